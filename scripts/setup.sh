@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, playing and testing Plumwick need. Quiet and
+# quick when everything is there already; uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config          # compiler and build
+  libsdl2-dev libcairo2-dev libpango1.0-dev # window, drawing, text
+  fonts-dejavu-core fontconfig              # a sans-serif family for the texts
+  libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
+  clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
+  valgrind                                  # memcheck run
+  xvfb xauth xdotool x11-utils              # the real-window test under a virtual display
+  desktop-file-utils appstream              # validating the installed desktop files
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}" >&2
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: need root or sudo to install packages" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

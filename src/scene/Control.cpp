@@ -1,0 +1,238 @@
+#include "scene/Control.h"
+
+#include <cmath>
+
+#include "scene/Form.h"
+
+namespace scene {
+
+// ---- TPosition, TBounds, TControlSize -------------------------------------------------------
+
+const TTypeInfo& TPosition::StaticTypeInfo() {
+    static const TTypeInfo info("TPosition", nullptr,
+                                {props::Float("X", &TPosition::X, &TPosition::SetX),
+                                 props::Float("Y", &TPosition::Y, &TPosition::SetY)});
+    return info;
+}
+
+void TPosition::SetPoint(TPointF p) {
+    if (p == P_) return;
+    P_ = p;
+    if (OnChange) OnChange();
+}
+
+const TTypeInfo& TBounds::StaticTypeInfo() {
+    static const TTypeInfo info("TBounds", nullptr,
+                                {props::Float("Left", &TBounds::Left, &TBounds::SetLeft),
+                                 props::Float("Top", &TBounds::Top, &TBounds::SetTop),
+                                 props::Float("Right", &TBounds::Right, &TBounds::SetRight),
+                                 props::Float("Bottom", &TBounds::Bottom, &TBounds::SetBottom)});
+    return info;
+}
+
+void TBounds::SetRect(TRectF r) {
+    if (r == R_) return;
+    R_ = r;
+    if (OnChange) OnChange();
+}
+
+const TTypeInfo& TControlSize::StaticTypeInfo() {
+    static const TTypeInfo info(
+        "TControlSize", nullptr,
+        {props::Float("Width", &TControlSize::Width, &TControlSize::SetWidth),
+         props::Float("Height", &TControlSize::Height, &TControlSize::SetHeight),
+         props::Boolean("PlatformDefault", &TControlSize::PlatformDefault,
+                        &TControlSize::SetPlatformDefault)});
+    return info;
+}
+
+float TControlSize::Width() const { return C_.Width(); }
+float TControlSize::Height() const { return C_.Height(); }
+void TControlSize::SetWidth(float v) { C_.SetWidth(v); }
+void TControlSize::SetHeight(float v) { C_.SetHeight(v); }
+
+// ---- TControl --------------------------------------------------------------------------------
+
+const TTypeInfo& TControl::StaticTypeInfo() {
+    static const TTypeInfo info(
+        "TControl", &TFmxObject::StaticTypeInfo(),
+        {props::Object("Position", static_cast<TPosition& (TControl::*)()>(&TControl::Position)),
+         props::Float("Width", &TControl::Width, &TControl::SetWidth),
+         props::Float("Height", &TControl::Height, &TControl::SetHeight),
+         props::Object("Size", &TControl::Size),
+         props::Object("Scale", static_cast<TPosition& (TControl::*)()>(&TControl::Scale)),
+         props::Float("RotationAngle", &TControl::RotationAngle, &TControl::SetRotationAngle),
+         props::Object("RotationCenter",
+                       static_cast<TPosition& (TControl::*)()>(&TControl::RotationCenter)),
+         props::Boolean("Visible", &TControl::Visible, &TControl::SetVisible),
+         props::Boolean("HitTest", &TControl::HitTest, &TControl::SetHitTest),
+         props::Boolean("Enabled", &TControl::Enabled, &TControl::SetEnabled),
+         props::Float("Opacity", &TControl::Opacity, &TControl::SetOpacity),
+         props::Enum("Align",
+                     {"None", "Top", "Bottom", "Left", "Right", "Client", "Center", "Vertical",
+                      "Horizontal"},
+                     &TControl::Align, &TControl::SetAlign),
+         props::Object("Margins", static_cast<TBounds& (TControl::*)()>(&TControl::Margins)),
+         props::Object("Padding", static_cast<TBounds& (TControl::*)()>(&TControl::Padding)),
+         props::Integer("TabOrder", &TControl::TabOrder, &TControl::SetTabOrder),
+         props::Boolean("Locked", &TControl::Locked, &TControl::SetLocked),
+         props::Event("OnMouseDown", &TControl::OnMouseDown),
+         props::Event("OnMouseUp", &TControl::OnMouseUp),
+         props::Event("OnClick", &TControl::OnClick)});
+    return info;
+}
+
+TControl::TControl() {
+    Position_.OnChange = [this] { GeometryChanged(); };
+    Scale_.OnChange = [this] { GeometryChanged(); };
+    RotationCenter_.OnChange = [this] { GeometryChanged(); };
+    Margins_.OnChange = [this] {
+        if (Align_ != TAlignLayout::None) RequestParentRealign();
+    };
+    Padding_.OnChange = [this] { Realign(); };
+}
+
+void TControl::SetSize(float w, float h) {
+    // Negative sizes (and NaN) are stored as 0.
+    if (!(w > 0)) w = 0;
+    if (!(h > 0)) h = 0;
+    if (w == Width_ && h == Height_) return;
+    Width_ = w;
+    Height_ = h;
+    Resized();
+    Repaint();
+}
+
+void TControl::Resized() {
+    Realign();
+    if (Align_ != TAlignLayout::None) RequestParentRealign();
+}
+
+void TControl::SetRotationAngle(float v) {
+    if (v == RotationAngle_) return;
+    RotationAngle_ = v;
+    GeometryChanged();
+}
+
+void TControl::SetVisible(bool v) {
+    if (v == Visible_) return;
+    Visible_ = v;
+    Repaint();
+}
+
+void TControl::SetEnabled(bool v) {
+    if (v == Enabled_) return;
+    Enabled_ = v;
+    Repaint();
+}
+
+void TControl::SetOpacity(float v) {
+    if (v == Opacity_) return;
+    Opacity_ = v;
+    Repaint();
+}
+
+void TControl::SetAlign(TAlignLayout v) {
+    if (v == Align_) return;
+    Align_ = v;
+    RequestParentRealign();
+}
+
+void TControl::GeometryChanged() { Repaint(); }
+
+TControl* TControl::ParentControl() const { return dynamic_cast<TControl*>(Parent()); }
+
+void TControl::RequestParentRealign() {
+    TFmxObject* p = Parent();
+    if (auto* pc = dynamic_cast<TControl*>(p)) pc->Realign();
+    else if (auto* f = dynamic_cast<TForm*>(p)) f->Realign();
+}
+
+void TControl::ChildAdded(TFmxObject* child) {
+    if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
+}
+
+void TControl::ChildRemoved(TFmxObject* child) {
+    if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
+}
+
+void TControl::ParentChanged() {}
+
+void TControl::Realign() {
+    if (Aligning_) return;  // children resized by this pass ask again; one pass is enough
+    Aligning_ = true;
+    const TRectF pad = Padding_.Rect();
+    AlignChildren(*this, {pad.Left, pad.Top, Width_ - pad.Right, Height_ - pad.Bottom});
+    Aligning_ = false;
+}
+
+TMatrix TControl::LocalMatrix() const {
+    const double sx = Scale_.X(), sy = Scale_.Y();
+    TMatrix m = TMatrix::Scale(sx, sy);
+    if (std::fabs(static_cast<double>(RotationAngle_)) > 0.0001) {
+        const double cx = static_cast<double>(RotationCenter_.X()) * Width_ * sx;
+        const double cy = static_cast<double>(RotationCenter_.Y()) * Height_ * sy;
+        m = TMatrix::Translate(cx, cy) * TMatrix::Rotate(RotationAngle_) *
+            TMatrix::Translate(-cx, -cy) * m;
+    }
+    return TMatrix::Translate(Position_.X(), Position_.Y()) * m;
+}
+
+TMatrix TControl::AbsoluteMatrix() const {
+    TMatrix m = LocalMatrix();
+    for (const TControl* p = ParentControl(); p; p = p->ParentControl()) m = p->LocalMatrix() * m;
+    return m;
+}
+
+TPointF TControl::LocalToAbsolute(TPointF p) const {
+    double x, y;
+    AbsoluteMatrix().Map(p.X, p.Y, x, y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+TRectF TControl::AbsoluteRect() const {
+    const TMatrix m = AbsoluteMatrix();
+    double l, t, r, b;
+    m.Map(0, 0, l, t);
+    m.Map(Width_, Height_, r, b);
+    return {static_cast<float>(l), static_cast<float>(t), static_cast<float>(r),
+            static_cast<float>(b)};
+}
+
+bool TControl::PointInObjectLocal(float x, float y) const {
+    return x >= 0 && y >= 0 && x <= Width_ && y <= Height_;
+}
+
+TControl* TControl::ObjectAtPoint(TPointF absolute, TPointF* local) {
+    if (!Visible_ || !Enabled_) return nullptr;
+    for (std::size_t i = ChildrenCount(); i-- > 0;)
+        if (auto* c = dynamic_cast<TControl*>(Children(i)))
+            if (TControl* hit = c->ObjectAtPoint(absolute, local)) return hit;
+    if (!HitTest_) return nullptr;
+    TMatrix inv;
+    if (!AbsoluteMatrix().Invert(inv)) return nullptr;
+    double x, y;
+    inv.Map(absolute.X, absolute.Y, x, y);
+    if (!PointInObjectLocal(static_cast<float>(x), static_cast<float>(y))) return nullptr;
+    if (local) *local = {static_cast<float>(x), static_cast<float>(y)};
+    return this;
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    if (OnMouseDown) OnMouseDown.Fn(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    if (OnMouseUp) OnMouseUp.Fn(this, button, shift, x, y);
+}
+
+// ---- TLayout ---------------------------------------------------------------------------------
+
+const TTypeInfo& TLayout::StaticTypeInfo() {
+    static const TTypeInfo info("TLayout", &TControl::StaticTypeInfo(), {});
+    return info;
+}
+
+TLayout::TLayout() { SetHitTest(false); }
+
+}  // namespace scene

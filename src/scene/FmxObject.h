@@ -1,0 +1,132 @@
+// The base of every scene object: a name, an owner that frees it, a parent with an ordered
+// child list, and the integer and float tags that every object carries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/Events.h"
+#include "scene/Property.h"
+
+namespace scene {
+
+class TFmxObject : public TPersistent {
+public:
+    TFmxObject();
+    ~TFmxObject() override;
+    TFmxObject(const TFmxObject&) = delete;
+    TFmxObject& operator=(const TFmxObject&) = delete;
+
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
+    const std::string& ClassName() const { return TypeInfo().Name(); }
+
+    const std::string& Name() const { return Name_; }
+    void SetName(const std::string& name);
+
+    std::int32_t Tag() const { return Tag_; }
+    void SetTag(std::int32_t v) { Tag_ = v; }
+    float TagFloat() const { return TagFloat_; }
+    void SetTagFloat(float v) { TagFloat_ = v; }
+
+    // Ownership: the owner frees its components, last made first, when it is destroyed.
+    TFmxObject* Owner() const { return Owner_; }
+    template <class T>
+    T* Own(std::unique_ptr<T> component) {
+        T* raw = component.get();
+        AdoptComponent(std::move(component));
+        return raw;
+    }
+    std::size_t ComponentCount() const { return Components_.size(); }
+    TFmxObject* Component(std::size_t i) const { return Components_[i].get(); }
+    // The owned component of that name, searched among this object's components only.
+    TFmxObject* FindComponent(std::string_view name) const;
+
+    // The parent's child list holds every child, controls and non-visual objects alike.
+    TFmxObject* Parent() const { return Parent_; }
+    std::size_t ChildrenCount() const { return Children_.size(); }
+    TFmxObject* Children(std::size_t i) const { return Children_[i]; }
+    // Appends `child` (removing it from a former parent first); an aligned child is laid out
+    // at once.
+    void AddObject(TFmxObject* child);
+    void RemoveObject(TFmxObject* child);
+    // Moves this object to the end of its parent's child list; nothing when already last.
+    void BringToFront();
+    // The topmost parent (the form for a loaded object).
+    TFmxObject* Root();
+
+    // A new object of the same class with every published setting of this one as it stands
+    // now, and copies of its children. The copy has an empty name and no parent, and is owned
+    // by `owner`, which frees it.
+    TFmxObject* Clone(TFmxObject& owner) const;
+    std::unique_ptr<TFmxObject> CloneUnowned() const;
+
+    // Called on every object once its stored layout (and view) has been read.
+    virtual void Loaded() {}
+
+    // A handler published under `name` by the top of the owner chain (the form); nullptr
+    // when there is none.
+    virtual const TMethod* FindMethod(std::string_view name) const;
+
+    // Looks the handler `name` up along the owner chain and checks it is an `F`; an empty
+    // name unbinds.
+    template <class F>
+    static TEvent<F> BindEvent(const TFmxObject& self, const std::string& name);
+
+    // Something this object shows has changed: tells the root, which schedules a frame.
+    void Repaint();
+    // The number of visible changes to this object since it was made.
+    std::uint64_t Revision() const { return Revision_; }
+
+protected:
+    // Hooks for subclasses.
+    virtual void ChildAdded(TFmxObject* /*child*/) {}
+    virtual void ChildRemoved(TFmxObject* /*child*/) {}
+    virtual void ParentChanged() {}
+    // Reached on the root by Repaint of any object below it.
+    virtual void SceneChanged(TFmxObject* /*source*/) {}
+
+private:
+    void AdoptComponent(std::unique_ptr<TFmxObject> component);
+    void DetachFromParent();
+
+    std::string Name_;
+    std::int32_t Tag_ = 0;
+    float TagFloat_ = 0;
+    TFmxObject* Owner_ = nullptr;
+    TFmxObject* Parent_ = nullptr;
+    std::vector<TFmxObject*> Children_;
+    std::vector<std::unique_ptr<TFmxObject>> Components_;
+    std::uint64_t Revision_ = 0;
+};
+
+template <class F>
+TEvent<F> TFmxObject::BindEvent(const TFmxObject& self, const std::string& name) {
+    if (name.empty()) return {};
+    const TMethod* m = self.FindMethod(name);
+    if (!m) throw EPropertyError("no handler named '" + name + "'");
+    const F* fn = std::get_if<F>(m);
+    if (!fn) throw EPropertyError("handler '" + name + "' has the wrong signature for this event");
+    return {name, *fn};
+}
+
+// Property builder for an event slot declared as `TEvent<F> T::*member`.
+namespace props {
+template <class T, class F>
+TPropInfo Event(std::string name, TEvent<F> T::*member) {
+    return {std::move(name), TPropKind::Event, {},
+            [member](const TPersistent& o) -> TValue {
+                return TEventValue{(static_cast<const T&>(o).*member).Name};
+            },
+            [member](TPersistent& o, const TValue& v) {
+                auto& self = static_cast<T&>(o);
+                self.*member = TFmxObject::BindEvent<F>(self, std::get<TEventValue>(v).Handler);
+            },
+            {}};
+}
+}  // namespace props
+
+}  // namespace scene

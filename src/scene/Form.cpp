@@ -1,0 +1,153 @@
+#include "scene/Form.h"
+
+#include <functional>
+
+#include "scene/LayoutReader.h"
+
+namespace scene {
+
+const TTypeInfo& TFormFactor::StaticTypeInfo() {
+    static const TTypeInfo info(
+        "TFormFactor", nullptr,
+        {props::Integer("Width", &TFormFactor::Width, &TFormFactor::SetWidth),
+         props::Integer("Height", &TFormFactor::Height, &TFormFactor::SetHeight),
+         props::Set("Devices", {"Desktop", "Phone", "Tablet"}, &TFormFactor::Devices,
+                    &TFormFactor::SetDevices)});
+    return info;
+}
+
+const TTypeInfo& TForm::StaticTypeInfo() {
+    static const TTypeInfo info(
+        "TForm", &TFmxObject::StaticTypeInfo(),
+        {props::Text("Caption", &TForm::Caption, &TForm::SetCaption),
+         props::Integer("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth),
+         props::Integer("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight),
+         props::Object("Padding", &TForm::Padding),
+         props::Integer("Left", &TForm::Left, &TForm::SetLeft),
+         props::Integer("Top", &TForm::Top, &TForm::SetTop),
+         props::Object("FormFactor", &TForm::FormFactor),
+         props::Integer("DesignerMasterStyle", &TForm::DesignerMasterStyle,
+                        &TForm::SetDesignerMasterStyle),
+         props::Event("OnCreate", &TForm::OnCreate)});
+    return info;
+}
+
+TForm::TForm() { Padding_.OnChange = [this] { Realign(); }; }
+
+void TForm::SetCaption(const std::string& v) {
+    if (v == Caption_) return;
+    Caption_ = v;
+    Repaint();
+}
+
+void TForm::SetClientSize(std::int32_t w, std::int32_t h) {
+    if (w < 0) w = 0;
+    if (h < 0) h = 0;
+    if (w == ClientWidth_ && h == ClientHeight_) return;
+    ClientWidth_ = w;
+    ClientHeight_ = h;
+    Realign();
+    Repaint();
+}
+
+void TForm::Realign() {
+    const TRectF pad = Padding_.Rect();
+    AlignChildren(*this, {pad.Left, pad.Top, static_cast<float>(ClientWidth_) - pad.Right,
+                          static_cast<float>(ClientHeight_) - pad.Bottom});
+}
+
+void TForm::ChildAdded(TFmxObject* child) {
+    if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
+}
+
+void TForm::ChildRemoved(TFmxObject* child) {
+    if (child == Captured_) Captured_ = nullptr;
+    if (child == Hovered_) Hovered_ = nullptr;
+    if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
+}
+
+void TForm::SceneChanged(TFmxObject*) {
+    ++SceneRevision_;
+    if (OnInvalidate) OnInvalidate();
+}
+
+void TForm::PublishMethod(std::string name, TMethod method) {
+    Methods_.insert_or_assign(std::move(name), std::move(method));
+}
+
+const TMethod* TForm::FindMethod(std::string_view name) const {
+    auto it = Methods_.find(name);
+    return it == Methods_.end() ? nullptr : &it->second;
+}
+
+void TForm::BindFields() {
+    for (const auto& f : Fields_) {
+        TFmxObject* o = FindComponent(f.Name);
+        if (!o) throw ELayoutError(ClassName(), 0, "no component for the field '" + f.Name + "'");
+        if (!f.Bind(o))
+            throw ELayoutError(ClassName(), 0,
+                               "the field '" + f.Name + "' cannot hold a " + o->ClassName());
+    }
+}
+
+void TForm::CreateFromLayout(const TLayoutResource& layout,
+                             const std::vector<TLayoutResource>& views) {
+    ReadLayout(*this, layout.Text, layout.Name, TReadMode::Layout);
+    if (!views.empty()) ReadLayout(*this, views.front().Text, views.front().Name, TReadMode::View);
+    // Loading is complete: every object hears of it, parents before their children.
+    std::function<void(TFmxObject&)> loaded = [&](TFmxObject& o) {
+        o.Loaded();
+        for (std::size_t i = 0; i < o.ChildrenCount(); ++i) loaded(*o.Children(i));
+    };
+    loaded(*this);
+    Realign();
+    BindFields();
+    if (OnCreate) OnCreate.Fn(this);
+}
+
+TControl* TForm::ObjectAtPoint(TPointF p, TPointF* local) {
+    for (std::size_t i = ChildrenCount(); i-- > 0;)
+        if (auto* c = dynamic_cast<TControl*>(Children(i)))
+            if (TControl* hit = c->ObjectAtPoint(p, local)) return hit;
+    return nullptr;
+}
+
+namespace {
+TPointF ToLocal(const TControl& c, float x, float y) {
+    TMatrix inv;
+    if (!c.AbsoluteMatrix().Invert(inv)) return {x, y};
+    double lx, ly;
+    inv.Map(x, y, lx, ly);
+    return {static_cast<float>(lx), static_cast<float>(ly)};
+}
+}  // namespace
+
+void TForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
+    TPointF local;
+    TControl* target = ObjectAtPoint({x, y}, &local);
+    Captured_ = target;
+    if (target) target->MouseDown(button, shift, local.X, local.Y);
+}
+
+void TForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
+    TControl* target = Captured_;
+    Captured_ = nullptr;
+    if (!target) return;
+    const TPointF local = ToLocal(*target, x, y);
+    target->MouseUp(button, shift, local.X, local.Y);
+}
+
+void TForm::MouseMove(TShiftState, float x, float y) {
+    TControl* over = ObjectAtPoint({x, y});
+    if (over == Hovered_) return;
+    if (Hovered_) Hovered_->MouseLeave();
+    Hovered_ = over;
+    if (Hovered_) Hovered_->MouseEnter();
+}
+
+void TForm::MouseLeave() {
+    if (Hovered_) Hovered_->MouseLeave();
+    Hovered_ = nullptr;
+}
+
+}  // namespace scene

@@ -1,0 +1,131 @@
+// The form: the root of a scene, with its client area, its published fields and handlers,
+// its creation from a stored layout, and the delivery of mouse input to its controls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scene/Control.h"
+
+namespace scene {
+
+// The designer's form factor; kept so that a stored layout reads back whole.
+class TFormFactor : public TPersistent {
+public:
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
+    std::int32_t Width() const { return Width_; }
+    void SetWidth(std::int32_t v) { Width_ = v; }
+    std::int32_t Height() const { return Height_; }
+    void SetHeight(std::int32_t v) { Height_ = v; }
+    std::uint32_t Devices() const { return Devices_; }
+    void SetDevices(std::uint32_t v) { Devices_ = v; }
+
+private:
+    std::int32_t Width_ = 320;
+    std::int32_t Height_ = 480;
+    std::uint32_t Devices_ = 1;
+};
+
+// A stored layout as text, with the name it is reported under in errors.
+struct TLayoutResource {
+    std::string Name;
+    std::string_view Text;
+};
+
+class TForm : public TFmxObject {
+public:
+    TForm();
+    static const TTypeInfo& StaticTypeInfo();
+    const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
+
+    const std::string& Caption() const { return Caption_; }
+    void SetCaption(const std::string& v);
+    std::int32_t ClientWidth() const { return ClientWidth_; }
+    void SetClientWidth(std::int32_t v) { SetClientSize(v, ClientHeight_); }
+    std::int32_t ClientHeight() const { return ClientHeight_; }
+    void SetClientHeight(std::int32_t v) { SetClientSize(ClientWidth_, v); }
+    // A negative size is stored as 0. Every change re-lays out the aligned children at once.
+    void SetClientSize(std::int32_t w, std::int32_t h);
+    TBounds& Padding() { return Padding_; }
+
+    // Designer-only settings.
+    std::int32_t Left() const { return Left_; }
+    void SetLeft(std::int32_t v) { Left_ = v; }
+    std::int32_t Top() const { return Top_; }
+    void SetTop(std::int32_t v) { Top_ = v; }
+    TFormFactor& FormFactor() { return FormFactor_; }
+    std::int32_t DesignerMasterStyle() const { return DesignerMasterStyle_; }
+    void SetDesignerMasterStyle(std::int32_t v) { DesignerMasterStyle_ = v; }
+
+    TEvent<TNotifyEvent> OnCreate;
+
+    // Creation from stored layouts: reads `layout` into this form, then the first of `views`
+    // (the views for the running device, in order of preference), tells every object that
+    // loading is complete, binds the published fields, and fires OnCreate. Throws
+    // ELayoutError on a broken layout.
+    void CreateFromLayout(const TLayoutResource& layout, const std::vector<TLayoutResource>& views);
+
+    void Realign();
+
+    // Mouse input in client coordinates. A press goes to the topmost hit-testable control
+    // under the point; its release goes to the same control.
+    void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
+    void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
+    void MouseMove(TShiftState shift, float x, float y);
+    void MouseLeave();
+    // The topmost hit-testable control at a client point, or nullptr.
+    TControl* ObjectAtPoint(TPointF p, TPointF* local = nullptr);
+
+    const TMethod* FindMethod(std::string_view name) const override;
+
+    // Number of visible changes anywhere in the scene; a frame is due when it moved.
+    std::uint64_t SceneRevision() const { return SceneRevision_; }
+    // Called on every visible change in the scene (the window schedules a frame).
+    std::function<void()> OnInvalidate;
+
+    // Calls every bound field's binder; throws ELayoutError naming a missing field.
+    void BindFields();
+
+protected:
+    void ChildAdded(TFmxObject* child) override;
+    void ChildRemoved(TFmxObject* child) override;
+    void SceneChanged(TFmxObject* source) override;
+
+    // For subclasses: a published handler, bound by name from the stored layout.
+    void PublishMethod(std::string name, TMethod method);
+    // For subclasses: a published field, bound to the owned component of the same name.
+    template <class T>
+    void PublishField(const std::string& name, T*& field) {
+        Fields_.push_back({name, [&field](TFmxObject* o) {
+                               field = dynamic_cast<T*>(o);
+                               return field != nullptr;
+                           }});
+    }
+
+private:
+    struct TField {
+        std::string Name;
+        std::function<bool(TFmxObject*)> Bind;
+    };
+
+    std::string Caption_;
+    std::int32_t ClientWidth_ = 640;
+    std::int32_t ClientHeight_ = 480;
+    TBounds Padding_;
+    std::int32_t Left_ = 0;
+    std::int32_t Top_ = 0;
+    TFormFactor FormFactor_;
+    std::int32_t DesignerMasterStyle_ = 0;
+    std::map<std::string, TMethod, std::less<>> Methods_;
+    std::vector<TField> Fields_;
+    TControl* Captured_ = nullptr;
+    TControl* Hovered_ = nullptr;
+    std::uint64_t SceneRevision_ = 0;
+};
+
+}  // namespace scene

@@ -1,0 +1,75 @@
+#include "scene/Types.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace scene {
+
+namespace {
+struct TNamedColor {
+    std::string_view Name;
+    TAlphaColor Value;
+};
+// The names a stored layout may use, with their ARGB values.
+constexpr TNamedColor kNamedColors[] = {
+    {"claBlack", TAlphaColors::Black},
+    {"claWhite", TAlphaColors::White},
+    {"claWhitesmoke", TAlphaColors::Whitesmoke},
+    {"claBrown", TAlphaColors::Brown},
+    {"claBurlywood", TAlphaColors::Burlywood},
+    {"claCornsilk", TAlphaColors::Cornsilk},
+    {"claOrange", TAlphaColors::Orange},
+    {"claNull", TAlphaColors::Null},
+};
+}  // namespace
+
+std::optional<TAlphaColor> ParseColor(std::string_view text) {
+    for (const auto& c : kNamedColors)
+        if (c.Name == text) return c.Value;
+    if (text.size() != 9 || (text[0] != 'x' && text[0] != 'X' && text[0] != '$')) return std::nullopt;
+    TAlphaColor v = 0;
+    for (char ch : text.substr(1)) {
+        int d;
+        if (ch >= '0' && ch <= '9') d = ch - '0';
+        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+        else return std::nullopt;
+        v = (v << 4) | static_cast<TAlphaColor>(d);
+    }
+    return v;
+}
+
+std::string ColorToHex(TAlphaColor c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "x%08X", static_cast<unsigned>(c));
+    return buf;
+}
+
+std::string ColorToString(TAlphaColor c) {
+    for (const auto& n : kNamedColors)
+        if (n.Value == c) return std::string(n.Name);
+    return ColorToHex(c);
+}
+
+TMatrix TMatrix::Rotate(double degrees) {
+    const double r = degrees * std::numbers::pi / 180.0;
+    const double c = std::cos(r), s = std::sin(r);
+    // With y pointing down, a positive angle turns clockwise on screen.
+    return {c, s, -s, c, 0, 0};
+}
+
+TMatrix TMatrix::operator*(const TMatrix& m) const {
+    return {A * m.A + C * m.B,     B * m.A + D * m.B,     A * m.C + C * m.D,
+            B * m.C + D * m.D,     A * m.E + C * m.F + E, B * m.E + D * m.F + F};
+}
+
+bool TMatrix::Invert(TMatrix& out) const {
+    const double det = A * D - B * C;
+    if (det == 0 || !std::isfinite(det)) return false;
+    const double ia = D / det, ib = -B / det, ic = -C / det, id = A / det;
+    out = {ia, ib, ic, id, -(ia * E + ic * F), -(ib * E + id * F)};
+    return true;
+}
+
+}  // namespace scene
