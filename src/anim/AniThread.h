@@ -1,0 +1,79 @@
+// The animation clock: one per process, a periodic timer of the installed timer service that
+// steps every registered animation by measured time (Part 2.2, section A). Despite the
+// platform's name it is no thread: its steps run on the user-interface thread between input
+// events, and handlers called inside a step may start and stop animations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "anim/TimerService.h"
+
+namespace anim {
+
+class TAnimation;
+
+class TAniThread {
+public:
+    // Uses `service` (may be nullptr: then no timer can be made) for its timer and time.
+    explicit TAniThread(IFMXTimerService* service);
+    // Destroys the timer. Animations still registered stop being stepped (Running becomes
+    // false) without any write or notification.
+    ~TAniThread();
+    TAniThread(const TAniThread&) = delete;
+    TAniThread& operator=(const TAniThread&) = delete;
+
+    // Rule A5: appends `ani` unless it is registered already (then it keeps its place). When
+    // the timer was off, the last time is first set to now, so the next step measures from
+    // this registration.
+    void AddAnimation(TAnimation* ani);
+    // Rule A5; nothing when `ani` is not registered.
+    void RemoveAnimation(TAnimation* ani);
+
+    // One step (rule A6); each expiry of the timer performs one.
+    void Step();
+
+    // Whether the periodic timer is on: exactly while something is registered, unless the
+    // service could not make one.
+    bool Enabled() const { return Timer_ != 0; }
+    // The timer's period in whole milliseconds (rule A2): 10 at 60 frames per second.
+    std::uint32_t Interval() const { return Interval_; }
+    // The frame-rate setting; the period follows it after the next step.
+    int FrameRate() const { return FrameRate_; }
+    void SetFrameRate(int fps) { FrameRate_ = fps; }
+    // Rule A2's period for a frame rate.
+    static std::uint32_t IntervalFor(int fps);
+
+    // The registration list, first registered first.
+    const std::vector<TAnimation*>& Animations() const { return List_; }
+    // The time of the last step or wake-up, and the last step's delta, in seconds.
+    double Time() const { return Time_; }
+    double DeltaTime() const { return DeltaTime_; }
+
+private:
+    double Now() const;
+    // Turns the timer on or off to match the registration list.
+    void UpdateEnabled();
+    void CreateTimer();
+    void DestroyTimer();
+
+    IFMXTimerService* Service_;
+    std::vector<TAnimation*> List_;
+    TFmxHandle Timer_ = 0;
+    int FrameRate_ = 60;
+    std::uint32_t Interval_;
+    double Time_ = 0;
+    double DeltaTime_ = 0;
+};
+
+// The process's clock, created with the installed timer service at the first call (rule A1):
+// every Start calls it.
+TAniThread& AniThread();
+// The clock if one exists, nullptr otherwise.
+TAniThread* CurrentAniThread();
+// Destroys the process's clock, for tests and the headless driver, so that the next Start
+// makes a new one. Must not be called from inside a step.
+void ShutdownAniThread();
+
+}  // namespace anim

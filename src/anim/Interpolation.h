@@ -1,0 +1,48 @@
+// Easing curves and value interpolation: pure functions of the normalised progress (rule E).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scene/Types.h"
+
+namespace anim {
+
+// The platform's easing curves, in its order. Only Linear and Sinusoidal are computed; the
+// others are accepted by the layout reader but behave as Linear, since no animation of the
+// game uses them (Part 2.2, "Left to the implementer").
+enum class TInterpolationType {
+    Linear,
+    Quadratic,
+    Cubic,
+    Quartic,
+    Quintic,
+    Sinusoidal,
+    Exponential,
+    Circular,
+    Elastic,
+    Back,
+    Bounce
+};
+
+// Which end of the curve is eased; Linear ignores it.
+enum class TAnimationType { In, Out, InOut };
+
+// Stored spellings, indexed by ordinal.
+const std::vector<std::string>& InterpolationTypeNames();
+const std::vector<std::string>& AnimationTypeNames();
+
+// Normalised progress n for a position `time` within a pass of `duration` seconds (rule E1),
+// as a 32-bit float. 0 when duration <= 0.
+float NormalizedProgress(TInterpolationType interpolation, TAnimationType type, float time,
+                         float duration);
+
+// start + (stop - start) * n, computed in double and rounded to a 32-bit float (rule E2), so
+// n = 0 and n = 1 give exactly `start` and `stop`.
+float InterpolateFloat(float start, float stop, float n);
+
+// Each 8-bit channel separately: start + trunc((stop - start) * n), truncated towards zero
+// (rule E3).
+scene::TAlphaColor InterpolateColor(scene::TAlphaColor start, scene::TAlphaColor stop, float n);
+
+}  // namespace anim

@@ -1,0 +1,19 @@
+#include "anim/TimerService.h"
+
+#include "anim/AniThread.h"
+
+namespace anim {
+
+namespace {
+IFMXTimerService* InstalledService = nullptr;
+}
+
+void SetTimerService(IFMXTimerService* service) {
+    if (service == InstalledService) return;
+    ShutdownAniThread();
+    InstalledService = service;
+}
+
+IFMXTimerService* TimerService() { return InstalledService; }
+
+}  // namespace anim
