@@ -88,9 +88,13 @@ TFmxObject* TFmxObject::Root() {
     return o;
 }
 
-std::unique_ptr<TFmxObject> TFmxObject::CloneUnowned() const {
-    std::unique_ptr<TFmxObject> copy = TClassRegistry::Instance().Create(ClassName());
-    if (!copy) throw EPropertyError("cannot clone an object of unregistered class " + ClassName());
+TFmxObject* TFmxObject::Clone(TFmxObject& owner) const {
+    std::unique_ptr<TFmxObject> made = TClassRegistry::Instance().Create(ClassName());
+    if (!made) throw EPropertyError("cannot clone an object of unregistered class " + ClassName());
+    // Owned before its settings are copied, so that bound events find their handlers through
+    // the owner chain.
+    TFmxObject* copy = made.get();
+    owner.AdoptComponent(std::move(made));
     copy->Assign(*this);
     copy->Tag_ = Tag_;
     copy->TagFloat_ = TagFloat_;
@@ -100,13 +104,6 @@ std::unique_ptr<TFmxObject> TFmxObject::CloneUnowned() const {
         copy->AddObject(c);
     }
     return copy;
-}
-
-TFmxObject* TFmxObject::Clone(TFmxObject& owner) const {
-    std::unique_ptr<TFmxObject> copy = CloneUnowned();
-    TFmxObject* raw = copy.get();
-    owner.AdoptComponent(std::move(copy));
-    return raw;
 }
 
 const TMethod* TFmxObject::FindMethod(std::string_view name) const {

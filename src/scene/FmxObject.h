@@ -62,7 +62,6 @@ public:
     // now, and copies of its children. The copy has an empty name and no parent, and is owned
     // by `owner`, which frees it.
     TFmxObject* Clone(TFmxObject& owner) const;
-    std::unique_ptr<TFmxObject> CloneUnowned() const;
 
     // Called on every object once its stored layout (and view) has been read.
     virtual void Loaded() {}

@@ -101,6 +101,14 @@ TEST(Properties, EventsBindByNameToTheFormsHandlers) {
     EXPECT_EQ(std::get<TEventValue>(ev.Get()).Handler, "Tap");
     world->MouseDown(TMouseButton::mbMiddle, 0, 1, 1);
     EXPECT_EQ(form.taps, 1);
+
+    // A copy keeps the binding: it is owned, and so finds the handler, before it is filled.
+    auto* copy = dynamic_cast<TLayout*>(world->Clone(form));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->OnMouseDown.Name, "Tap");
+    copy->MouseDown(TMouseButton::mbLeft, 0, 1, 1);
+    EXPECT_EQ(form.taps, 2);
+
     EXPECT_THROW(ev.Set(TEventValue{"Missing"}), EPropertyError);
     EXPECT_THROW(ev.Set(TEventValue{"Created"}), EPropertyError);  // wrong signature
 }
