@@ -92,7 +92,7 @@ void TAniThread::Step() {
         if (i >= count) i = count - 1;
     }
 
-    // Rule A2: the period follows the frame-rate setting; the timer is made anew only when
+    // The period follows the frame-rate setting; the timer is made anew only when
     // the period changes.
     const std::uint32_t interval = IntervalFor(std::max(FrameRate_, 5));
     if (interval != Interval_) {

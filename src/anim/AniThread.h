@@ -1,5 +1,5 @@
 // The animation clock: one per process, a periodic timer of the installed timer service that
-// steps every registered animation by measured time (Part 2.2, section A). Despite the
+// steps every registered animation by measured time. Despite the
 // platform's name it is no thread: its steps run on the user-interface thread between input
 // events, and handlers called inside a step may start and stop animations.
 #pragma once
@@ -24,25 +24,25 @@ public:
     TAniThread(const TAniThread&) = delete;
     TAniThread& operator=(const TAniThread&) = delete;
 
-    // Rule A5: appends `ani` unless it is registered already (then it keeps its place). When
+    // Appends `ani` unless it is registered already (then it keeps its place). When
     // the timer was off, the last time is first set to now, so the next step measures from
     // this registration.
     void AddAnimation(TAnimation* ani);
-    // Rule A5; nothing when `ani` is not registered.
+    // Nothing when `ani` is not registered.
     void RemoveAnimation(TAnimation* ani);
 
-    // One step (rule A6); each expiry of the timer performs one.
+    // One step; each expiry of the timer performs one.
     void Step();
 
     // Whether the periodic timer is on: exactly while something is registered, unless the
     // service could not make one.
     bool Enabled() const { return Timer_ != 0; }
-    // The timer's period in whole milliseconds (rule A2): 10 at 60 frames per second.
+    // The timer's period in whole milliseconds: 10 at 60 frames per second.
     std::uint32_t Interval() const { return Interval_; }
     // The frame-rate setting; the period follows it after the next step.
     int FrameRate() const { return FrameRate_; }
     void SetFrameRate(int fps) { FrameRate_ = fps; }
-    // Rule A2's period for a frame rate.
+    // The period for a frame rate.
     static std::uint32_t IntervalFor(int fps);
 
     // The registration list, first registered first.
@@ -67,7 +67,7 @@ private:
     double DeltaTime_ = 0;
 };
 
-// The process's clock, created with the installed timer service at the first call (rule A1):
+// The process's clock, created with the installed timer service at the first call:
 // every Start calls it.
 TAniThread& AniThread();
 // The clock if one exists, nullptr otherwise.

@@ -95,8 +95,7 @@ void TAnimation::Stop() {
     if (!Running_) return;
     if (TAniThread* clock = CurrentAniThread()) clock->RemoveAnimation(this);
     // The countdown is cleared so that a Stop during the delay (and a Start whose timer could
-    // not be made) also jumps to the end value, as rule D1 and the failure handling state;
-    // rule E1 alone would give n = 0 while the countdown is above 0.
+    // not be made) also jumps to the end value: progress reads as 0 while a countdown runs.
     DelayTime_ = 0;
     CurrentTime_ = Inverse_ ? 0 : Duration_;
     ProcessAnimation();

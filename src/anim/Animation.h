@@ -1,5 +1,5 @@
 // The base of the property animations: timing, direction, looping, the start and stop
-// operations and the per-step processing that the clock calls (Part 2.2, rules B, C, D).
+// operations and the per-step processing that the clock calls.
 // What is animated, and how a value is computed and written, belongs to the subclasses.
 #pragma once
 
@@ -20,14 +20,14 @@ public:
     static const scene::TTypeInfo& StaticTypeInfo();
     const scene::TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
 
-    // Rules C1-C7: (re)starts the pass; with no Delay the first value is written and
+    // (Re)starts the pass; with no Delay the first value is written and
     // OnProcess fires before Start returns.
     virtual void Start();
-    // Rule D1: jumps to the end value of the current direction, fires OnProcess and OnFinish.
+    // Jumps to the end value of the current direction, fires OnProcess and OnFinish.
     virtual void Stop();
-    // Rules D2, D3: ends the run where it stands; writes nothing, fires OnFinish only.
+    // Ends the run where it stands; writes nothing, fires OnFinish only.
     virtual void StopAtCurrent();
-    // Rules B1-B8: one step of the clock, both arguments in seconds.
+    // One step of the clock, both arguments in seconds.
     virtual void ProcessTick(float time, float deltaTime);
 
     // Settings. Plain values: changing one while running takes effect at the next step.
@@ -64,16 +64,16 @@ public:
     float DelayTime() const { return DelayTime_; }
     // 1 once a non-looping AutoReverse animation has turned.
     int ReverseCount() const { return ReverseCount_; }
-    // Progress n of rule E1 for the current state.
+    // Normalised progress n for the current state.
     float NormalizedTime() const;
 
     // Starts the animation when it was loaded with Enabled true.
     void Loaded() override;
 
 protected:
-    // Rule E4, the start capture: runs at the first value write after each Start.
+    // The start capture: runs at the first value write after each Start.
     virtual void FirstFrame() {}
-    // Writes the value for the current NormalizedTime() (section E, rule F2).
+    // Writes the value for the current NormalizedTime().
     virtual void ProcessAnimation() = 0;
 
 private:
@@ -83,7 +83,7 @@ private:
 
     void DoProcess();
     void DoFinish();
-    // Whether the parent is a control whose own Visible is false (rules B1, C3).
+    // Whether the parent is a control whose own Visible is false.
     bool ParentHidden() const;
 
     float Duration_ = 0.2f;

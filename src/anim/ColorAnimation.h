@@ -1,4 +1,4 @@
-// Animates a colour property between two ARGB colours, channel by channel (rules E3, E4, F2).
+// Animates a colour property between two ARGB colours, channel by channel.
 #pragma once
 
 #include "anim/PropertyAnimation.h"
@@ -11,7 +11,7 @@ public:
     static const scene::TTypeInfo& StaticTypeInfo();
     const scene::TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
 
-    // Plain values (rule E5): the next value write uses them, nothing else happens.
+    // Plain values: the next value write uses them, nothing else happens.
     scene::TAlphaColor StartValue() const { return StartValue_; }
     void SetStartValue(scene::TAlphaColor v) { StartValue_ = v; }
     scene::TAlphaColor StopValue() const { return StopValue_; }

@@ -1,4 +1,4 @@
-// Animates a floating-point property between two float values (rules E2, E4, F2).
+// Animates a floating-point property between two float values.
 #pragma once
 
 #include "anim/PropertyAnimation.h"
@@ -10,7 +10,7 @@ public:
     static const scene::TTypeInfo& StaticTypeInfo();
     const scene::TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
 
-    // Plain values (rule E5): the next value write uses them, nothing else happens.
+    // Plain values: the next value write uses them, nothing else happens.
     float StartValue() const { return StartValue_; }
     void SetStartValue(float v) { StartValue_ = v; }
     float StopValue() const { return StopValue_; }

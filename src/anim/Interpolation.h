@@ -1,4 +1,4 @@
-// Easing curves and value interpolation: pure functions of the normalised progress (rule E).
+// Easing curves and value interpolation: pure functions of the normalised progress.
 #pragma once
 
 #include <string>
@@ -10,7 +10,7 @@ namespace anim {
 
 // The platform's easing curves, in its order. Only Linear and Sinusoidal are computed; the
 // others are accepted by the layout reader but behave as Linear, since no animation of the
-// game uses them (Part 2.2, "Left to the implementer").
+// game uses them.
 enum class TInterpolationType {
     Linear,
     Quadratic,
@@ -32,17 +32,16 @@ enum class TAnimationType { In, Out, InOut };
 const std::vector<std::string>& InterpolationTypeNames();
 const std::vector<std::string>& AnimationTypeNames();
 
-// Normalised progress n for a position `time` within a pass of `duration` seconds (rule E1),
+// Normalised progress n for a position `time` within a pass of `duration` seconds,
 // as a 32-bit float. 0 when duration <= 0.
 float NormalizedProgress(TInterpolationType interpolation, TAnimationType type, float time,
                          float duration);
 
-// start + (stop - start) * n, computed in double and rounded to a 32-bit float (rule E2), so
+// start + (stop - start) * n, computed in double and rounded to a 32-bit float, so
 // n = 0 and n = 1 give exactly `start` and `stop`.
 float InterpolateFloat(float start, float stop, float n);
 
-// Each 8-bit channel separately: start + trunc((stop - start) * n), truncated towards zero
-// (rule E3).
+// Each 8-bit channel separately: start + trunc((stop - start) * n), truncated towards zero.
 scene::TAlphaColor InterpolateColor(scene::TAlphaColor start, scene::TAlphaColor stop, float n);
 
 }  // namespace anim

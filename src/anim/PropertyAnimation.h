@@ -1,4 +1,4 @@
-// An animation of one published property, named by a dotted path from its parent (rule F).
+// An animation of one published property, named by a dotted path from its parent.
 #pragma once
 
 #include <string>
@@ -18,9 +18,9 @@ public:
     const std::string& PropertyName() const { return PropertyName_; }
     void SetPropertyName(const std::string& v);
 
-    // Rule C1: resolves the target when none is held; does nothing when it cannot.
+    // Resolves the target when none is held; does nothing when it cannot.
     void Start() override;
-    // Rule D1; the target is dropped and resolved again at the next Start.
+    // The target is dropped and resolved again at the next Start.
     void Stop() override;
 
     // The resolved target: held from Start until Stop (empty otherwise).
@@ -29,7 +29,7 @@ public:
 protected:
     void ParentChanged() override;
 
-    // The target when it is a writable property of `kind` (rule F2), else nullptr.
+    // The target when it is a writable property of `kind`, else nullptr.
     const scene::TPropRef* TargetOfKind(scene::TPropKind kind) const;
 
 private:
@@ -37,7 +37,7 @@ private:
     std::string PropertyName_;
 };
 
-// Rule F1: the property that `path` names, seen from `parent`. Each segment but the last
+// The property that `path` names, seen from `parent`. Each segment but the last
 // follows an object-valued published property of the current object ("Position", "Fill");
 // failing that, a child of `parent` of that name (compared ignoring case) that has the rest of
 // the path as a property. Empty when a segment leads nowhere or the last names no property

@@ -1,4 +1,4 @@
-// Section A: the clock's period, its timer, its time measurement and its visiting order.
+// The clock's period, its timer, its time measurement and its visiting order.
 #include <gtest/gtest.h>
 
 #include "AnimFixture.h"

@@ -1,4 +1,4 @@
-// Rule E: easing curves and value interpolation, as pure functions from tables.
+// Easing curves and value interpolation, as pure functions from tables.
 #include <gtest/gtest.h>
 
 #include <cmath>

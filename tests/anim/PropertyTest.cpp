@@ -1,4 +1,4 @@
-// Section F and the published settings: which property an animation resolves to, what it
+// The published settings: which property an animation resolves to, what it
 // writes, and how the layout reader, the class registry and Clone see the animation classes.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace animtest {
 namespace {
 
-// ---- Resolution (rule F1) ----------------------------------------------------------------
+// ---- Resolution ----------------------------------------------------------------
 
 struct TPathCase {
     const char* Name;

@@ -110,7 +110,7 @@ TEST_F(StoredLayoutTest, TheFourResolveOnTheirParents) {
 }
 
 TEST_F(StoredLayoutTest, ATapsWorthOfFlightRunsAsTheGameNeedsIt) {
-    // The tap (Part 1.5): wing-beat first, which ticks at once; then nose up, aim, widen, fly.
+    // The tap: wing-beat first, which ticks at once; then nose up, aim, widen, fly.
     const float startY = BirdLayout->Position().Y();
     Wing->Start();
     EXPECT_EQ(Form.Ticks, 1);
