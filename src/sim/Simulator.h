@@ -1,0 +1,75 @@
+// The headless driver: the game's main form with a scripted clock, driven one command line at
+// a time the way the windowed program is driven by its window (resizes, mouse presses, timer
+// expiries), with the scene written out as JSON on request.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "anim/ScriptedTimerService.h"
+#include "scene/Events.h"
+
+namespace scene {
+class TForm;
+}
+
+namespace sim {
+
+// What the simulator plays: how to make the main form (read from its stored layout with its
+// view, OnCreate run) and where the course generator's state is read for dumps.
+struct TGame {
+    std::function<std::unique_ptr<scene::TForm>()> CreateForm;
+    std::function<std::uint32_t()> CourseSeed;
+};
+
+// The game itself: the Plumwick form and its course generator.
+TGame PlumwickGame();
+
+class TSimulator {
+public:
+    // Starts as the windowed program does before its first frame: the scripted timer service
+    // installed with its counter at 0 and no animation clock, then the form created.
+    // Whatever the form's creation throws is passed on.
+    explicit TSimulator(TGame game);
+    // Closes the window when the script did not.
+    ~TSimulator();
+    TSimulator(const TSimulator&) = delete;
+    TSimulator& operator=(const TSimulator&) = delete;
+
+    // Executes one script line; a blank line or a comment does nothing. What `dump` prints
+    // goes to `out`. Returns the error message for a line that cannot be executed; a line whose
+    // command or arguments are wrong is rejected before anything of it happens.
+    std::optional<std::string> Execute(std::string_view line, std::ostream& out);
+
+    // The commands' effects, for callers that drive the simulator from code.
+    void Resize(std::int32_t width, std::int32_t height);
+    // `count` times: the counter moves on by `ms`, then the clock's timer expires once (no step
+    // runs while the clock has no timer).
+    void Step(std::uint32_t ms, std::uint32_t count = 1);
+    void Advance(std::uint32_t ms);
+    // The pointer moves to the client point, then the button goes down or up there.
+    void Press(float x, float y, scene::TMouseButton button = scene::TMouseButton::mbLeft);
+    void Release(float x, float y, scene::TMouseButton button = scene::TMouseButton::mbLeft);
+    // The dump line, without its line break.
+    std::string Dump() const;
+    // As closing the main window ends the program: the clock's timer destroyed, then the form
+    // and its scene freed. Nothing can be executed afterwards.
+    void Close();
+
+    bool Closed() const { return !Form_; }
+    // nullptr once closed.
+    scene::TForm* Form() const { return Form_.get(); }
+    anim::TScriptedTimerService& Timers() { return Timers_; }
+
+private:
+    TGame Game_;
+    anim::TScriptedTimerService Timers_;
+    std::unique_ptr<scene::TForm> Form_;
+};
+
+}  // namespace sim

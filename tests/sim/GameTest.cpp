@@ -1,0 +1,211 @@
+// The game played through the driver, by script, as a player and a window would play it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Json.h"
+#include "anim/AniThread.h"
+#include "game/PlumwickUnit1.h"
+#include "sim/Script.h"
+#include "sim/Simulator.h"
+
+namespace simtest {
+namespace {
+
+class GameTest : public ::testing::Test {
+protected:
+    // Runs the script, every line of which must succeed, then dumps.
+    TJson Play(const std::string& script) {
+        std::istringstream in(script + "\ndump");
+        std::ostringstream out;
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto error = Simulator.Execute(line, out);
+            EXPECT_EQ(error, std::nullopt) << line;
+            if (error) break;
+        }
+        const std::string text = out.str();
+        const std::size_t start = text.rfind('\n', text.size() - 2);
+        return TJson::Parse(text.substr(start == std::string::npos ? 0 : start + 1));
+    }
+
+    static const TJson& Node(const TJson& dump, const char* name) {
+        const TJson* node = FindNode(dump["form"], name);
+        if (!node) throw std::runtime_error(std::string("no node ") + name);
+        return *node;
+    }
+    // The columns in child order: the template first, then its fourteen clones.
+    static std::vector<const TJson*> Columns(const TJson& dump) {
+        std::vector<const TJson*> columns;
+        for (const TJson& c : Node(dump, "LayoutWorld")["children"].Items())
+            if (c["class"].String() == "TLayout" && c["name"].String() != "LayoutBird")
+                columns.push_back(&c);
+        return columns;
+    }
+    static void ExpectCourseAt(const TJson& dump, float templateX) {
+        const auto columns = Columns(dump);
+        ASSERT_EQ(columns.size(), 15u);
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ((*columns[k])["x"].Float(), templateX + 280.0f * static_cast<float>(k));
+        }
+    }
+    static void ExpectWaiting(const TJson& dump, int bestScore) {
+        ExpectCourseAt(dump, 640);
+        const TJson& bird = Node(dump, "LayoutBird");
+        EXPECT_EQ(bird["x"].Float(), 295.0f);
+        EXPECT_EQ(bird["y"].Float(), 227.5f);
+        EXPECT_FALSE(Node(dump, "StartButton1")["visible"].Bool());
+        EXPECT_TRUE(Node(dump, "LayoutWorld")["hitTest"].Bool());
+        EXPECT_FALSE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
+        EXPECT_EQ(Node(dump, "MaxPointsLabel1")["text"].String(),
+                  "Your Best Score: " + std::to_string(bestScore));
+        EXPECT_EQ(Node(dump, "PointsLabel2")["text"].String(), "Current Score:0");
+    }
+    // Steps of 10 ms, a few at a time, until the start button shows; the bound keeps a broken
+    // game from looping for ever.
+    TJson PlayUntilGameOver() {
+        for (int i = 0; i < 100; ++i) {
+            TJson dump = Play("step 10 10");
+            if (Node(dump, "StartButton1")["visible"].Bool()) return dump;
+        }
+        ADD_FAILURE() << "the game did not end within 10 s";
+        return Play("");
+    }
+    // The centre of a control, from its absolute rectangle, as script coordinates.
+    static std::string CentreOf(const TJson& node) {
+        const TJson& r = node["absoluteRect"];
+        return std::to_string((r[0].Float() + r[2].Float()) / 2) + " " +
+               std::to_string((r[1].Float() + r[3].Float()) / 2);
+    }
+
+    sim::TSimulator Simulator{sim::PlumwickGame()};
+};
+
+TEST_F(GameTest, StartsWaitingForTheFirstTap) {
+    const TJson dump = Play("");
+    EXPECT_EQ(dump["time"].Number(), 0);
+    EXPECT_EQ(dump["courseSeed"].Number(), PlumwickUnit1::CourseSeed);
+    EXPECT_EQ(dump["form"]["caption"].String(), "Plumwick");
+    EXPECT_EQ(dump["form"]["clientWidth"].Number(), 640);
+    EXPECT_EQ(dump["form"]["clientHeight"].Number(), 480);
+    EXPECT_EQ(anim::CurrentAniThread(), nullptr);
+
+    const TJson& world = Node(dump, "LayoutWorld");
+    ASSERT_EQ(world["children"].Size(), 16u);
+    EXPECT_EQ(world["children"][0]["name"].String(), "LayoutHindernis");
+    EXPECT_EQ(world["children"][15]["name"].String(), "LayoutBird");
+    for (std::size_t k = 1; k <= 14; ++k) {
+        SCOPED_TRACE(k);
+        const TJson& clone = world["children"][k];
+        EXPECT_EQ(clone["name"].String(), "");
+        EXPECT_EQ(clone["class"].String(), "TLayout");
+        ASSERT_EQ(clone["children"].Size(), 2u);
+        // Only the last clone's pipes start orange.
+        const char* colour = k == 14 ? "xFFFFA500" : "xFF428EA6";
+        EXPECT_EQ(clone["children"][0]["fillColor"].String(), colour);
+        EXPECT_EQ(clone["children"][1]["fillColor"].String(), colour);
+    }
+    ExpectWaiting(dump, 0);
+    EXPECT_EQ(Node(dump, "LayoutBird")["rotationAngle"].Float(), 0.0f);
+    for (const char* name : {"FloatAnimationSturz", "FloatAnimationFliegen", "ColorAnimation1"})
+        EXPECT_FALSE(Node(dump, name)["running"].Bool()) << name;
+
+    // Nothing moves before the first tap, however long the window waits.
+    ExpectCourseAt(Play("step 10 50"), 640);
+}
+
+TEST_F(GameTest, TheFirstClickStartsTheGameAndEachStepScrollsTheCourseByThree) {
+    // The tap's own frame tick scrolls once at once.
+    TJson dump = Play("click 100 100");
+    ExpectCourseAt(dump, 637);
+    EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
+    EXPECT_EQ(Node(dump, "LayoutBird")["rotationAngle"].Float(), -10.0f);
+    ExpectCourseAt(Play("step 10"), 634);
+    ExpectCourseAt(Play("step 10 5"), 619);
+    // An expiry in the same millisecond processes nothing; a late one is still one tick.
+    ExpectCourseAt(Play("step 0"), 619);
+    dump = Play("step 100");
+    ExpectCourseAt(dump, 616);
+    EXPECT_EQ(dump["time"].Number(), 160);
+}
+
+TEST_F(GameTest, EveryMouseButtonTaps) {
+    for (const char* button : {"left", "right", "middle"}) {
+        SCOPED_TRACE(button);
+        Simulator.Close();
+        sim::TSimulator fresh(sim::PlumwickGame());
+        std::ostringstream out;
+        ASSERT_EQ(fresh.Execute(std::string("press 100 100 ") + button, out), std::nullopt);
+        ASSERT_EQ(fresh.Execute("dump", out), std::nullopt);
+        const TJson dump = TJson::Parse(out.str());
+        EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
+        ExpectCourseAt(dump, 637);
+    }
+}
+
+TEST_F(GameTest, AGameLeftAloneEndsWithTheButtonShowingGameOver) {
+    Play("click 100 100");
+    const TJson over = PlayUntilGameOver();
+    const TJson& button = Node(over, "StartButton1");
+    EXPECT_EQ(button["text"].String(), "Game Over\nScore: 0\nBest:0\n- - - -\nClick me");
+    EXPECT_FALSE(Node(over, "LayoutWorld")["hitTest"].Bool());
+    EXPECT_FALSE(Node(over, "FloatAnimationFlugelShlag")["running"].Bool());
+    const TJson& bird = Node(over, "LayoutBird")["absoluteRect"];
+    EXPECT_GE(std::max(bird[1].Float(), bird[3].Float()), 445.0f);
+
+    // The course stands, and taps on the play field are not taken any more.
+    const float x = Columns(over)[0]->operator[]("x").Float();
+    const TJson later = Play("step 10 20\nclick 100 100\nstep 10 5");
+    EXPECT_EQ((*Columns(later)[0])["x"].Float(), x);
+    EXPECT_FALSE(Node(later, "FloatAnimationFlugelShlag")["running"].Bool());
+}
+
+TEST_F(GameTest, AClickOnTheButtonPreparesTheNextGameWhichWaitsForItsFirstTap) {
+    Play("click 100 100");
+    const TJson over = PlayUntilGameOver();
+    TJson dump = Play("click " + CentreOf(Node(over, "StartButton1")));
+    ExpectWaiting(dump, 0);
+    ExpectCourseAt(Play("step 10 30"), 640);
+    dump = Play("click 100 100\nstep 10");
+    ExpectCourseAt(dump, 634);
+    EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
+}
+
+TEST_F(GameTest, AResizeDuringPlayReachesTheFieldAtOnceAndTheBirdAtTheNextStep) {
+    Play("click 100 100\nstep 10 3");
+    TJson dump = Play("size 800 600");
+    EXPECT_EQ(dump["form"]["clientWidth"].Number(), 800);
+    const TJson& world = Node(dump, "LayoutWorld");
+    EXPECT_EQ(world["width"].Float(), 800.0f);
+    EXPECT_EQ(world["height"].Float(), 600.0f);
+    const auto& sky = Node(dump, "RectangleHinterGrund")["absoluteRect"];
+    EXPECT_EQ(sky[2].Float(), 800.0f);
+    EXPECT_EQ(sky[3].Float(), 600.0f);
+    // Columns keep their places and take the new height; the bottom pipe stands on the new
+    // bottom edge.
+    ExpectCourseAt(dump, 628);
+    for (const TJson* column : Columns(dump)) {
+        EXPECT_EQ((*column)["height"].Float(), 600.0f);
+        EXPECT_EQ((*column)["children"][1]["absoluteRect"][3].Float(), 600.0f);
+    }
+
+    dump = Play("step 10");
+    ExpectCourseAt(dump, 625);
+    EXPECT_EQ(Node(dump, "LayoutBird")["x"].Float(), 375.0f);
+}
+
+TEST_F(GameTest, ClosingMidGameEndsTheScriptAtOnce) {
+    std::istringstream script("click 100 100\nstep 10 5\nclose\nbogus\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(sim::RunScript(Simulator, script, out, err), sim::kExitOk);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(Simulator.Closed());
+    EXPECT_FALSE(Simulator.Timers().HasTimer());
+    EXPECT_EQ(anim::CurrentAniThread(), nullptr);
+}
+
+}  // namespace
+}  // namespace simtest

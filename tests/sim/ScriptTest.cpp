@@ -1,0 +1,222 @@
+// The script reader and its errors: what a bad line reports, that nothing after it runs, and
+// how the program treats its command line and its script file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "SmallForm.h"
+#include "scene/Form.h"
+#include "sim/Script.h"
+
+namespace simtest {
+namespace {
+
+struct TRun {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+TRun RunOnSmallForm(const std::string& script) {
+    TSmallFormLog log;
+    sim::TSimulator simulator(SmallGame(log));
+    std::istringstream in(script);
+    std::ostringstream out, err;
+    const int status = sim::RunScript(simulator, in, out, err);
+    return {status, out.str(), err.str()};
+}
+
+struct TBadScript {
+    const char* Script;
+    const char* Error;  // the whole standard-error text
+};
+
+// Every row stops with status 2 at the line named, having printed nothing.
+const TBadScript kBadScripts[] = {
+    {"frobnicate", "plumwick-sim: line 1: unknown command 'frobnicate'\n"},
+    {"DUMP", "plumwick-sim: line 1: unknown command 'DUMP'\n"},
+    {"st\x01" "ep 10", "plumwick-sim: line 1: unknown command 'st\\x01ep'\n"},
+    {"\n# a comment\n  \t\n   # indented comment\nstep",
+     "plumwick-sim: line 5: step: missing MS\n"},
+    {"step ten", "plumwick-sim: line 1: step: malformed number 'ten' for MS "
+                 "(a whole number from 0 to 4294967295)\n"},
+    {"step -1", "plumwick-sim: line 1: step: malformed number '-1' for MS "
+                "(a whole number from 0 to 4294967295)\n"},
+    {"step +5", "plumwick-sim: line 1: step: malformed number '+5' for MS "
+                "(a whole number from 0 to 4294967295)\n"},
+    {"step 10 2x", "plumwick-sim: line 1: step: malformed number '2x' for COUNT "
+                   "(a whole number from 0 to 4294967295)\n"},
+    {"step 4294967296", "plumwick-sim: line 1: step: MS '4294967296' does not fit the 32-bit "
+                        "millisecond counter (at most 4294967295)\n"},
+    {"step 10 4294967296", "plumwick-sim: line 1: step: COUNT '4294967296' is too large "
+                           "(at most 4294967295)\n"},
+    {"advance 99999999999999999999999", "plumwick-sim: line 1: advance: MS "
+                                        "'99999999999999999999999' does not fit the 32-bit "
+                                        "millisecond counter (at most 4294967295)\n"},
+    {"advance 1.5", "plumwick-sim: line 1: advance: malformed number '1.5' for MS "
+                    "(a whole number from 0 to 4294967295)\n"},
+    {"advance", "plumwick-sim: line 1: advance: missing MS\n"},
+    {"size 100", "plumwick-sim: line 1: size: missing H\n"},
+    {"size -1 10", "plumwick-sim: line 1: size: negative size '-1' for W\n"},
+    {"size 10 -99999999999999999999", "plumwick-sim: line 1: size: negative size "
+                                      "'-99999999999999999999' for H\n"},
+    {"size 1e3 10", "plumwick-sim: line 1: size: malformed number '1e3' for W "
+                    "(a whole number from 0)\n"},
+    {"size 2147483648 1", "plumwick-sim: line 1: size: W '2147483648' is too large "
+                          "(at most 2147483647)\n"},
+    {"press nan 10", "plumwick-sim: line 1: press: malformed number 'nan' for X "
+                     "(a finite decimal number)\n"},
+    {"press 10 -inf", "plumwick-sim: line 1: press: malformed number '-inf' for Y "
+                      "(a finite decimal number)\n"},
+    {"release 1e39 0", "plumwick-sim: line 1: release: malformed number '1e39' for X "
+                       "(a finite decimal number)\n"},
+    {"click 0x10 0", "plumwick-sim: line 1: click: malformed number '0x10' for X "
+                     "(a finite decimal number)\n"},
+    {"click 10,5 0", "plumwick-sim: line 1: click: malformed number '10,5' for X "
+                     "(a finite decimal number)\n"},
+    {"press 10", "plumwick-sim: line 1: press: missing Y\n"},
+    {"press 10 10 upper", "plumwick-sim: line 1: press: unknown button 'upper' "
+                          "(left, right or middle)\n"},
+    {"release 10 10 left now", "plumwick-sim: line 1: release: unexpected 'now' after the "
+                               "arguments\n"},
+    {"click 1 2 left", "plumwick-sim: line 1: click: unexpected 'left' after the arguments\n"},
+    {"step 10 1 1", "plumwick-sim: line 1: step: unexpected '1' after the arguments\n"},
+    {"dump # no trailing comments", "plumwick-sim: line 1: dump: unexpected '#' after the "
+                                    "arguments\n"},
+    {"close now", "plumwick-sim: line 1: close: unexpected 'now' after the arguments\n"},
+};
+
+TEST(ScriptErrors, EachBadLineStopsTheScriptWithItsLineAndMessage) {
+    for (const TBadScript& row : kBadScripts) {
+        SCOPED_TRACE(row.Script);
+        const TRun run = RunOnSmallForm(std::string(row.Script) + "\ndump\n");
+        EXPECT_EQ(run.Status, sim::kExitError);
+        EXPECT_EQ(run.Err, row.Error);
+        EXPECT_EQ(run.Out, "") << "the dump after the bad line must not run";
+    }
+}
+
+TEST(ScriptErrors, LinesBeforeTheErrorHaveRunAndTheirOutputIsKept) {
+    const TRun run = RunOnSmallForm("advance 5\ndump\n\nbogus\ndump\n");
+    EXPECT_EQ(run.Status, sim::kExitError);
+    EXPECT_EQ(run.Err, "plumwick-sim: line 4: unknown command 'bogus'\n");
+    EXPECT_EQ(run.Out.rfind("{\"time\": 5, ", 0), 0u) << run.Out;
+    EXPECT_EQ(std::count(run.Out.begin(), run.Out.end(), '\n'), 1);
+}
+
+TEST(ScriptErrors, ARejectedLineChangesNothing) {
+    TSmallFormLog log;
+    sim::TSimulator simulator(SmallGame(log));
+    std::ostringstream out;
+    EXPECT_TRUE(simulator.Execute("size 300 -1", out).has_value());
+    EXPECT_TRUE(simulator.Execute("step 10 x", out).has_value());
+    EXPECT_TRUE(simulator.Execute("click 345 345 left", out).has_value());
+    EXPECT_EQ(simulator.Form()->ClientWidth(), 400);
+    EXPECT_EQ(simulator.Timers().Counter(), 0u);
+    EXPECT_EQ(log.Clicks, 0);
+}
+
+TEST(ScriptRun, EndOrCloseEndsWithStatusZeroAndCloseStopsReading) {
+    const TRun toEnd = RunOnSmallForm("# nothing but a comment\r\nstep 10 2\r\n\r\ndump\r\n");
+    EXPECT_EQ(toEnd.Status, sim::kExitOk);
+    EXPECT_EQ(toEnd.Err, "");
+    EXPECT_EQ(toEnd.Out.rfind("{\"time\": 20, ", 0), 0u) << toEnd.Out;
+
+    // Nothing after close is read, not even a line that would be an error.
+    const TRun closed = RunOnSmallForm("dump\nclose\nbogus\ndump\n");
+    EXPECT_EQ(closed.Status, sim::kExitOk);
+    EXPECT_EQ(closed.Err, "");
+    EXPECT_EQ(std::count(closed.Out.begin(), closed.Out.end(), '\n'), 1);
+
+    const TRun empty = RunOnSmallForm("");
+    EXPECT_EQ(empty.Status, sim::kExitOk);
+    EXPECT_EQ(empty.Out, "");
+}
+
+TEST(ScriptRun, ALastLineWithoutLineFeedRuns) {
+    const TRun run = RunOnSmallForm("advance 7\ndump");
+    EXPECT_EQ(run.Status, sim::kExitOk);
+    EXPECT_EQ(run.Out.rfind("{\"time\": 7, ", 0), 0u) << run.Out;
+}
+
+// The program's command line, run in-process.
+class ProgramTest : public ::testing::Test {
+protected:
+    TRun Main(std::vector<std::string> args, const std::string& stdinText = "") {
+        std::vector<const char*> argv{"plumwick-sim"};
+        for (const auto& a : args) argv.push_back(a.c_str());
+        std::istringstream in(stdinText);
+        std::ostringstream out, err;
+        const int status = sim::Main(static_cast<int>(argv.size()), argv.data(), in, out, err,
+                                     SmallGame(Log));
+        return {status, out.str(), err.str()};
+    }
+    std::filesystem::path TempDir() {
+        auto dir = std::filesystem::temp_directory_path() /
+                   ("plumwick-sim-test-" + std::to_string(::testing::UnitTest::GetInstance()
+                                                               ->random_seed()) +
+                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        Dirs_.push_back(dir);
+        return dir;
+    }
+    ~ProgramTest() override {
+        for (const auto& d : Dirs_) std::filesystem::remove_all(d);
+    }
+    TSmallFormLog Log;
+
+private:
+    std::vector<std::filesystem::path> Dirs_;
+};
+
+TEST_F(ProgramTest, ReadsTheScriptFileOrStandardInput) {
+    const auto dir = TempDir();
+    std::ofstream(dir / "two.sim") << "advance 2\ndump\n";
+    const TRun fromFile = Main({(dir / "two.sim").string()}, "advance 9\ndump\n");
+    EXPECT_EQ(fromFile.Status, sim::kExitOk);
+    EXPECT_EQ(fromFile.Out.rfind("{\"time\": 2, ", 0), 0u) << fromFile.Out;
+
+    const TRun fromStdin = Main({}, "advance 9\ndump\n");
+    EXPECT_EQ(fromStdin.Status, sim::kExitOk);
+    EXPECT_EQ(fromStdin.Out.rfind("{\"time\": 9, ", 0), 0u) << fromStdin.Out;
+}
+
+TEST_F(ProgramTest, AScriptThatCannotBeReadIsAnErrorAtItsFirstLine) {
+    const auto dir = TempDir();
+    const TRun missing = Main({(dir / "missing.sim").string()});
+    EXPECT_EQ(missing.Status, sim::kExitError);
+    EXPECT_EQ(missing.Err, "plumwick-sim: line 1: cannot read '" + (dir / "missing.sim").string() +
+                               "': No such file or directory\n");
+
+    const TRun directory = Main({dir.string()});
+    EXPECT_EQ(directory.Status, sim::kExitError);
+    EXPECT_EQ(directory.Err,
+              "plumwick-sim: line 1: cannot read '" + dir.string() + "': it is a directory\n");
+    EXPECT_EQ(directory.Out, "");
+}
+
+TEST_F(ProgramTest, MoreThanOneArgumentIsAUsageError) {
+    const TRun run = Main({"a.sim", "b.sim"});
+    EXPECT_EQ(run.Status, sim::kExitError);
+    EXPECT_EQ(run.Err, "plumwick-sim: usage: plumwick-sim [SCRIPT]\n");
+}
+
+TEST_F(ProgramTest, AFormThatCannotBeCreatedIsReportedNotThrown) {
+    std::vector<const char*> argv{"plumwick-sim"};
+    std::istringstream in("dump\n");
+    std::ostringstream out, err;
+    const sim::TGame broken{[]() -> std::unique_ptr<scene::TForm> {
+                                throw std::runtime_error("layout line 3: unknown class");
+                            },
+                            [] { return 0u; }};
+    EXPECT_EQ(sim::Main(1, argv.data(), in, out, err, broken), sim::kExitError);
+    EXPECT_EQ(err.str(), "plumwick-sim: cannot create the game's form: layout line 3: unknown class\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+}  // namespace simtest
