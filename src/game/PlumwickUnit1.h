@@ -1,0 +1,85 @@
+// The game: one form whose scene comes from its stored layout. The form keeps no state of its
+// own; the score, the best score, the last gap value, each column's scored flag and the
+// in-play flag live in Tag, TagFloat and HitTest of the scene objects named below.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/ColorAnimation.h"
+#include "anim/FloatAnimation.h"
+#include "scene/Form.h"
+#include "scene/Shapes.h"
+#include "scene/Text.h"
+
+namespace PlumwickUnit1 {
+
+// The whole state of the course generator. Reset seeds it with 0 at the start of every game,
+// so every game shows the same course.
+extern std::uint32_t CourseSeed;
+
+// One draw: advances CourseSeed (times 134775813 plus 1, modulo 2^32) and returns the new state
+// divided by 2^32, an exact multiple of 2^-32 in [0, 1).
+double CourseRandom();
+
+class TPlumwickForm : public scene::TForm {
+public:
+    // Columns on the course: the template and its clones.
+    static constexpr std::int32_t ColumnCount = 15;
+    // Free space between the right edge of a column and the left edge of the next.
+    static constexpr float ColumnSpacing = 230.0f;
+
+    TPlumwickForm();
+    static const scene::TTypeInfo& StaticTypeInfo();
+    const scene::TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
+
+    // Prepares a game: seeds the generator, lays the course out from the play field's right
+    // edge with fresh gaps, centres the bird, clears the score and writes both labels. Starts
+    // and stops no animation.
+    void Reset();
+    // Gives the column `aMaster` (top pipe as child 0, bottom pipe as child 1) a new gap drawn
+    // near the last one, and clears its scored flag. Does not move it.
+    void WayMaker(scene::TLayout& aMaster);
+    // Ends a game: no more taps, the result on the button, the best score updated.
+    void GameOver();
+
+    // Handlers, bound by name from the stored layout.
+    void FormCreate(scene::TFmxObject* Sender);
+    // A tap. Every button, position and modifier is the same tap.
+    void LayoutWorldMouseDown(scene::TFmxObject* Sender, scene::TMouseButton Button,
+                              scene::TShiftState Shift, float X, float Y);
+    // The frame tick: runs once for every processed step of the wing-beat.
+    void FloatAnimationFlugelShlagProcess(scene::TFmxObject* Sender);
+    void FloatAnimationFliegenFinish(scene::TFmxObject* Sender);
+    void StartButton1Click(scene::TFmxObject* Sender);
+
+    // The components of the stored layout, bound by name when it is loaded.
+    scene::TLayout* LayoutWorld = nullptr;
+    scene::TLayout* LayoutBird = nullptr;
+    scene::TEllipse* Ellipse1 = nullptr;
+    scene::TEllipse* Ellipse2 = nullptr;
+    scene::TCircle* Circle1 = nullptr;
+    scene::TCircle* Circle2 = nullptr;
+    scene::TPie* FluegelPie1 = nullptr;
+    anim::TFloatAnimation* FloatAnimationFlugelShlag = nullptr;
+    scene::TLayout* LayoutHindernis = nullptr;
+    scene::TRectangle* Rectangle1 = nullptr;
+    anim::TFloatAnimation* FloatAnimationSturz = nullptr;
+    anim::TFloatAnimation* FloatAnimationFliegen = nullptr;
+    scene::TLayout* LayoutMessage = nullptr;
+    scene::TLabel* MaxPointsLabel1 = nullptr;
+    scene::TLabel* PointsLabel2 = nullptr;
+    scene::TButton* StartButton1 = nullptr;
+    scene::TRectangle* RectangleHinterGrund = nullptr;
+    anim::TColorAnimation* ColorAnimation1 = nullptr;
+    scene::TRectangle* Rectangle2 = nullptr;
+    scene::TEllipse* Ellipse3 = nullptr;
+    scene::TEllipse* Ellipse4 = nullptr;
+    scene::TEllipse* Ellipse5 = nullptr;
+    scene::TEllipse* Ellipse6 = nullptr;
+    scene::TEllipse* Ellipse7 = nullptr;
+    scene::TEllipse* Ellipse8 = nullptr;
+    scene::TCircle* Circle3 = nullptr;
+    scene::TLayout* Layout1 = nullptr;
+};
+
+}  // namespace PlumwickUnit1

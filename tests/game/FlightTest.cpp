@@ -1,0 +1,152 @@
+// Flight control: what a tap does and in which order, the fly-up's target, restarted fly-ups,
+// taps during the fall, and which presses are taps.
+#include "GameFixture.h"
+
+namespace gametest {
+namespace {
+
+using scene::TMouseButton;
+
+using FlightTest = GameFixture;
+
+// The tick that the first tap runs sees the bird as Reset (or a fall that ran on) left it.
+TEST_F(FlightTest, FirstTapRunsOneTickBeforeItsOwnChanges) {
+    for (float leftover : {0.0f, 5.0f}) {
+        SCOPED_TRACE(leftover);
+        Recreate();
+        Form->LayoutBird->SetRotationAngle(leftover);
+        ASSERT_EQ(Form->LayoutHindernis->Position().X(), 640);
+        ASSERT_FALSE(Running());
+
+        Tap();
+        EXPECT_TRUE(Running());
+        EXPECT_EQ(Form->LayoutHindernis->Position().X(), 637);
+        const float moved = 227.5f + leftover / 10;
+        EXPECT_FLOAT_EQ(BirdY(), moved);
+        // The target is aimed from where the tick left the bird.
+        EXPECT_FLOAT_EQ(Form->FloatAnimationFliegen->StopValue(), moved - 75);
+        EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10);
+        EXPECT_EQ(Form->FloatAnimationFlugelShlag->StartValue(), 90);
+        EXPECT_EQ(Form->FloatAnimationFlugelShlag->StopValue(), -90);
+        EXPECT_TRUE(Form->FloatAnimationFliegen->Running());
+
+        // Later taps run no tick of their own.
+        Tap();
+        EXPECT_EQ(Form->LayoutHindernis->Position().X(), 637);
+    }
+}
+
+TEST_F(FlightTest, FlyUpAimsThreeBirdHeightsUpButNotAboveOneBirdHeight) {
+    const struct {
+        float Y, Target;
+    } rows[] = {{227.5f, 152.5f}, {101, 26}, {100, 25}, {99, 25}, {10, 25}};
+    Tap();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Y);
+        Form->LayoutBird->Position().SetY(row.Y);
+        Tap();
+        EXPECT_EQ(Form->FloatAnimationFliegen->StopValue(), row.Target);
+    }
+    // From above the lowest target the fly-up takes the bird down to it; the tick of the same
+    // step then lifts it by one unit.
+    Step(20);
+    EXPECT_FALSE(Form->FloatAnimationFliegen->Running());
+    EXPECT_EQ(BirdY(), 24);
+}
+
+TEST_F(FlightTest, TapsInQuickSuccessionRestartTheFlyUpAndDelayTheNoseOver) {
+    Tap();
+    Step(10);
+    const float y = BirdY();
+    Tap();
+    EXPECT_EQ(Form->FloatAnimationFliegen->StopValue(), y - 75);
+
+    // Twenty steps after the first tap the fly-up would have ended; it was restarted.
+    Step(19);
+    EXPECT_TRUE(Form->FloatAnimationFliegen->Running());
+    EXPECT_EQ(Form->FloatAnimationFlugelShlag->StartValue(), 90);
+    Step();
+    EXPECT_FALSE(Form->FloatAnimationFliegen->Running());
+    EXPECT_EQ(Form->FloatAnimationFlugelShlag->StartValue(), 30);
+    EXPECT_EQ(Form->FloatAnimationFlugelShlag->StopValue(), -30);
+    EXPECT_TRUE(Form->FloatAnimationSturz->Running());
+
+    // The nose turns 0.4 s after the last tap: the fall's delay ends in its 20th step and
+    // the turn begins in the 21st.
+    Step(20);
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10);
+    Step();
+    EXPECT_GT(Form->LayoutBird->RotationAngle(), -10);
+}
+
+TEST_F(FlightTest, TapDuringTheFallsDelayCancelsIt) {
+    Tap();
+    Step(25);
+    ASSERT_TRUE(Form->FloatAnimationSturz->Running());
+    Tap();
+    EXPECT_FALSE(Form->FloatAnimationSturz->Running());
+    Step(19);
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10);
+    EXPECT_FALSE(Form->FloatAnimationSturz->Running());
+}
+
+TEST_F(FlightTest, TapDuringTheNoseOverStopsIt) {
+    Tap();
+    Step(50);
+    ASSERT_GT(Form->LayoutBird->RotationAngle(), 0);
+    Tap();
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10);
+    EXPECT_FALSE(Form->FloatAnimationSturz->Running());
+    Step();
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10);
+}
+
+TEST_F(FlightTest, EveryButtonAndEveryPressOfADoubleClickIsATap) {
+    const TMouseButton buttons[] = {TMouseButton::mbLeft, TMouseButton::mbRight,
+                                    TMouseButton::mbMiddle};
+    for (TMouseButton button : buttons) {
+        SCOPED_TRACE(static_cast<int>(button));
+        Recreate();
+        Tap(button);
+        EXPECT_TRUE(Running());
+        for (scene::TShiftState shift : {scene::TShiftState{0}, scene::TShift::ssDouble}) {
+            Form->LayoutBird->SetRotationAngle(40);
+            Form->LayoutBird->Position().SetY(300);
+            Press(FieldPoint, button, shift);
+            EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10);
+            EXPECT_EQ(Form->FloatAnimationFliegen->StopValue(), 225);
+        }
+    }
+}
+
+TEST_F(FlightTest, PressOnTheWingIsNoTap) {
+    Press(WingPoint());
+    EXPECT_FALSE(Running());
+    EXPECT_FALSE(Form->FloatAnimationFliegen->Running());
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), 0);
+}
+
+TEST_F(FlightTest, NoTapAfterGameOverNorOnTheShownButton) {
+    Tap();
+    ASSERT_TRUE(StepUntilOver());
+    const float angle = Form->LayoutBird->RotationAngle();
+    const float target = Form->FloatAnimationFliegen->StopValue();
+
+    Tap();
+    const scene::TRectF button = Form->StartButton1->AbsoluteRect();
+    const scene::TPointF centre{(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2};
+    Form->MouseDown(TMouseButton::mbLeft, 0, centre.X, centre.Y);
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), angle);
+    EXPECT_EQ(Form->FloatAnimationFliegen->StopValue(), target);
+
+    // Its release is the click that starts the next game, which waits for its first tap.
+    Form->MouseUp(TMouseButton::mbLeft, 0, centre.X, centre.Y);
+    EXPECT_FALSE(Over());
+    EXPECT_FALSE(Running());
+    Tap();
+    EXPECT_TRUE(Running());
+}
+
+}  // namespace
+}  // namespace gametest
