@@ -1,0 +1,162 @@
+// Drawing the game's scene during play: every frame the columns scroll 3 units, the bird moves
+// and turns and the wing beats. The naive frame draws everything anew (fresh sprites, fresh
+// text layouts); the incremental frame redraws only the damage into the back buffer. Both
+// give the same pixels, which the set-up checks before timing.
+//
+// Arguments: device width, device height, scale (in hundredths). The client area in units is
+// the device size divided by the scale: 3840 × 2160 at 100 is a maximised window on a 4K
+// screen, at 200 a window of 1920 × 1080 units on a doubled screen.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "anim/ScriptedTimerService.h"
+#include "anim/TimerService.h"
+#include "game/Resources.h"
+#include "scene/Renderer.h"
+
+namespace {
+
+using PlumwickUnit1::TPlumwickForm;
+
+// The game in the middle of play, moved on by hand one frame at a time.
+class TPlay {
+public:
+    TPlay(int deviceWidth, int deviceHeight, double scale) {
+        anim::SetTimerService(&Timers_);
+        Form_ = PlumwickUnit1::CreatePlumwickForm();
+        Form_->SetClientSize(static_cast<std::int32_t>(std::lround(deviceWidth / scale)),
+                             static_cast<std::int32_t>(std::lround(deviceHeight / scale)));
+        TPlumwickForm& f = *Form_;
+        for (std::size_t i = 0; i < f.LayoutWorld->ChildrenCount(); ++i)
+            if (auto* c = dynamic_cast<scene::TLayout*>(f.LayoutWorld->Children(i));
+                c && c != f.LayoutBird)
+                Columns_.push_back(c);
+        // Spread the course over the field as it stands after a while of play.
+        for (std::size_t i = 0; i < Columns_.size(); ++i)
+            Columns_[i]->Position().SetX(100.0f + Pitch * static_cast<float>(i));
+    }
+    ~TPlay() {
+        Form_.reset();
+        anim::SetTimerService(nullptr);
+    }
+
+    TPlumwickForm& Form() { return *Form_; }
+
+    void Step() {
+        TPlumwickForm& f = *Form_;
+        ++Frame_;
+        for (scene::TLayout* c : Columns_) {
+            float x = c->Position().X() - 3;
+            if (x < -c->Width()) x += Pitch * static_cast<float>(Columns_.size());
+            c->Position().SetX(x);
+        }
+        const double t = Frame_ * 0.05;
+        const float height = f.LayoutWorld->Height();
+        f.LayoutBird->Position().SetY(static_cast<float>(height / 2 + height / 4 * std::sin(t)));
+        f.LayoutBird->SetRotationAngle(static_cast<float>(-10 + 40 * (1 + std::sin(t * 1.3))));
+        f.FluegelPie1->SetEndAngle(static_cast<float>(90 * std::sin(t * 7)));
+        if (Frame_ % 40 == 0) f.PointsLabel2->SetText("Current Score:" + std::to_string(Frame_ / 40));
+    }
+
+private:
+    static constexpr float Pitch = 280;
+    anim::TScriptedTimerService Timers_;
+    std::unique_ptr<TPlumwickForm> Form_;
+    std::vector<scene::TLayout*> Columns_;
+    long Frame_ = 0;
+};
+
+scene::TSurfacePtr Target(const scene::TForm& form, double scale) {
+    const scene::TRectI size = scene::TRenderer::DeviceSize(form, scale);
+    return scene::TSurfacePtr(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+}
+
+bool SamePixels(cairo_surface_t* a, cairo_surface_t* b) {
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int h = cairo_image_surface_get_height(a);
+    const int stride = cairo_image_surface_get_stride(a);
+    return h == cairo_image_surface_get_height(b) && stride == cairo_image_surface_get_stride(b) &&
+           std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                       static_cast<std::size_t>(h) * stride) == 0;
+}
+
+double ScaleArg(const benchmark::State& state) { return static_cast<double>(state.range(2)) / 100; }
+
+void BM_FrameFromScratch(benchmark::State& state) {
+    const double scale = ScaleArg(state);
+    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale);
+    scene::TRenderer renderer;
+    renderer.SetScale(scale);
+    const scene::TSurfacePtr target = Target(play.Form(), scale);
+    for (auto _ : state) {
+        play.Step();
+        renderer.RenderFromScratch(play.Form(), target.get());
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target.get()));
+    }
+}
+
+void BM_FrameIncremental(benchmark::State& state) {
+    const double scale = ScaleArg(state);
+    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale);
+    scene::TRenderer renderer;
+    renderer.SetScale(scale);
+    const scene::TSurfacePtr target = Target(play.Form(), scale);
+
+    // A few frames of play into the same target, then the proof that nothing differs.
+    for (int i = 0; i < 5; ++i) {
+        play.Step();
+        renderer.Render(play.Form(), target.get());
+    }
+    const scene::TSurfacePtr reference = Target(play.Form(), scale);
+    renderer.RenderFromScratch(play.Form(), reference.get());
+    if (!SamePixels(target.get(), reference.get())) {
+        state.SkipWithError("the incremental frame differs from the frame drawn from scratch");
+        return;
+    }
+
+    std::int64_t damaged = 0, sprites = 0, painted = 0;
+    for (auto _ : state) {
+        play.Step();
+        renderer.Render(play.Form(), target.get());
+        damaged += renderer.LastFrame().DamagedPixels;
+        sprites += static_cast<std::int64_t>(renderer.LastFrame().SpritesPainted);
+        painted += static_cast<std::int64_t>(renderer.LastFrame().Painted);
+    }
+    state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
+    state.counters["painted"] = benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
+    const scene::TRectI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    state.counters["damaged"] = benchmark::Counter(
+        static_cast<double>(damaged) / (static_cast<double>(size.Width) * size.Height),
+        benchmark::Counter::kAvgIterations);
+}
+
+void BM_FrameUnchanged(benchmark::State& state) {
+    const double scale = ScaleArg(state);
+    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale);
+    scene::TRenderer renderer;
+    renderer.SetScale(scale);
+    const scene::TSurfacePtr target = Target(play.Form(), scale);
+    renderer.Render(play.Form(), target.get());
+    for (auto _ : state) benchmark::DoNotOptimize(renderer.Render(play.Form(), target.get()));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h", "scale%"});
+    b->Args({640, 480, 100});
+    b->Args({1920, 1080, 100});
+    b->Args({3840, 2160, 100});
+    b->Args({3840, 2160, 200});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_FrameFromScratch)->Apply(Sizes);
+BENCHMARK(BM_FrameIncremental)->Apply(Sizes);
+BENCHMARK(BM_FrameUnchanged)->Args({640, 480, 100})->Unit(benchmark::kMicrosecond);
+
+}  // namespace

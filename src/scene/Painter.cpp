@@ -1,0 +1,525 @@
+#include "scene/Painter.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "scene/Form.h"
+#include "scene/Shapes.h"
+#include "scene/Text.h"
+
+namespace scene {
+
+TBoxI TBoxI::Intersect(const TBoxI& b) const {
+    return {std::max(X0, b.X0), std::max(Y0, b.Y0), std::min(X1, b.X1), std::min(Y1, b.Y1)};
+}
+
+namespace {
+
+bool SameMatrix(const TMatrix& a, const TMatrix& b) {
+    return a.A == b.A && a.B == b.B && a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
+}
+
+}  // namespace
+
+bool TDrawItem::SameAs(const TDrawItem& o) const {
+    return Control == o.Control && Kind == o.Kind && Revision == o.Revision &&
+           SameMatrix(Device, o.Device) && Opacity == o.Opacity && Box == o.Box;
+}
+
+namespace {
+
+// ---- Collecting ------------------------------------------------------------------------------
+
+// Classes are told apart through the scene's own type descriptions, which is a short walk up
+// a chain of pointers; a dynamic_cast for every control of every frame costs more.
+struct TKinds {
+    const TTypeInfo* Control = &TControl::StaticTypeInfo();
+    const TTypeInfo* Shape = &TShape::StaticTypeInfo();
+    const TTypeInfo* Ellipse = &TEllipse::StaticTypeInfo();
+    const TTypeInfo* Circle = &TCircle::StaticTypeInfo();
+    const TTypeInfo* Pie = &TPie::StaticTypeInfo();
+    const TTypeInfo* Text = &TTextControl::StaticTypeInfo();
+    const TTypeInfo* Button = &TButton::StaticTypeInfo();
+};
+
+const TKinds& Kinds() {
+    static const TKinds kinds;
+    return kinds;
+}
+
+std::optional<TDrawKind> DrawKindOf(const TControl& c) {
+    const TKinds& k = Kinds();
+    const TTypeInfo& t = c.TypeInfo();
+    if (t.InheritsFrom(*k.Shape)) {
+        // Most derived first: a pie and a circle are ellipses too.
+        if (t.InheritsFrom(*k.Pie)) return TDrawKind::Pie;
+        if (t.InheritsFrom(*k.Circle)) return TDrawKind::Circle;
+        if (t.InheritsFrom(*k.Ellipse)) return TDrawKind::Ellipse;
+        return TDrawKind::Rectangle;
+    }
+    if (t.InheritsFrom(*k.Button)) return TDrawKind::Button;
+    if (t.InheritsFrom(*k.Text)) return TDrawKind::Label;
+    return std::nullopt;
+}
+
+bool IsShape(TDrawKind k) {
+    return k == TDrawKind::Rectangle || k == TDrawKind::Ellipse || k == TDrawKind::Circle ||
+           k == TDrawKind::Pie;
+}
+
+// Cairo refuses a transform that is not finite or not invertible, and nothing of such a
+// control would show anyway.
+bool Usable(const TMatrix& m) {
+    const double det = m.A * m.D - m.B * m.C;
+    return std::isfinite(m.A) && std::isfinite(m.B) && std::isfinite(m.C) && std::isfinite(m.D) &&
+           std::isfinite(m.E) && std::isfinite(m.F) && std::isfinite(det) && det != 0;
+}
+
+bool Upright(const TMatrix& m) { return m.B == 0 && m.C == 0; }
+
+int ClampToInt(double v) {
+    constexpr double limit = 1 << 29;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+// The device bounds of a local rectangle, in doubles.
+TRectD MapBounds(const TMatrix& m, const TRectD& local) {
+    const double xs[2] = {local.Left, local.Right};
+    const double ys[2] = {local.Top, local.Bottom};
+    TRectD out{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (double x : xs)
+        for (double y : ys) {
+            double dx, dy;
+            m.Map(x, y, dx, dy);
+            out = {std::min(out.Left, dx), std::min(out.Top, dy), std::max(out.Right, dx),
+                   std::max(out.Bottom, dy)};
+        }
+    return out;
+}
+
+// The whole pixels a local rectangle touches, grown by `margin` pixels for antialiasing and
+// rounding, shifted by (dx, dy).
+TBoxI TouchedPixels(const TMatrix& m, const TRectD& local, int margin, double dx = 0, double dy = 0) {
+    const TRectD r = MapBounds(m, local);
+    return {ClampToInt(dx + std::floor(r.Left)) - margin, ClampToInt(dy + std::floor(r.Top)) - margin,
+            ClampToInt(dx + std::ceil(r.Right)) + margin, ClampToInt(dy + std::ceil(r.Bottom)) + margin};
+}
+
+// The whole pixels a local rectangle covers entirely, shifted by (dx, dy). One pixel is given up
+// on every side, so that rounding in the transform can never count a partly covered pixel.
+TBoxI CoveredPixels(const TMatrix& m, const TRectD& local, double dx, double dy) {
+    const TRectD r = MapBounds(m, local);
+    return {ClampToInt(dx + std::ceil(r.Left)) + 1, ClampToInt(dy + std::ceil(r.Top)) + 1,
+            ClampToInt(dx + std::floor(r.Right)) - 1, ClampToInt(dy + std::floor(r.Bottom)) - 1};
+}
+
+// Every point a shape may paint, in its own coordinates.
+TRectD ShapeExtent(const TShape& s, TDrawKind kind) {
+    double grow = 0;
+    if (s.Stroke().Kind() != TBrushKind::None) {
+        grow = s.Stroke().Thickness();
+        // Mitred joins at a pie's centre and arc ends stick out up to half the miter limit
+        // (Cairo's default of 10) times the thickness.
+        if (kind == TDrawKind::Pie) grow *= 5;
+    }
+    return {-grow, -grow, s.Width() + grow, s.Height() + grow};
+}
+
+bool IsOpaque(TAlphaColor c) { return (c >> 24) == 0xFF; }
+
+// Whether a brush paints every pixel of its area with an opaque colour.
+bool OpaqueBrush(const TBrush& b) {
+    switch (b.Kind()) {
+        case TBrushKind::None: return false;
+        case TBrushKind::Solid: return IsOpaque(b.Color());
+        case TBrushKind::Gradient: break;
+    }
+    const TGradient& g = b.Gradient();
+    if (g.Points().empty()) return false;
+    for (const TGradientPoint& p : g.Points())
+        if (!IsOpaque(p.Color)) return false;
+    // A linear gradient without length is left to Cairo's judgement.
+    return g.Style() == TGradientStyle::Radial ||
+           !(g.StartPosition().Point() == g.StopPosition().Point());
+}
+
+// The part of a rectangle's own area that it paints opaque: its fill, and its stroke too
+// when that is opaque.
+TRectD OpaqueArea(const TShape& s) {
+    if (!OpaqueBrush(s.Fill())) return {};
+    const TStrokeBrush& stroke = s.Stroke();
+    if (stroke.Kind() == TBrushKind::Solid && IsOpaque(stroke.Color()) && stroke.Thickness() > 0)
+        return {0, 0, s.Width(), s.Height()};
+    const TRectF r = s.ShapeRect();
+    return {r.Left, r.Top, r.Right, r.Bottom};
+}
+
+void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
+             std::vector<TDrawItem>& out, const TTextSource& text) {
+    for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
+        const TFmxObject* child = parent.Children(i);
+        if (!child->TypeInfo().InheritsFrom(*Kinds().Control)) continue;
+        const auto* c = static_cast<const TControl*>(child);
+        if (!c->Visible()) continue;
+        if (!(c->Width() >= 1) || !(c->Height() >= 1)) continue;
+        const double op = opacity * std::clamp(static_cast<double>(c->Opacity()), 0.0, 1.0);
+        if (!(op > 0)) continue;
+        const TMatrix device = m * c->LocalMatrix();
+        if (!Usable(device)) continue;
+
+        if (const auto kind = DrawKindOf(*c)) {
+            TDrawItem item;
+            item.Control = c;
+            item.Kind = *kind;
+            item.Revision = c->Revision();
+            item.Device = device;
+            item.Opacity = op;
+
+            const auto* shape = IsShape(*kind) ? static_cast<const TShape*>(c) : nullptr;
+            TRectD extent{0, 0, c->Width(), c->Height()};
+            if (shape) {
+                extent = ShapeExtent(*shape, *kind);
+            } else {
+                item.Text = &text(static_cast<const TTextControl&>(*c), device);
+                extent = extent.Union(item.Text->Ink());
+            }
+            item.Sprite = *kind == TDrawKind::Button ||
+                          (shape && !(*kind == TDrawKind::Rectangle && Upright(device) &&
+                                      shape->Fill().Kind() != TBrushKind::Gradient &&
+                                      shape->Stroke().Kind() != TBrushKind::Gradient));
+
+            TRectD opaque;
+            if (shape && *kind == TDrawKind::Rectangle && Upright(device) && op == 1)
+                opaque = OpaqueArea(*shape);
+
+            if (!item.Sprite) {
+                item.Box = TouchedPixels(device, extent, 2).Intersect(frame);
+                if (!opaque.Empty()) item.Opaque = CoveredPixels(device, opaque, 0, 0).Intersect(frame);
+            } else {
+                // The sprite keeps the control's offset from the pixel grid, so that a control
+                // moved by whole pixels keeps the very same sprite, also while it slides out of
+                // the frame. Only a sprite larger than the whole frame, or wider or higher than
+                // an image may be, is cut to the frame.
+                const double ox = std::floor(device.E), oy = std::floor(device.F);
+                TMatrix grid = device;
+                grid.E -= ox;
+                grid.F -= oy;
+                TBoxI sprite = TouchedPixels(grid, extent, 1, ox, oy);
+                constexpr int largestSide = 16384;
+                if (static_cast<double>(sprite.Width()) * sprite.Height() >
+                        static_cast<double>(frame.Width()) * frame.Height() ||
+                    sprite.Width() > largestSide || sprite.Height() > largestSide)
+                    sprite = sprite.Intersect(frame);
+                item.SpriteBox = sprite;
+                item.Box = sprite.Intersect(frame);
+                item.SpriteMatrix = grid;
+                item.SpriteMatrix.E -= sprite.X0 - ox;
+                item.SpriteMatrix.F -= sprite.Y0 - oy;
+                if (!opaque.Empty())
+                    item.Opaque = CoveredPixels(item.SpriteMatrix, opaque, sprite.X0, sprite.Y0)
+                                      .Intersect(frame);
+            }
+            out.push_back(item);
+        }
+        Collect(*c, device, op, frame, out, text);
+    }
+}
+
+// ---- Painting --------------------------------------------------------------------------------
+
+void SetColor(cairo_t* cr, TAlphaColor c, double opacity) {
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                          (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0 * opacity);
+}
+
+void AddStop(cairo_pattern_t* p, double offset, TAlphaColor c, double opacity) {
+    cairo_pattern_add_color_stop_rgba(p, std::clamp(offset, 0.0, 1.0), ((c >> 16) & 0xFF) / 255.0,
+                                      ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                                      ((c >> 24) & 0xFF) / 255.0 * opacity);
+}
+
+// Makes `brush` the source over `area` (the filled area of the shape); false when it paints
+// nothing.
+bool SetBrush(cairo_t* cr, const TBrush& brush, const TRectD& area, double opacity) {
+    switch (brush.Kind()) {
+        case TBrushKind::None: return false;
+        case TBrushKind::Solid: SetColor(cr, brush.Color(), opacity); return true;
+        case TBrushKind::Gradient: break;
+    }
+    const TGradient& g = brush.Gradient();
+    if (g.Points().empty()) return false;
+    const double w = area.Right - area.Left, h = area.Bottom - area.Top;
+    cairo_pattern_t* p = nullptr;
+    if (g.Style() == TGradientStyle::Linear) {
+        p = cairo_pattern_create_linear(area.Left + w * g.StartPosition().X(),
+                                        area.Top + h * g.StartPosition().Y(),
+                                        area.Left + w * g.StopPosition().X(),
+                                        area.Top + h * g.StopPosition().Y());
+        for (const TGradientPoint& pt : g.Points()) AddStop(p, pt.Offset, pt.Color, opacity);
+    } else {
+        if (!(w > 0) || !(h > 0)) return false;
+        // Cairo's unit circle, stretched over the inscribed ellipse. Cairo puts offset 0 at
+        // the centre and the gradient's points count from the rim, so every offset turns over.
+        p = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, area.Left + w / 2, area.Top + h / 2);
+        cairo_matrix_scale(&m, w / 2, h / 2);
+        cairo_matrix_invert(&m);
+        cairo_pattern_set_matrix(p, &m);
+        for (auto it = g.Points().rbegin(); it != g.Points().rend(); ++it)
+            AddStop(p, 1.0 - it->Offset, it->Color, opacity);
+    }
+    // Beyond the end points the end colours hold.
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+    return true;
+}
+
+void AddEllipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+}
+
+// Adds the shape's outline to the path and returns its filled area; empty when the shape
+// has no outline.
+TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
+    const TRectF r = s.ShapeRect();
+    const TRectD rect{r.Left, r.Top, r.Right, r.Bottom};
+    const double w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    if (!(w > 0) || !(h > 0)) return {};
+    switch (kind) {
+        case TDrawKind::Rectangle:
+            cairo_rectangle(cr, rect.Left, rect.Top, w, h);
+            return rect;
+        case TDrawKind::Ellipse:
+            AddEllipse(cr, rect.Left + w / 2, rect.Top + h / 2, w / 2, h / 2);
+            return rect;
+        case TDrawKind::Circle: {
+            const double d = std::min(w, h);
+            const double cx = rect.Left + w / 2, cy = rect.Top + h / 2;
+            AddEllipse(cr, cx, cy, d / 2, d / 2);
+            return {cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2};
+        }
+        case TDrawKind::Pie: {
+            const auto& pie = static_cast<const TPie&>(s);
+            const double sweep = pie.Sweep();
+            if (!(sweep != 0) || std::isnan(sweep)) return {};
+            float cx, cy, rx, ry;
+            pie.ArcGeometry(cx, cy, rx, ry);
+            if (!(rx > 0) || !(ry > 0)) return {};
+            if (std::fabs(sweep) >= 360) {
+                AddEllipse(cr, cx, cy, rx, ry);
+                return rect;
+            }
+            const double a0 = static_cast<double>(pie.StartAngle()) * std::numbers::pi / 180;
+            const double a1 = a0 + sweep * std::numbers::pi / 180;
+            cairo_save(cr);
+            cairo_translate(cr, cx, cy);
+            cairo_scale(cr, rx, ry);
+            cairo_move_to(cr, 0, 0);
+            if (sweep > 0) cairo_arc(cr, 0, 0, 1, a0, a1);
+            else cairo_arc_negative(cr, 0, 0, 1, a0, a1);
+            cairo_close_path(cr);
+            cairo_restore(cr);
+            return rect;
+        }
+        case TDrawKind::Label:
+        case TDrawKind::Button: break;
+    }
+    return {};
+}
+
+// Fills the current path with a gradient through a coverage mask. Cairo fetches a gradient
+// anew for every row of a curved outline; drawn into a mask first, the outline costs what a
+// solid fill costs, and the gradient is fetched once over the whole image.
+void FillThroughMask(cairo_t* cr) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    TSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8,
+                                                cairo_image_surface_get_width(target),
+                                                cairo_image_surface_get_height(target)));
+    cairo_t* m = cairo_create(mask.get());
+    cairo_matrix_t local;
+    cairo_get_matrix(cr, &local);
+    cairo_set_matrix(m, &local);
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_append_path(m, path);
+    cairo_path_destroy(path);
+    cairo_fill(m);
+    cairo_destroy(m);
+
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask.get(), 0, 0);
+    cairo_restore(cr);
+}
+
+// How far the band between an ellipse grown by h and the same ellipse shrunk by h strays
+// from a true line of width 2h along an ellipse of radii a and b, in the ellipse's units. Nil
+// for a circle; for the gentle ellipses of the scene a few hundredths of a unit.
+double RingError(double a, double b, double h) {
+    double worst = 0;
+    constexpr int samples = 16;
+    for (int k = 0; k <= samples; ++k) {
+        const double t = std::numbers::pi / 2 * k / samples;
+        const double x = a * std::cos(t), y = b * std::sin(t);
+        double nx = b * std::cos(t), ny = a * std::sin(t);
+        const double len = std::hypot(nx, ny);
+        nx /= len;
+        ny /= len;
+        for (double d : {h, -h}) {
+            const double px = x + nx * d, py = y + ny * d;
+            const double f = std::hypot(px / (a + d), py / (b + d));
+            worst = std::max(worst, std::fabs(std::hypot(px, py) * (1 - 1 / f)));
+        }
+    }
+    return worst;
+}
+
+// The largest factor by which the current transform stretches a length.
+double Stretch(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double s = (m.xx * m.xx + m.yx * m.yx + m.xy * m.xy + m.yy * m.yy) / 2;
+    const double det = m.xx * m.yy - m.xy * m.yx;
+    return std::sqrt(s + std::sqrt(std::max(0.0, s * s - det * det)));
+}
+
+// An opaque ellipse with an opaque outline is painted as two fills, the ellipse grown by half
+// the line in the line's colour and then the ellipse shrunk by half the line in the fill's:
+// the same picture for a tenth of a pixel's difference at most, at two thirds of the cost of
+// a fill and a stroke, which matters for the small outlined ellipses that move every frame.
+bool PaintAsTwoFills(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
+    if ((kind != TDrawKind::Ellipse && kind != TDrawKind::Circle) || opacity != 1) return false;
+    const TStrokeBrush& stroke = s.Stroke();
+    const double h = stroke.Thickness() / 2;
+    if (stroke.Kind() != TBrushKind::Solid || !IsOpaque(stroke.Color()) || !(h > 0) ||
+        !OpaqueBrush(s.Fill()))
+        return false;
+    const TRectF r = s.ShapeRect();
+    const double w = r.Right - r.Left, hgt = r.Bottom - r.Top;
+    if (!(w > 0) || !(hgt > 0)) return false;
+    const double cx = r.Left + w / 2, cy = r.Top + hgt / 2;
+    double rx = w / 2, ry = hgt / 2;
+    if (kind == TDrawKind::Circle) rx = ry = std::min(rx, ry);
+    if (rx != ry && RingError(std::max(rx, ry), std::min(rx, ry), h) * Stretch(cr) > 0.02)
+        return false;
+
+    cairo_new_path(cr);
+    AddEllipse(cr, cx, cy, rx + h, ry + h);
+    SetColor(cr, stroke.Color(), opacity);
+    cairo_fill(cr);
+    if (rx > h && ry > h) {
+        AddEllipse(cr, cx, cy, rx - h, ry - h);
+        SetBrush(cr, s.Fill(), {cx - rx, cy - ry, cx + rx, cy + ry}, opacity);
+        if (s.Fill().Kind() == TBrushKind::Gradient)
+            FillThroughMask(cr);
+        else
+            cairo_fill_preserve(cr);
+        cairo_new_path(cr);
+    }
+    return true;
+}
+
+void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
+    if (PaintAsTwoFills(cr, s, kind, opacity)) return;
+    cairo_new_path(cr);
+    const TRectD area = AddShapePath(cr, s, kind);
+    if (area.Empty()) return;
+    if (SetBrush(cr, s.Fill(), area, opacity)) {
+        if (kind != TDrawKind::Rectangle && s.Fill().Kind() == TBrushKind::Gradient)
+            FillThroughMask(cr);
+        else
+            cairo_fill_preserve(cr);
+    }
+    const double t = s.Stroke().Thickness();
+    if (t > 0 && SetBrush(cr, s.Stroke(), area, opacity)) {
+        cairo_set_line_width(cr, t);
+        // An ellipse's outline is a smooth closed curve, flattened into many short segments:
+        // bevelled joins between them look the same as mitred ones and cost less.
+        const bool smooth = kind == TDrawKind::Ellipse || kind == TDrawKind::Circle ||
+                            (kind == TDrawKind::Pie &&
+                             std::fabs(static_cast<const TPie&>(s).Sweep()) >= 360);
+        cairo_set_line_join(cr, smooth ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
+void PaintText(cairo_t* cr, const TTextLayout& text, double opacity) {
+    SetColor(cr, text.Key().Settings.Color, opacity);
+    cairo_move_to(cr, text.X(), text.Y());
+    pango_cairo_show_layout(cr, text.Layout());
+}
+
+// A plain face in the manner of current Linux desktops: a rounded rectangle with a light fill
+// and a soft border, a touch brighter under the pointer and darker while pressed.
+void PaintButtonFace(cairo_t* cr, const TButton& b, double opacity) {
+    constexpr TAlphaColor normal = 0xFFF6F5F4, hovered = 0xFFFBFAFA, pressed = 0xFFDEDDDA;
+    constexpr TAlphaColor border = 0xFFC0BCB7;
+    const double x = 0.5, y = 0.5, w = b.Width() - 1.0, h = b.Height() - 1.0;
+    const double r = std::min({4.0, w / 2, h / 2});
+    const double pi = std::numbers::pi;
+    cairo_new_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, pi / 2, pi);
+    cairo_arc(cr, x + r, y + r, r, pi, 3 * pi / 2);
+    cairo_close_path(cr);
+    SetColor(cr, b.IsPressed() ? pressed : b.IsHovered() ? hovered : normal, opacity);
+    cairo_fill_preserve(cr);
+    SetColor(cr, border, opacity);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+}  // namespace
+
+std::vector<TDrawItem> CollectDrawItems(const TForm& form, const TMatrix& base, TBoxI frame,
+                                        const TTextSource& text) {
+    std::vector<TDrawItem> out;
+    if (Usable(base)) Collect(form, base, 1.0, frame, out, text);
+    return out;
+}
+
+namespace {
+
+void SetMatrix(cairo_t* cr, const TMatrix& m) {
+    const cairo_matrix_t cm{m.A, m.B, m.C, m.D, m.E, m.F};
+    cairo_set_matrix(cr, &cm);
+}
+
+}  // namespace
+
+TSurfacePtr PaintSprite(const TDrawItem& item) {
+    TSurfacePtr sprite(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, item.SpriteBox.Width(), item.SpriteBox.Height()));
+    cairo_t* cr = cairo_create(sprite.get());
+    SetMatrix(cr, item.SpriteMatrix);
+    if (item.Kind == TDrawKind::Button)
+        PaintButtonFace(cr, static_cast<const TButton&>(*item.Control), item.Opacity);
+    else
+        PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
+    cairo_destroy(cr);
+    cairo_surface_flush(sprite.get());
+    return sprite;
+}
+
+void PaintDirect(cairo_t* cr, const TDrawItem& item) {
+    cairo_save(cr);
+    SetMatrix(cr, item.Device);
+    if (!item.Sprite)
+        PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
+    if (item.Text) PaintText(cr, *item.Text, item.Opacity);
+    cairo_restore(cr);
+}
+
+}  // namespace scene

@@ -1,0 +1,95 @@
+// What a form paints, as a flat list in painting order, and the painting of one control.
+//
+// Cairo's rasterising of curves and gradients depends in its last bits on the clip it draws
+// through, so a control that is drawn again inside a damaged rectangle could come out a shade
+// different from the same control drawn whole. Such controls are therefore painted whole into
+// a sprite of their own, always with the same geometry relative to the pixel grid, and the
+// sprite is composited pixel for pixel. Only what Cairo draws the same through any clip (solid
+// rectangles upright on the pixel grid, and text) is painted straight onto the frame.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "scene/Control.h"
+#include "scene/TextLayout.h"
+
+namespace scene {
+
+class TForm;
+
+struct TSurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using TSurfacePtr = std::unique_ptr<cairo_surface_t, TSurfaceDeleter>;
+
+// A device rectangle in whole pixels: [X0, X1) × [Y0, Y1).
+struct TBoxI {
+    int X0 = 0;
+    int Y0 = 0;
+    int X1 = 0;
+    int Y1 = 0;
+
+    bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
+    int Width() const { return X1 - X0; }
+    int Height() const { return Y1 - Y0; }
+    TBoxI Intersect(const TBoxI& b) const;
+    friend bool operator==(const TBoxI&, const TBoxI&) = default;
+};
+
+enum class TDrawKind { Rectangle, Ellipse, Circle, Pie, Label, Button };
+
+// One control that paints something, as it stands in one frame.
+struct TDrawItem {
+    const TControl* Control = nullptr;
+    TDrawKind Kind = TDrawKind::Rectangle;
+    std::uint64_t Revision = 0;
+    // Local coordinates -> device pixels.
+    TMatrix Device;
+    // The product of the opacities down the tree.
+    double Opacity = 1;
+    // Every pixel of the frame the control may change, antialiasing included.
+    TBoxI Box;
+    // Pixels of the frame it covers entirely with opaque colour; what lies below them is
+    // hidden. Often empty.
+    TBoxI Opaque;
+    // Whether its shape (or a button's face) is painted as a sprite covering SpriteBox, which
+    // may reach beyond the frame; SpriteMatrix maps local coordinates into the sprite.
+    bool Sprite = false;
+    TBoxI SpriteBox;
+    TMatrix SpriteMatrix;
+    // For labels and buttons; owned by the caller of CollectDrawItems.
+    const TTextLayout* Text = nullptr;
+
+    // Whether the control paints the same pixels as `o`.
+    bool SameAs(const TDrawItem& o) const;
+    // Whether something is painted straight onto the frame (text, or an upright solid
+    // rectangle).
+    bool Direct() const { return Text || !Sprite; }
+};
+
+// Supplies the text layout of a label or button at a device transform.
+using TTextSource = std::function<const TTextLayout&(const TTextControl&, const TMatrix&)>;
+
+// The controls the form paints, in painting order: the form's children in list order, each
+// visible control and then its visible children. Invisible controls, controls narrower or
+// lower than 1 unit and controls whose transform collapses are left out with their children.
+// `base` maps the form's client coordinates to device pixels; `frame` is the device area.
+std::vector<TDrawItem> CollectDrawItems(const TForm& form, const TMatrix& base, TBoxI frame,
+                                        const TTextSource& text);
+
+// The sprite of an item with Sprite set: premultiplied ARGB of SpriteBox's size.
+TSurfacePtr PaintSprite(const TDrawItem& item);
+
+// Paints the direct part of an item through `cr`, whose transform is the identity on the
+// frame's device pixels.
+void PaintDirect(cairo_t* cr, const TDrawItem& item);
+
+// What shows where nothing is painted.
+inline constexpr TAlphaColor FormBackground = TAlphaColors::White;
+
+}  // namespace scene

@@ -1,0 +1,387 @@
+#include "scene/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "scene/Form.h"
+
+namespace scene {
+
+namespace {
+
+struct TRegionDeleter {
+    void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
+};
+using TRegionPtr = std::unique_ptr<cairo_region_t, TRegionDeleter>;
+
+void AddBox(cairo_region_t* region, const TBoxI& b) {
+    if (b.Empty()) return;
+    const cairo_rectangle_int_t r{b.X0, b.Y0, b.X1 - b.X0, b.Y1 - b.Y0};
+    cairo_region_union_rectangle(region, &r);
+}
+
+// Positions (into `seq`) of a longest strictly increasing subsequence.
+std::vector<bool> LongestIncreasing(const std::vector<std::size_t>& seq) {
+    std::vector<std::size_t> tails;  // index into seq of the smallest tail of each length
+    std::vector<std::ptrdiff_t> prev(seq.size(), -1);
+    for (std::size_t i = 0; i < seq.size(); ++i) {
+        auto it = std::lower_bound(tails.begin(), tails.end(), seq[i],
+                                   [&](std::size_t t, std::size_t v) { return seq[t] < v; });
+        if (it != tails.begin()) prev[i] = static_cast<std::ptrdiff_t>(*(it - 1));
+        if (it == tails.end()) tails.push_back(i);
+        else *it = i;
+    }
+    std::vector<bool> in(seq.size(), false);
+    for (std::ptrdiff_t i = tails.empty() ? -1 : static_cast<std::ptrdiff_t>(tails.back()); i >= 0;
+         i = prev[static_cast<std::size_t>(i)])
+        in[static_cast<std::size_t>(i)] = true;
+    return in;
+}
+
+// The pixels that differ between two frames: the old and new boxes of every control that
+// changed, appeared, disappeared or changed places in the painting order.
+TRegionPtr Damage(const std::vector<TDrawItem>& before, const std::vector<TDrawItem>& after) {
+    TRegionPtr damage(cairo_region_create());
+    std::unordered_map<const TControl*, std::size_t> index;
+    index.reserve(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) index.emplace(before[i].Control, i);
+
+    std::vector<bool> matched(before.size(), false);
+    std::vector<std::size_t> oldOrder;  // old positions of the survivors, in new order
+    std::vector<std::size_t> survivors; // their new positions
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        const TDrawItem& now = after[j];
+        const auto it = index.find(now.Control);
+        if (it == index.end()) {
+            AddBox(damage.get(), now.Box);
+            continue;
+        }
+        const TDrawItem& was = before[it->second];
+        matched[it->second] = true;
+        oldOrder.push_back(it->second);
+        survivors.push_back(j);
+        if (!now.SameAs(was)) {
+            AddBox(damage.get(), was.Box);
+            AddBox(damage.get(), now.Box);
+        }
+    }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!matched[i]) AddBox(damage.get(), before[i].Box);
+
+    // Where two controls swapped places in the painting order, one of them must be painted
+    // again wherever it lies. Those kept in a longest run of unchanged order need not be.
+    if (!std::is_sorted(oldOrder.begin(), oldOrder.end())) {
+        const std::vector<bool> kept = LongestIncreasing(oldOrder);
+        for (std::size_t k = 0; k < oldOrder.size(); ++k)
+            if (!kept[k]) {
+                AddBox(damage.get(), before[oldOrder[k]].Box);
+                AddBox(damage.get(), after[survivors[k]].Box);
+            }
+    }
+    return damage;
+}
+
+std::vector<TRectI> Rectangles(const cairo_region_t* region) {
+    std::vector<TRectI> out;
+    const int n = cairo_region_num_rectangles(region);
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        out.push_back({r.x, r.y, r.width, r.height});
+    }
+    return out;
+}
+
+cairo_rectangle_int_t CairoRect(const TBoxI& b) { return {b.X0, b.Y0, b.Width(), b.Height()}; }
+
+void AddRegionPath(cairo_t* cr, const cairo_region_t* region) {
+    const int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+}
+
+// Fills a region with the background image, or with the form's background colour.
+void PaintBackground(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* image) {
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    if (image) {
+        cairo_set_source_surface(cr, image, 0, 0);
+    } else {
+        cairo_set_source_rgb(cr, ((FormBackground >> 16) & 0xFF) / 255.0,
+                             ((FormBackground >> 8) & 0xFF) / 255.0, (FormBackground & 0xFF) / 255.0);
+    }
+    AddRegionPath(cr, region);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+using TSpriteSource = std::function<cairo_surface_t*(const TDrawItem&)>;
+
+// Paints `items` from `first` on over the background inside `area`, and returns how many were
+// painted. With `cull`, a control is painted only where no opaque control above hides it, and
+// the background only where no opaque control covers it; the pixels come out the same, as an
+// opaque pixel painted over anything is that pixel. Sprites are composited pixel by pixel;
+// direct painting goes through one whole-pixel rectangle of clip at a time, which Cairo
+// honours exactly.
+std::size_t Compose(cairo_t* cr, const cairo_region_t* area, const std::vector<TDrawItem>& items,
+                    std::size_t first, cairo_surface_t* background, const TSpriteSource& sprite,
+                    bool cull) {
+    std::vector<TRegionPtr> visible(items.size());
+    TRegionPtr covered(cairo_region_create());
+    for (std::size_t i = items.size(); i-- > first;) {
+        const TDrawItem& item = items[i];
+        if (item.Box.Empty()) continue;
+        const cairo_rectangle_int_t box = CairoRect(item.Box);
+        if (cairo_region_contains_rectangle(area, &box) == CAIRO_REGION_OVERLAP_OUT) continue;
+        TRegionPtr part(cairo_region_copy(area));
+        cairo_region_intersect_rectangle(part.get(), &box);
+        if (cull) cairo_region_subtract(part.get(), covered.get());
+        if (!cairo_region_is_empty(part.get())) visible[i] = std::move(part);
+        if (cull && !item.Opaque.Empty()) {
+            const cairo_rectangle_int_t opaque = CairoRect(item.Opaque);
+            cairo_region_union_rectangle(covered.get(), &opaque);
+        }
+    }
+
+    TRegionPtr uncovered(cairo_region_copy(area));
+    cairo_region_subtract(uncovered.get(), covered.get());
+    PaintBackground(cr, uncovered.get(), background);
+
+    std::size_t painted = 0;
+    for (std::size_t i = first; i < items.size(); ++i) {
+        const cairo_region_t* part = visible[i].get();
+        if (!part) continue;
+        const TDrawItem& item = items[i];
+        ++painted;
+        if (item.Sprite) {
+            cairo_set_source_surface(cr, sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0);
+            AddRegionPath(cr, part);
+            cairo_fill(cr);
+        }
+        if (item.Direct()) {
+            const int n = cairo_region_num_rectangles(part);
+            for (int k = 0; k < n; ++k) {
+                cairo_rectangle_int_t r;
+                cairo_region_get_rectangle(part, k, &r);
+                cairo_save(cr);
+                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                cairo_clip(cr);
+                PaintDirect(cr, item);
+                cairo_restore(cr);
+            }
+        }
+    }
+    return painted;
+}
+
+TBoxI FrameBox(const TRectI& size) { return {0, 0, size.Width, size.Height}; }
+
+}  // namespace
+
+// ---- TSpriteCache ----------------------------------------------------------------------------
+
+cairo_surface_t* TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
+    TEntry& e = Entries_[item.Control];
+    const TMatrix& a = e.Item.SpriteMatrix;
+    const TMatrix& b = item.SpriteMatrix;
+    const bool same = e.Sprite && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
+                      e.Item.Opacity == item.Opacity &&
+                      e.Item.SpriteBox.Width() == item.SpriteBox.Width() &&
+                      e.Item.SpriteBox.Height() == item.SpriteBox.Height() && a.A == b.A && a.B == b.B &&
+                      a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
+    if (!same) {
+        e.Item = item;
+        e.Sprite = PaintSprite(item);
+        ++painted;
+    }
+    return e.Sprite.get();
+}
+
+void TSpriteCache::Keep(const std::vector<TDrawItem>& items) {
+    std::unordered_map<const TControl*, TEntry> kept;
+    for (const TDrawItem& item : items)
+        if (auto it = Entries_.find(item.Control); it != Entries_.end())
+            kept.insert(Entries_.extract(it));
+    Entries_ = std::move(kept);
+}
+
+// ---- TRenderer -------------------------------------------------------------------------------
+
+TRenderer::TRenderer() = default;
+TRenderer::~TRenderer() = default;
+
+void TRenderer::SetScale(double s) {
+    if (!(s > 0) || !std::isfinite(s)) return;
+    Scale_ = s;
+}
+
+void TRenderer::Invalidate() {
+    Form_ = nullptr;
+    Items_.clear();
+    Cache_ = {};
+    Text_.Clear();
+    Sprites_.Clear();
+}
+
+TRectI TRenderer::DeviceSize(const TForm& form, double scale) {
+    // A hair under a whole number still counts as that number, so that 480 × 1.1 is 528
+    // pixels and not 529.
+    auto px = [scale](std::int32_t units) {
+        return static_cast<int>(std::ceil(static_cast<double>(units) * scale - 1e-6));
+    };
+    return {0, 0, std::max(0, px(form.ClientWidth())), std::max(0, px(form.ClientHeight()))};
+}
+
+bool TRenderer::CacheHolds(const std::vector<TDrawItem>& items) const {
+    if (!Cache_.Surface || Cache_.Items.size() > items.size()) return false;
+    for (std::size_t i = 0; i < Cache_.Items.size(); ++i)
+        if (!Cache_.Items[i].SameAs(items[i])) return false;
+    return true;
+}
+
+// The leading controls of the painting order that did not change since the last frame (the
+// sky with its sun and clouds, during play) are drawn once into a cache and copied from there
+// into every damaged rectangle. The cache is made again only when one of them changes, and
+// then from the controls that stood still over the last frame, so a control that changes
+// every frame never enters it.
+void TRenderer::UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool full) {
+    if (CacheHolds(items)) return;
+    Cache_ = {};
+    if (full) return;
+    std::size_t stable = 0;
+    while (stable < items.size() && stable < Items_.size() && items[stable].SameAs(Items_[stable]))
+        ++stable;
+    if (stable == 0) return;
+
+    Cache_.Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Size_.Width, Size_.Height));
+    Cache_.Items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(stable));
+    const cairo_rectangle_int_t all{0, 0, Size_.Width, Size_.Height};
+    TRegionPtr area(cairo_region_create_rectangle(&all));
+    cairo_t* cr = cairo_create(Cache_.Surface.get());
+    Compose(cr, area.get(), Cache_.Items, 0, nullptr,
+            [this](const TDrawItem& item) { return Sprites_.Get(item, Stats_.SpritesPainted); }, true);
+    cairo_destroy(cr);
+}
+
+std::vector<TRectI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
+
+std::vector<TRectI> TRenderer::Render(const TForm& form, cairo_surface_t* target) {
+    const TRectI size = DeviceSize(form, Scale_);
+    const TRectI targetSize{0, 0, cairo_image_surface_get_width(target),
+                            cairo_image_surface_get_height(target)};
+    if (targetSize == size) return Frame(form, target);
+
+    Frame(form, nullptr);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, Back_.get(), 0, 0);
+    cairo_rectangle(cr, 0, 0, std::min(size.Width, targetSize.Width),
+                    std::min(size.Height, targetSize.Height));
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return {targetSize};
+}
+
+std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
+    Stats_ = {};
+    const TRectI size = DeviceSize(form, Scale_);
+    const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
+    const bool sameFrame =
+        sameBuffer && Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
+    if (sameFrame && form.SceneRevision() == SceneRevision_) return {};
+
+    if (!sameFrame) {
+        Invalidate();
+        if (target) {
+            Back_.reset(cairo_surface_reference(target));
+            BackOwned_ = false;
+        } else {
+            Back_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+            BackOwned_ = true;
+        }
+        Size_ = size;
+        DrawnScale_ = Scale_;
+        Form_ = &form;
+    }
+    SceneRevision_ = form.SceneRevision();
+
+    std::vector<TDrawItem> items = CollectDrawItems(
+        form, TMatrix::Scale(Scale_, Scale_), FrameBox(Size_),
+        [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+            return Text_.Get(c, m);
+        });
+    Text_.EndFrame();
+    Sprites_.Keep(items);
+
+    const cairo_rectangle_int_t all{0, 0, Size_.Width, Size_.Height};
+    TRegionPtr damage;
+    if (sameFrame) {
+        damage = Damage(Items_, items);
+        cairo_region_intersect_rectangle(damage.get(), &all);
+    } else {
+        damage.reset(cairo_region_create_rectangle(&all));
+    }
+
+    Stats_.Full = !sameFrame;
+    Stats_.Items = items.size();
+    std::vector<TRectI> out;
+    if (!cairo_region_is_empty(damage.get())) {
+        UpdateBackgroundCache(items, !sameFrame);
+        Stats_.FromBackgroundCache = Cache_.Surface != nullptr;
+        cairo_t* cr = cairo_create(Back_.get());
+        Stats_.Painted = Compose(
+            cr, damage.get(), items, Cache_.Items.size(), Cache_.Surface.get(),
+            [this](const TDrawItem& item) { return Sprites_.Get(item, Stats_.SpritesPainted); },
+            true);
+        cairo_destroy(cr);
+        cairo_surface_flush(Back_.get());
+        out = Rectangles(damage.get());
+        for (const TRectI& r : out) Stats_.DamagedPixels += std::int64_t{r.Width} * r.Height;
+    }
+    Items_ = std::move(items);
+    return out;
+}
+
+void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) const {
+    const TRectI size = DeviceSize(form, Scale_);
+    std::vector<std::unique_ptr<TTextLayout>> texts;
+    const std::vector<TDrawItem> items = CollectDrawItems(
+        form, TMatrix::Scale(Scale_, Scale_), FrameBox(size),
+        [&texts](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+            texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
+            return *texts.back();
+        });
+    const cairo_rectangle_int_t all{0, 0, size.Width, size.Height};
+    TRegionPtr area(cairo_region_create_rectangle(&all));
+    TSurfacePtr sprite;
+    cairo_t* cr = cairo_create(target);
+    Compose(cr, area.get(), items, 0, nullptr,
+            [&sprite](const TDrawItem& item) {
+                sprite = PaintSprite(item);
+                return sprite.get();
+            },
+            false);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+}
+
+TSurfacePtr DrawForm(const TForm& form, double scale) {
+    TRenderer r;
+    r.SetScale(scale);
+    const TRectI size = TRenderer::DeviceSize(form, r.Scale());
+    TSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+    r.RenderFromScratch(form, s.get());
+    return s;
+}
+
+bool WritePng(cairo_surface_t* surface, const std::string& path) {
+    return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace scene

@@ -1,0 +1,87 @@
+// Text of a label or a button laid out with Pango, placed in the control's own coordinates.
+#pragma once
+
+#include <pango/pango.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "scene/Text.h"
+#include "scene/Types.h"
+
+namespace scene {
+
+// A rectangle in double precision, Left/Top inclusive, Right/Bottom exclusive.
+struct TRectD {
+    double Left = 0;
+    double Top = 0;
+    double Right = 0;
+    double Bottom = 0;
+
+    bool Empty() const { return !(Right > Left && Bottom > Top); }
+    TRectD Union(const TRectD& r) const;
+    friend bool operator==(const TRectD&, const TRectD&) = default;
+};
+
+// Everything that decides how a text control's text is shaped and where it lands: the text,
+// its resolved settings, the area it is centred in, and the linear part of the device
+// transform (font hinting works in device pixels, so a turned or scaled control needs new
+// shapes; a moved one does not).
+struct TTextKey {
+    std::string Text;
+    TResolvedText Settings;
+    TRectD Area;
+    double A = 1, B = 0, C = 0, D = 1;
+
+    friend bool operator==(const TTextKey& x, const TTextKey& y);
+};
+
+// The key of a label or button at a device transform.
+TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device);
+
+// A laid-out text. Owns its own Pango context, because a context shared between layouts would
+// make every layout shape itself again whenever another one changed the context's transform.
+class TTextLayout {
+public:
+    explicit TTextLayout(TTextKey key);
+    ~TTextLayout();
+    TTextLayout(const TTextLayout&) = delete;
+    TTextLayout& operator=(const TTextLayout&) = delete;
+
+    const TTextKey& Key() const { return Key_; }
+    PangoLayout* Layout() const { return Layout_; }
+    // Where the layout's origin lies in the control's coordinates.
+    double X() const { return X_; }
+    double Y() const { return Y_; }
+    // The inked area, in the control's coordinates.
+    const TRectD& Ink() const { return Ink_; }
+
+private:
+    TTextKey Key_;
+    PangoContext* Context_ = nullptr;
+    PangoLayout* Layout_ = nullptr;
+    double X_ = 0;
+    double Y_ = 0;
+    TRectD Ink_;
+};
+
+// Text layouts kept from frame to frame, one per text control, reused while the key holds.
+class TTextCache {
+public:
+    // The layout for `control` at `device`, made anew only when its key changed.
+    const TTextLayout& Get(const TTextControl& control, const TMatrix& device);
+    // Drops the layouts of controls not asked for since the last call.
+    void EndFrame();
+    void Clear() { Entries_.clear(); }
+    std::size_t Size() const { return Entries_.size(); }
+
+private:
+    struct TEntry {
+        std::unique_ptr<TTextLayout> Layout;
+        bool Used = false;
+    };
+    std::unordered_map<const TTextControl*, TEntry> Entries_;
+};
+
+}  // namespace scene
