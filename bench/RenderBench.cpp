@@ -3,9 +3,12 @@
 // text layouts); the incremental frame redraws only the damage into the back buffer. Both
 // give the same pixels, which the set-up checks before timing.
 //
-// Arguments: device width, device height, scale (in hundredths). The client area in units is
-// the device size divided by the scale: 3840 × 2160 at 100 is a maximised window on a 4K
-// screen, at 200 a window of 1920 × 1080 units on a doubled screen.
+// Arguments: device width, device height, scale (in hundredths), and whether the course has
+// gaps drawn for the window's height. The client area in units is the device size divided by
+// the scale: 3840 × 2160 at 100 is a maximised window on a 4K screen, at 200 a window of
+// 1920 × 1080 units on a doubled screen. A window just maximised keeps the pipes laid out for
+// 480 units, with wide gaps, until each column comes round with a new gap; a course that has
+// come round has pipes over most of the height, and all of their pixels change every frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,12 +28,14 @@ using PlumwickUnit1::TPlumwickForm;
 // The game in the middle of play, moved on by hand one frame at a time.
 class TPlay {
 public:
-    TPlay(int deviceWidth, int deviceHeight, double scale) {
+    TPlay(int deviceWidth, int deviceHeight, double scale, bool gapsForHeight) {
         anim::SetTimerService(&Timers_);
         Form_ = PlumwickUnit1::CreatePlumwickForm();
         Form_->SetClientSize(static_cast<std::int32_t>(std::lround(deviceWidth / scale)),
                              static_cast<std::int32_t>(std::lround(deviceHeight / scale)));
         TPlumwickForm& f = *Form_;
+        // A new game in the window's size draws every gap for its height.
+        if (gapsForHeight) f.Reset();
         for (std::size_t i = 0; i < f.LayoutWorld->ChildrenCount(); ++i)
             if (auto* c = dynamic_cast<scene::TLayout*>(f.LayoutWorld->Children(i));
                 c && c != f.LayoutBird)
@@ -90,7 +95,8 @@ double ScaleArg(const benchmark::State& state) { return static_cast<double>(stat
 
 void BM_FrameFromScratch(benchmark::State& state) {
     const double scale = ScaleArg(state);
-    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale);
+    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
+               state.range(3) != 0);
     scene::TRenderer renderer;
     renderer.SetScale(scale);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
@@ -103,7 +109,8 @@ void BM_FrameFromScratch(benchmark::State& state) {
 
 void BM_FrameIncremental(benchmark::State& state) {
     const double scale = ScaleArg(state);
-    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale);
+    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
+               state.range(3) != 0);
     scene::TRenderer renderer;
     renderer.SetScale(scale);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
@@ -138,7 +145,8 @@ void BM_FrameIncremental(benchmark::State& state) {
 
 void BM_FrameUnchanged(benchmark::State& state) {
     const double scale = ScaleArg(state);
-    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale);
+    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
+               state.range(3) != 0);
     scene::TRenderer renderer;
     renderer.SetScale(scale);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
@@ -147,16 +155,17 @@ void BM_FrameUnchanged(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"w", "h", "scale%"});
-    b->Args({640, 480, 100});
-    b->Args({1920, 1080, 100});
-    b->Args({3840, 2160, 100});
-    b->Args({3840, 2160, 200});
+    b->ArgNames({"w", "h", "scale%", "gaps"});
+    b->Args({640, 480, 100, 1});
+    b->Args({1920, 1080, 100, 1});
+    b->Args({3840, 2160, 100, 1});
+    b->Args({3840, 2160, 200, 1});
+    b->Args({3840, 2160, 100, 0});
     b->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_FrameFromScratch)->Apply(Sizes);
 BENCHMARK(BM_FrameIncremental)->Apply(Sizes);
-BENCHMARK(BM_FrameUnchanged)->Args({640, 480, 100})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameUnchanged)->Args({640, 480, 100, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -417,7 +417,9 @@ bool PaintAsTwoFills(cairo_t* cr, const TShape& s, TDrawKind kind, double opacit
     AddEllipse(cr, cx, cy, rx + h, ry + h);
     SetColor(cr, stroke.Color(), opacity);
     cairo_fill(cr);
-    if (rx > h && ry > h) {
+    // A fill of the outline's own colour (the bird's pupil) adds nothing to the picture.
+    const bool sameColour = s.Fill().Kind() == TBrushKind::Solid && s.Fill().Color() == stroke.Color();
+    if (rx > h && ry > h && !sameColour) {
         AddEllipse(cr, cx, cy, rx - h, ry - h);
         SetBrush(cr, s.Fill(), {cx - rx, cy - ry, cx + rx, cy + ry}, opacity);
         if (s.Fill().Kind() == TBrushKind::Gradient)

@@ -16,11 +16,65 @@ struct TRegionDeleter {
 };
 using TRegionPtr = std::unique_ptr<cairo_region_t, TRegionDeleter>;
 
-void AddBox(cairo_region_t* region, const TBoxI& b) {
-    if (b.Empty()) return;
-    const cairo_rectangle_int_t r{b.X0, b.Y0, b.X1 - b.X0, b.Y1 - b.Y0};
-    cairo_region_union_rectangle(region, &r);
+std::int64_t Area(const TBoxI& b) { return b.Empty() ? 0 : std::int64_t{b.Width()} * b.Height(); }
+
+TBoxI Bounds(const TBoxI& a, const TBoxI& b) {
+    return {std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
 }
+
+// Damaged pixels as boxes that do not overlap, each drawn again on its own. A box that
+// overlaps one already there is merged with it when their bounds waste little (a control's
+// old and new place, the parts of the bird), and otherwise cut around it, so that the list
+// stays about as long as the number of changes. A banded region would instead cut every box
+// at every other box's top and bottom, and the columns of a course make that hundreds of
+// slivers, each costing a round of painting calls.
+class TDamage {
+public:
+    explicit TDamage(const TBoxI& frame) : Frame_(frame) {}
+
+    void Add(TBoxI b) {
+        b = b.Intersect(Frame_);
+        if (b.Empty()) return;
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (std::size_t i = 0; i < Boxes_.size(); ++i) {
+                const TBoxI& e = Boxes_[i];
+                const std::int64_t overlap = Area(b.Intersect(e));
+                if (!overlap) continue;
+                const TBoxI bounds = Bounds(b, e);
+                if (Area(bounds) * 4 > (Area(b) + Area(e) - overlap) * 5) continue;
+                b = bounds;
+                Boxes_.erase(Boxes_.begin() + static_cast<std::ptrdiff_t>(i));
+                merged = true;
+                break;
+            }
+        }
+        std::vector<TBoxI> pieces{b}, next;
+        for (const TBoxI& e : Boxes_) {
+            next.clear();
+            for (const TBoxI& p : pieces) {
+                const TBoxI i = p.Intersect(e);
+                if (i.Empty()) {
+                    next.push_back(p);
+                    continue;
+                }
+                // What of p lies outside e: above and below it, then beside it.
+                if (p.Y0 < i.Y0) next.push_back({p.X0, p.Y0, p.X1, i.Y0});
+                if (i.Y1 < p.Y1) next.push_back({p.X0, i.Y1, p.X1, p.Y1});
+                if (p.X0 < i.X0) next.push_back({p.X0, i.Y0, i.X0, i.Y1});
+                if (i.X1 < p.X1) next.push_back({i.X1, i.Y0, p.X1, i.Y1});
+            }
+            pieces.swap(next);
+        }
+        Boxes_.insert(Boxes_.end(), pieces.begin(), pieces.end());
+    }
+
+    const std::vector<TBoxI>& Boxes() const { return Boxes_; }
+
+private:
+    TBoxI Frame_;
+    std::vector<TBoxI> Boxes_;
+};
 
 // Positions (into `seq`) of a longest strictly increasing subsequence.
 std::vector<bool> LongestIncreasing(const std::vector<std::size_t>& seq) {
@@ -42,8 +96,9 @@ std::vector<bool> LongestIncreasing(const std::vector<std::size_t>& seq) {
 
 // The pixels that differ between two frames: the old and new boxes of every control that
 // changed, appeared, disappeared or changed places in the painting order.
-TRegionPtr Damage(const std::vector<TDrawItem>& before, const std::vector<TDrawItem>& after) {
-    TRegionPtr damage(cairo_region_create());
+std::vector<TBoxI> Damage(const std::vector<TDrawItem>& before, const std::vector<TDrawItem>& after,
+                          const TBoxI& frame) {
+    TDamage damage(frame);
     std::unordered_map<const TControl*, std::size_t> index;
     index.reserve(before.size());
     for (std::size_t i = 0; i < before.size(); ++i) index.emplace(before[i].Control, i);
@@ -55,7 +110,7 @@ TRegionPtr Damage(const std::vector<TDrawItem>& before, const std::vector<TDrawI
         const TDrawItem& now = after[j];
         const auto it = index.find(now.Control);
         if (it == index.end()) {
-            AddBox(damage.get(), now.Box);
+            damage.Add(now.Box);
             continue;
         }
         const TDrawItem& was = before[it->second];
@@ -63,12 +118,12 @@ TRegionPtr Damage(const std::vector<TDrawItem>& before, const std::vector<TDrawI
         oldOrder.push_back(it->second);
         survivors.push_back(j);
         if (!now.SameAs(was)) {
-            AddBox(damage.get(), was.Box);
-            AddBox(damage.get(), now.Box);
+            damage.Add(was.Box);
+            damage.Add(now.Box);
         }
     }
     for (std::size_t i = 0; i < before.size(); ++i)
-        if (!matched[i]) AddBox(damage.get(), before[i].Box);
+        if (!matched[i]) damage.Add(before[i].Box);
 
     // Where two controls swapped places in the painting order, one of them must be painted
     // again wherever it lies. Those kept in a longest run of unchanged order need not be.
@@ -76,23 +131,11 @@ TRegionPtr Damage(const std::vector<TDrawItem>& before, const std::vector<TDrawI
         const std::vector<bool> kept = LongestIncreasing(oldOrder);
         for (std::size_t k = 0; k < oldOrder.size(); ++k)
             if (!kept[k]) {
-                AddBox(damage.get(), before[oldOrder[k]].Box);
-                AddBox(damage.get(), after[survivors[k]].Box);
+                damage.Add(before[oldOrder[k]].Box);
+                damage.Add(after[survivors[k]].Box);
             }
     }
-    return damage;
-}
-
-std::vector<TRectI> Rectangles(const cairo_region_t* region) {
-    std::vector<TRectI> out;
-    const int n = cairo_region_num_rectangles(region);
-    out.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(region, i, &r);
-        out.push_back({r.x, r.y, r.width, r.height});
-    }
-    return out;
+    return damage.Boxes();
 }
 
 cairo_rectangle_int_t CairoRect(const TBoxI& b) { return {b.X0, b.Y0, b.Width(), b.Height()}; }
@@ -107,15 +150,38 @@ void AddRegionPath(cairo_t* cr, const cairo_region_t* region) {
 }
 
 // Fills a region with the background image, or with the form's background colour.
+// The background image is copied row by row: the damage of a moving column is a pair of
+// slivers a few pixels wide and as high as the window, and a copy through Cairo costs more per
+// row than the few bytes the row holds.
+void CopyRows(cairo_surface_t* to, cairo_surface_t* from, const cairo_region_t* region) {
+    cairo_surface_flush(to);
+    unsigned char* dst = cairo_image_surface_get_data(to);
+    const unsigned char* src = cairo_image_surface_get_data(from);
+    const int dstStride = cairo_image_surface_get_stride(to);
+    const int srcStride = cairo_image_surface_get_stride(from);
+    const int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            auto* d = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{y} * dstStride) + r.x;
+            const auto* s = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t{y} * srcStride) + r.x;
+            // The background is opaque; its unused top byte is made so for a target with alpha.
+            for (int x = 0; x < r.width; ++x) d[x] = s[x] | 0xFF000000u;
+        }
+        cairo_surface_mark_dirty_rectangle(to, r.x, r.y, r.width, r.height);
+    }
+}
+
 void PaintBackground(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* image) {
+    if (image) {
+        CopyRows(cairo_get_target(cr), image, region);
+        return;
+    }
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    if (image) {
-        cairo_set_source_surface(cr, image, 0, 0);
-    } else {
-        cairo_set_source_rgb(cr, ((FormBackground >> 16) & 0xFF) / 255.0,
-                             ((FormBackground >> 8) & 0xFF) / 255.0, (FormBackground & 0xFF) / 255.0);
-    }
+    cairo_set_source_rgb(cr, ((FormBackground >> 16) & 0xFF) / 255.0,
+                         ((FormBackground >> 8) & 0xFF) / 255.0, (FormBackground & 0xFF) / 255.0);
     AddRegionPath(cr, region);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -123,42 +189,43 @@ void PaintBackground(cairo_t* cr, const cairo_region_t* region, cairo_surface_t*
 
 using TSpriteSource = std::function<cairo_surface_t*(const TDrawItem&)>;
 
-// Paints `items` from `first` on over the background inside `area`, and returns how many were
-// painted. With `cull`, a control is painted only where no opaque control above hides it, and
+// Paints `items` from `first` on over the background inside `area`, and marks in `painted`
+// (when given) the items it painted. With `cull`, a control is painted only where no opaque control above hides it, and
 // the background only where no opaque control covers it; the pixels come out the same, as an
 // opaque pixel painted over anything is that pixel. Sprites are composited pixel by pixel;
 // direct painting goes through one whole-pixel rectangle of clip at a time, which Cairo
 // honours exactly.
-std::size_t Compose(cairo_t* cr, const cairo_region_t* area, const std::vector<TDrawItem>& items,
-                    std::size_t first, cairo_surface_t* background, const TSpriteSource& sprite,
-                    bool cull) {
+void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items,
+             std::size_t first, cairo_surface_t* background, const TSpriteSource& sprite, bool cull,
+             std::vector<bool>* painted = nullptr) {
     std::vector<TRegionPtr> visible(items.size());
     TRegionPtr covered(cairo_region_create());
     for (std::size_t i = items.size(); i-- > first;) {
         const TDrawItem& item = items[i];
-        if (item.Box.Empty()) continue;
-        const cairo_rectangle_int_t box = CairoRect(item.Box);
-        if (cairo_region_contains_rectangle(area, &box) == CAIRO_REGION_OVERLAP_OUT) continue;
-        TRegionPtr part(cairo_region_copy(area));
-        cairo_region_intersect_rectangle(part.get(), &box);
+        const TBoxI inside = item.Box.Intersect(area);
+        if (inside.Empty()) continue;
+        const cairo_rectangle_int_t box = CairoRect(inside);
+        TRegionPtr part(cairo_region_create_rectangle(&box));
         if (cull) cairo_region_subtract(part.get(), covered.get());
         if (!cairo_region_is_empty(part.get())) visible[i] = std::move(part);
         if (cull && !item.Opaque.Empty()) {
-            const cairo_rectangle_int_t opaque = CairoRect(item.Opaque);
-            cairo_region_union_rectangle(covered.get(), &opaque);
+            const cairo_rectangle_int_t opaque = CairoRect(item.Opaque.Intersect(area));
+            if (opaque.width > 0 && opaque.height > 0)
+                cairo_region_union_rectangle(covered.get(), &opaque);
         }
     }
 
-    TRegionPtr uncovered(cairo_region_copy(area));
+    const cairo_rectangle_int_t whole = CairoRect(area);
+    TRegionPtr uncovered(cairo_region_create_rectangle(&whole));
     cairo_region_subtract(uncovered.get(), covered.get());
     PaintBackground(cr, uncovered.get(), background);
 
-    std::size_t painted = 0;
+
     for (std::size_t i = first; i < items.size(); ++i) {
         const cairo_region_t* part = visible[i].get();
         if (!part) continue;
         const TDrawItem& item = items[i];
-        ++painted;
+        if (painted) (*painted)[i] = true;
         if (item.Sprite) {
             cairo_set_source_surface(cr, sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0);
             AddRegionPath(cr, part);
@@ -177,7 +244,6 @@ std::size_t Compose(cairo_t* cr, const cairo_region_t* area, const std::vector<T
             }
         }
     }
-    return painted;
 }
 
 TBoxI FrameBox(const TRectI& size) { return {0, 0, size.Width, size.Height}; }
@@ -204,11 +270,10 @@ cairo_surface_t* TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) 
 }
 
 void TSpriteCache::Keep(const std::vector<TDrawItem>& items) {
-    std::unordered_map<const TControl*, TEntry> kept;
+    ++Generation_;
     for (const TDrawItem& item : items)
-        if (auto it = Entries_.find(item.Control); it != Entries_.end())
-            kept.insert(Entries_.extract(it));
-    Entries_ = std::move(kept);
+        if (auto it = Entries_.find(item.Control); it != Entries_.end()) it->second.Seen = Generation_;
+    std::erase_if(Entries_, [this](const auto& e) { return e.second.Seen != Generation_; });
 }
 
 // ---- TRenderer -------------------------------------------------------------------------------
@@ -261,10 +326,8 @@ void TRenderer::UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool 
 
     Cache_.Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Size_.Width, Size_.Height));
     Cache_.Items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(stable));
-    const cairo_rectangle_int_t all{0, 0, Size_.Width, Size_.Height};
-    TRegionPtr area(cairo_region_create_rectangle(&all));
     cairo_t* cr = cairo_create(Cache_.Surface.get());
-    Compose(cr, area.get(), Cache_.Items, 0, nullptr,
+    Compose(cr, FrameBox(Size_), Cache_.Items, 0, nullptr,
             [this](const TDrawItem& item) { return Sprites_.Get(item, Stats_.SpritesPainted); }, true);
     cairo_destroy(cr);
 }
@@ -319,30 +382,30 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
     Text_.EndFrame();
     Sprites_.Keep(items);
 
-    const cairo_rectangle_int_t all{0, 0, Size_.Width, Size_.Height};
-    TRegionPtr damage;
-    if (sameFrame) {
-        damage = Damage(Items_, items);
-        cairo_region_intersect_rectangle(damage.get(), &all);
-    } else {
-        damage.reset(cairo_region_create_rectangle(&all));
-    }
+    const TBoxI frame = FrameBox(Size_);
+    const std::vector<TBoxI> damage =
+        sameFrame ? Damage(Items_, items, frame) : std::vector<TBoxI>{frame};
 
     Stats_.Full = !sameFrame;
     Stats_.Items = items.size();
     std::vector<TRectI> out;
-    if (!cairo_region_is_empty(damage.get())) {
+    if (!damage.empty()) {
         UpdateBackgroundCache(items, !sameFrame);
         Stats_.FromBackgroundCache = Cache_.Surface != nullptr;
+        const TSpriteSource sprites = [this](const TDrawItem& item) {
+            return Sprites_.Get(item, Stats_.SpritesPainted);
+        };
+        std::vector<bool> painted(items.size(), false);
         cairo_t* cr = cairo_create(Back_.get());
-        Stats_.Painted = Compose(
-            cr, damage.get(), items, Cache_.Items.size(), Cache_.Surface.get(),
-            [this](const TDrawItem& item) { return Sprites_.Get(item, Stats_.SpritesPainted); },
-            true);
+        for (const TBoxI& box : damage) {
+            Compose(cr, box, items, Cache_.Items.size(), Cache_.Surface.get(), sprites, true,
+                    &painted);
+            out.push_back({box.X0, box.Y0, box.Width(), box.Height()});
+            Stats_.DamagedPixels += Area(box);
+        }
         cairo_destroy(cr);
         cairo_surface_flush(Back_.get());
-        out = Rectangles(damage.get());
-        for (const TRectI& r : out) Stats_.DamagedPixels += std::int64_t{r.Width} * r.Height;
+        Stats_.Painted = static_cast<std::size_t>(std::count(painted.begin(), painted.end(), true));
     }
     Items_ = std::move(items);
     return out;
@@ -357,11 +420,9 @@ void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) co
             texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
             return *texts.back();
         });
-    const cairo_rectangle_int_t all{0, 0, size.Width, size.Height};
-    TRegionPtr area(cairo_region_create_rectangle(&all));
     TSurfacePtr sprite;
     cairo_t* cr = cairo_create(target);
-    Compose(cr, area.get(), items, 0, nullptr,
+    Compose(cr, FrameBox(size), items, 0, nullptr,
             [&sprite](const TDrawItem& item) {
                 sprite = PaintSprite(item);
                 return sprite.get();

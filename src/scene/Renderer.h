@@ -54,8 +54,10 @@ private:
     struct TEntry {
         TDrawItem Item;  // as it stood when the sprite was painted
         TSurfacePtr Sprite;
+        std::uint64_t Seen = 0;  // the last call of Keep that named the control
     };
     std::unordered_map<const TControl*, TEntry> Entries_;
+    std::uint64_t Generation_ = 0;
 };
 
 class TRenderer {
