@@ -524,4 +524,30 @@ void PaintDirect(cairo_t* cr, const TDrawItem& item) {
     cairo_restore(cr);
 }
 
+// ---- TSpriteCache ----------------------------------------------------------------------------
+
+cairo_surface_t* TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
+    TEntry& e = Entries_[item.Control];
+    const TMatrix& a = e.Item.SpriteMatrix;
+    const TMatrix& b = item.SpriteMatrix;
+    const bool same = e.Sprite && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
+                      e.Item.Opacity == item.Opacity &&
+                      e.Item.SpriteBox.Width() == item.SpriteBox.Width() &&
+                      e.Item.SpriteBox.Height() == item.SpriteBox.Height() && a.A == b.A && a.B == b.B &&
+                      a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
+    if (!same) {
+        e.Item = item;
+        e.Sprite = PaintSprite(item);
+        ++painted;
+    }
+    return e.Sprite.get();
+}
+
+void TSpriteCache::Keep(const std::vector<TDrawItem>& items) {
+    ++Generation_;
+    for (const TDrawItem& item : items)
+        if (auto it = Entries_.find(item.Control); it != Entries_.end()) it->second.Seen = Generation_;
+    std::erase_if(Entries_, [this](const auto& e) { return e.second.Seen != Generation_; });
+}
+
 }  // namespace scene

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "scene/Control.h"
@@ -88,6 +89,25 @@ TSurfacePtr PaintSprite(const TDrawItem& item);
 // Paints the direct part of an item through `cr`, whose transform is the identity on the
 // frame's device pixels.
 void PaintDirect(cairo_t* cr, const TDrawItem& item);
+
+// Sprites kept from frame to frame, one per control, reused while the control paints the same
+// pixels at the same offset from the pixel grid.
+class TSpriteCache {
+public:
+    cairo_surface_t* Get(const TDrawItem& item, std::size_t& painted);
+    // Keeps the sprites of these controls and drops all others.
+    void Keep(const std::vector<TDrawItem>& items);
+    void Clear() { Entries_.clear(); }
+
+private:
+    struct TEntry {
+        TDrawItem Item;  // as it stood when the sprite was painted
+        TSurfacePtr Sprite;
+        std::uint64_t Seen = 0;  // the last call of Keep that named the control
+    };
+    std::unordered_map<const TControl*, TEntry> Entries_;
+    std::uint64_t Generation_ = 0;
+};
 
 // What shows where nothing is painted.
 inline constexpr TAlphaColor FormBackground = TAlphaColors::White;

@@ -190,11 +190,11 @@ void PaintBackground(cairo_t* cr, const cairo_region_t* region, cairo_surface_t*
 using TSpriteSource = std::function<cairo_surface_t*(const TDrawItem&)>;
 
 // Paints `items` from `first` on over the background inside `area`, and marks in `painted`
-// (when given) the items it painted. With `cull`, a control is painted only where no opaque control above hides it, and
-// the background only where no opaque control covers it; the pixels come out the same, as an
-// opaque pixel painted over anything is that pixel. Sprites are composited pixel by pixel;
-// direct painting goes through one whole-pixel rectangle of clip at a time, which Cairo
-// honours exactly.
+// (when given) the items it painted. With `cull`, a control is painted only where no opaque
+// control above hides it, and the background only where no opaque control covers it; the
+// pixels come out the same, as an opaque pixel painted over anything is that pixel. Sprites
+// are composited pixel by pixel; direct painting goes through one whole-pixel rectangle of
+// clip at a time, which Cairo honours exactly.
 void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items,
              std::size_t first, cairo_surface_t* background, const TSpriteSource& sprite, bool cull,
              std::vector<bool>* painted = nullptr) {
@@ -219,7 +219,6 @@ void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items
     TRegionPtr uncovered(cairo_region_create_rectangle(&whole));
     cairo_region_subtract(uncovered.get(), covered.get());
     PaintBackground(cr, uncovered.get(), background);
-
 
     for (std::size_t i = first; i < items.size(); ++i) {
         const cairo_region_t* part = visible[i].get();
@@ -249,32 +248,6 @@ void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items
 TBoxI FrameBox(const TRectI& size) { return {0, 0, size.Width, size.Height}; }
 
 }  // namespace
-
-// ---- TSpriteCache ----------------------------------------------------------------------------
-
-cairo_surface_t* TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
-    TEntry& e = Entries_[item.Control];
-    const TMatrix& a = e.Item.SpriteMatrix;
-    const TMatrix& b = item.SpriteMatrix;
-    const bool same = e.Sprite && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
-                      e.Item.Opacity == item.Opacity &&
-                      e.Item.SpriteBox.Width() == item.SpriteBox.Width() &&
-                      e.Item.SpriteBox.Height() == item.SpriteBox.Height() && a.A == b.A && a.B == b.B &&
-                      a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
-    if (!same) {
-        e.Item = item;
-        e.Sprite = PaintSprite(item);
-        ++painted;
-    }
-    return e.Sprite.get();
-}
-
-void TSpriteCache::Keep(const std::vector<TDrawItem>& items) {
-    ++Generation_;
-    for (const TDrawItem& item : items)
-        if (auto it = Entries_.find(item.Control); it != Entries_.end()) it->second.Seen = Generation_;
-    std::erase_if(Entries_, [this](const auto& e) { return e.second.Seen != Generation_; });
-}
 
 // ---- TRenderer -------------------------------------------------------------------------------
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "scene/Painter.h"
@@ -39,25 +38,6 @@ struct TFrameStats {
     bool FromBackgroundCache = false;
     // Sprites painted anew (the others came from the sprite cache).
     std::size_t SpritesPainted = 0;
-};
-
-// Sprites kept from frame to frame, one per control, reused while the control paints the same
-// pixels at the same offset from the pixel grid.
-class TSpriteCache {
-public:
-    cairo_surface_t* Get(const TDrawItem& item, std::size_t& painted);
-    // Keeps the sprites of these controls and drops all others.
-    void Keep(const std::vector<TDrawItem>& items);
-    void Clear() { Entries_.clear(); }
-
-private:
-    struct TEntry {
-        TDrawItem Item;  // as it stood when the sprite was painted
-        TSurfacePtr Sprite;
-        std::uint64_t Seen = 0;  // the last call of Keep that named the control
-    };
-    std::unordered_map<const TControl*, TEntry> Entries_;
-    std::uint64_t Generation_ = 0;
 };
 
 class TRenderer {

@@ -334,6 +334,7 @@ struct GameLikeScene {
     TLabel* score;
     TButton* button;
     TEllipse* cloud;
+    TRectangle* panel;  // solid and outlined: painted straight onto the frame
 };
 
 template <class T>
@@ -371,6 +372,9 @@ GameLikeScene BuildGameLikeScene(TForm& form) {
         }
         g.columns.push_back(column);
     }
+    g.panel = Make<TRectangle>(form, form, 120.4f, 150.6f, 90, 40);
+    g.panel->Fill().SetColor(0xFF3060C0);
+    g.panel->Stroke().SetThickness(1.5f);
     g.bird = Make<TLayout>(form, form, 140, 110, 25, 12.5f);
     auto* body = Make<TEllipse>(form, *g.bird, 0, 0, 56.5f, 25);
     body->Scale().SetPoint({0.3f, 0.3f});
@@ -465,6 +469,10 @@ TEST_P(Render, IncrementalFramesMatchFramesDrawnFromScratch) {
         {"column leaves the scene", [&] { form.RemoveObject(g.columns[2]); }},
         {"column comes back on top", [&] { form.AddObject(g.columns[2]); }},
         {"bird moves by a fraction", [&] { g.bird->Position().SetX(140.3f); }},
+        {"bird dives over the panel", [&] { g.bird->Position().SetY(160.7f); }},
+        {"panel slides by a fraction", [&] { g.panel->Position().SetX(118.9f); }},
+        {"score turned", [&] { g.score->SetRotationAngle(8); }},
+        {"button turned", [&] { g.button->SetRotationAngle(-12); }},
         {"column half out at the left", [&] { g.columns[0]->Position().SetX(-12.7f); }},
         {"sky flashes", [&] { g.sky->Fill().SetColor(Black); }, Step::Large},
         {"sky flashes back", [&] { g.sky->Fill().SetColor(0xFFE0E0E0); }, Step::Large},
@@ -534,6 +542,43 @@ TEST(RenderScale, FrameSizeFollowsScaleAndAScaleChangeRedrawsEverything) {
     renderer.SetScale(2);
     EXPECT_EQ(renderer.Render(form), (std::vector<TRectI>{{0, 0, 1280, 960}}));
     EXPECT_EQ(cairo_image_surface_get_width(renderer.BackBuffer()), 1280);
+}
+
+}  // namespace
+
+namespace {
+
+// The windowed program draws into its window's image, which keeps its pixels between frames.
+TEST(RenderTarget, ATargetIsRedrawnWholeUnlessItHoldsTheLastFrame) {
+    TForm form;
+    form.SetClientSize(160, 120);
+    GameLikeScene g = BuildGameLikeScene(form);
+    auto image = [](int w, int h) {
+        return TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
+    };
+    const TSurfacePtr a = image(160, 120), b = image(160, 120), odd = image(100, 200);
+    const std::vector<TRectI> whole{{0, 0, 160, 120}};
+    TRenderer renderer;
+
+    EXPECT_EQ(renderer.Render(form, a.get()), whole);
+    g.bird->Position().SetX(30);
+    const std::vector<TRectI> damage = renderer.Render(form, a.get());
+    EXPECT_FALSE(damage.empty());
+    EXPECT_NE(damage, whole);
+    EXPECT_TRUE(probe::SamePixels(a.get(), DrawForm(form, 1).get()));
+    EXPECT_TRUE(renderer.Render(form, a.get()).empty());
+
+    // Another image, and then the first again, which missed a frame.
+    EXPECT_EQ(renderer.Render(form, b.get()), whole);
+    g.bird->Position().SetX(60);
+    EXPECT_NE(renderer.Render(form, b.get()), whole);
+    EXPECT_EQ(renderer.Render(form, a.get()), whole);
+    EXPECT_TRUE(probe::SamePixels(a.get(), DrawForm(form, 1).get()));
+
+    // An image of another size gets what fits of the whole frame, every time.
+    EXPECT_EQ(renderer.Render(form, odd.get()), (std::vector<TRectI>{{0, 0, 100, 200}}));
+    EXPECT_EQ(renderer.Render(form, odd.get()), (std::vector<TRectI>{{0, 0, 100, 200}}));
+    EXPECT_EQ(probe::Pixel(odd.get(), 50, 60), probe::Pixel(DrawForm(form, 1).get(), 50, 60));
 }
 
 }  // namespace
