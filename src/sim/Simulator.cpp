@@ -12,6 +12,7 @@
 #include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "scene/Form.h"
+#include "scene/Renderer.h"
 #include "sim/SceneDump.h"
 
 namespace sim {
@@ -98,6 +99,21 @@ public:
             Fail("malformed number " + Shown(t) + " for " + std::string(what) +
                  " (a finite decimal number)");
         return f;
+    }
+
+    // A file name: any single token.
+    std::string_view File() { return Take("FILE"); }
+
+    // A drawing scale: a finite decimal number above 0 and at most 16.
+    double Scale() {
+        const std::string_view t = Take("SCALE");
+        double v = 0;
+        const auto [end, ec] =
+            std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+        if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
+            Fail("malformed number " + Shown(t) + " for SCALE (a finite decimal number)");
+        if (!(v > 0) || v > 16) Fail("SCALE " + Shown(t) + " is out of range (above 0, at most 16)");
+        return v;
     }
 
     scene::TMouseButton Button() {
@@ -200,6 +216,13 @@ constexpr TCommand kCommands[] = {
          a.End();
          out << s.Dump() << '\n';
      }},
+    {"shot",
+     [](TSimulator& s, TArgs& a, std::ostream&) {
+         const std::string file(a.File());
+         const double scale = a.HasMore() ? a.Scale() : 1.0;
+         a.End();
+         if (const auto error = s.Shot(file, scale)) throw ECommandError("shot: " + *error);
+     }},
     {"close",
      [](TSimulator& s, TArgs& a, std::ostream&) {
          a.End();
@@ -275,6 +298,21 @@ void TSimulator::Release(float x, float y, scene::TMouseButton button) {
 
 std::string TSimulator::Dump() const {
     return DumpState(Timers_.Counter(), Game_.CourseSeed ? Game_.CourseSeed() : 0, *Form_);
+}
+
+std::optional<std::string> TSimulator::Shot(const std::string& file, double scale) {
+    const scene::TRectI size = scene::TRenderer::DeviceSize(*Form_, scale);
+    // Cairo's images are limited to 32767 pixels a side.
+    if (size.Width > 32767 || size.Height > 32767)
+        return "the image would be " + std::to_string(size.Width) + " x " +
+               std::to_string(size.Height) + " pixels (at most 32767 a side)";
+    if (size.Width == 0 || size.Height == 0) return "the client area is empty";
+    Renderer_.SetScale(scale);
+    const scene::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width,
+                                                              size.Height));
+    Renderer_.Render(*Form_, image.get());
+    if (!scene::WritePng(image.get(), file)) return "cannot write " + Shown(file);
+    return std::nullopt;
 }
 
 void TSimulator::Close() {

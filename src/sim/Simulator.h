@@ -13,6 +13,7 @@
 
 #include "anim/ScriptedTimerService.h"
 #include "scene/Events.h"
+#include "scene/Renderer.h"
 
 namespace scene {
 class TForm;
@@ -57,6 +58,9 @@ public:
     void Release(float x, float y, scene::TMouseButton button = scene::TMouseButton::mbLeft);
     // The dump line, without its line break.
     std::string Dump() const;
+    // The current frame as a PNG of the client size times `scale`, drawn by the window's
+    // renderer. Returns what went wrong, if anything.
+    std::optional<std::string> Shot(const std::string& file, double scale = 1.0);
     // As closing the main window ends the program: the clock's timer destroyed, then the form
     // and its scene freed. Nothing can be executed afterwards.
     void Close();
@@ -70,6 +74,7 @@ private:
     TGame Game_;
     anim::TScriptedTimerService Timers_;
     std::unique_ptr<scene::TForm> Form_;
+    scene::TRenderer Renderer_;
 };
 
 }  // namespace sim

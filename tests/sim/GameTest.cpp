@@ -1,6 +1,10 @@
 // The game played through the driver, by script, as a player and a window would play it.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +209,29 @@ TEST_F(GameTest, ClosingMidGameEndsTheScriptAtOnce) {
     EXPECT_TRUE(Simulator.Closed());
     EXPECT_FALSE(Simulator.Timers().HasTimer());
     EXPECT_EQ(anim::CurrentAniThread(), nullptr);
+}
+
+TEST_F(GameTest, AShotIsTheFrameAtTheClientSizeTimesTheScale) {
+    const auto dir = std::filesystem::temp_directory_path() / "plumwick-shot-test";
+    std::filesystem::create_directories(dir);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        const auto file = (dir / ("frame" + std::to_string(scale) + ".png")).string();
+        std::ostringstream out;
+        ASSERT_EQ(Simulator.Execute("shot " + file + " " + std::to_string(scale), out),
+                  std::nullopt);
+        cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(png), 640 * scale);
+        EXPECT_EQ(cairo_image_surface_get_height(png), 480 * scale);
+        // Open sky below the clouds, left of the bird: the sky's grey.
+        const auto* row = cairo_image_surface_get_data(png) +
+                          300 * scale * cairo_image_surface_get_stride(png);
+        const auto pixel = reinterpret_cast<const std::uint32_t*>(row)[20 * scale];
+        EXPECT_EQ(pixel & 0xFFFFFFu, 0xE0E0E0u);
+        cairo_surface_destroy(png);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -88,6 +88,17 @@ const TBadScript kBadScripts[] = {
     {"dump # no trailing comments", "plumwick-sim: line 1: dump: unexpected '#' after the "
                                     "arguments\n"},
     {"close now", "plumwick-sim: line 1: close: unexpected 'now' after the arguments\n"},
+    {"shot", "plumwick-sim: line 1: shot: missing FILE\n"},
+    {"shot a.png 0", "plumwick-sim: line 1: shot: SCALE '0' is out of range (above 0, at most "
+                     "16)\n"},
+    {"shot a.png 17", "plumwick-sim: line 1: shot: SCALE '17' is out of range (above 0, at "
+                      "most 16)\n"},
+    {"shot a.png nan", "plumwick-sim: line 1: shot: malformed number 'nan' for SCALE (a finite "
+                       "decimal number)\n"},
+    {"shot a.png 2 3", "plumwick-sim: line 1: shot: unexpected '3' after the arguments\n"},
+    {"size 0 10\nshot a.png", "plumwick-sim: line 2: shot: the client area is empty\n"},
+    {"shot /nonexistent-dir/a.png", "plumwick-sim: line 1: shot: cannot write "
+                                    "'/nonexistent-dir/a.png'\n"},
 };
 
 TEST(ScriptErrors, EachBadLineStopsTheScriptWithItsLineAndMessage) {
