@@ -518,7 +518,8 @@ TSurfacePtr PaintSprite(const TDrawItem& item) {
 void PaintDirect(cairo_t* cr, const TDrawItem& item) {
     cairo_save(cr);
     SetMatrix(cr, item.Device);
-    if (!item.Sprite)
+    // A label is painted straight onto the frame too, but it is no shape.
+    if (!item.Sprite && IsShape(item.Kind))
         PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     if (item.Text) PaintText(cr, *item.Text, item.Opacity);
     cairo_restore(cr);
