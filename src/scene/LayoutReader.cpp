@@ -378,6 +378,10 @@ private:
 
     void ReadChild(TFmxObject& parent) {
         const THeader h = ReadHeader();
+        // Reading, loading and laying out all recurse once per level, so a text nested deep
+        // enough would exhaust the stack; no real form comes anywhere near this depth.
+        if (Depth_ == kMaxDepth)
+            Fail(h.Line, "objects nested more than " + std::to_string(kMaxDepth) + " deep");
         TFmxObject* child = nullptr;
         if (h.Keyword == "object") {
             if (Mode_ == TReadMode::View)
@@ -408,7 +412,9 @@ private:
                                  (&parent == &Form_ ? std::string("the form")
                                                     : "'" + parent.Name() + "'"));
         }
+        ++Depth_;
         ReadBody(*child, h);
+        --Depth_;
     }
 
     // `Path = value`, where every segment of the path but the last names an object-valued
@@ -583,9 +589,12 @@ private:
         Fail(t.Line, "unknown value '" + t.Text + "' for '" + path + "' (one of: " + known + ")");
     }
 
+    static constexpr int kMaxDepth = 1000;
+
     TForm& Form_;
     TLexer Lex_;
     TReadMode Mode_;
+    int Depth_ = 0;
 };
 
 }  // namespace
