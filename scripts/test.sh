@@ -1,17 +1,55 @@
 #!/usr/bin/env bash
-# Builds Plumwick and runs every test: the normal build first, then the whole suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Plumwick and runs every test, in four build trees:
+#   build        the normal build and the whole suite (memcheck run included);
+#   build-debug  plumwick-sim unoptimised, which must play the long game to the same bytes;
+#   build-fuzz   the libFuzzer programs (clang), each run briefly from the committed seeds,
+#                and the long game again from this compiler;
+#   build-asan   the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Quiet on success apart from the test summaries; a failing build shows its log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_suite() {
+# Leaks inside third-party libraries' caches are suppressed, each for a stated reason; any
+# other leak, and any undefined behaviour, fails its test.
+export LSAN_OPTIONS="suppressions=$PWD/tests/hardening/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+# configure DIR [CMAKE ARGS...]
+configure() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
+  mkdir -p "$dir"
+  cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+}
+# build DIR [TARGETS...]
+build() {
+  local dir=$1; shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$dir" -j "$jobs" "${targets[@]}" >"$dir/build.log" 2>&1 ||
+    { tail -n 200 "$dir/build.log"; exit 1; }
+}
+run_tests() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
 }
 
-run_suite build
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build
+run_tests build
+
+configure build-debug -DCMAKE_BUILD_TYPE=Debug -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF
+build build-debug plumwick-sim
+run_tests build-debug -L determinism
+
+CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_FUZZ=ON \
+  -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF
+build build-fuzz fuzz_programs plumwick-sim
+run_tests build-fuzz -L 'fuzz|determinism'
+
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_SANITIZE=ON \
+  -DPLUMWICK_BUILD_BENCH=OFF
+build build-asan
+run_tests build-asan
