@@ -94,6 +94,9 @@ void TForm::CreateFromLayout(const TLayoutResource& layout,
                              const std::vector<TLayoutResource>& views) {
     ReadLayout(*this, layout.Text, layout.Name, TReadMode::Layout);
     if (!views.empty()) ReadLayout(*this, views.front().Text, views.front().Name, TReadMode::View);
+    // The fields are bound before loading completes, so that whatever Loaded sets going (an
+    // animation stored as enabled, with the form's handlers) finds them in place.
+    BindFields();
     // Loading is complete: every object hears of it, parents before their children.
     std::function<void(TFmxObject&)> loaded = [&](TFmxObject& o) {
         o.Loaded();
@@ -101,7 +104,6 @@ void TForm::CreateFromLayout(const TLayoutResource& layout,
     };
     loaded(*this);
     Realign();
-    BindFields();
     if (OnCreate) OnCreate.Fn(this);
 }
 

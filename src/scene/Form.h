@@ -65,9 +65,9 @@ public:
     TEvent<TNotifyEvent> OnCreate;
 
     // Creation from stored layouts: reads `layout` into this form, then the first of `views`
-    // (the views for the running device, in order of preference), tells every object that
-    // loading is complete, binds the published fields, and fires OnCreate. Throws
-    // ELayoutError on a broken layout.
+    // (the views for the running device, in order of preference), binds the published fields,
+    // tells every object that loading is complete, and fires OnCreate. Throws ELayoutError on
+    // a broken layout.
     void CreateFromLayout(const TLayoutResource& layout, const std::vector<TLayoutResource>& views);
 
     void Realign();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "scene/Form.h"
+#include "scene/LayoutReader.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
 
@@ -272,4 +275,57 @@ TEST_F(Tree, BringToFrontAndCloneKeepTheChildListsRight) {
     EXPECT_EQ(pipeCopy->Fill().Gradient().Points()[0].Color, 0xFFFFA500u);
     EXPECT_EQ(pipeCopy->Fill().Gradient().Points()[1].Color, 0xFF6FEED3u);
     EXPECT_EQ(pipe->Fill().Gradient().Points()[0].Color, 0xFF428EA6u);
+}
+
+namespace {
+
+struct TProbeForm;
+
+// A control that, when loading completes, notes whether its form's fields are bound already.
+class TLoadProbe : public TLayout {
+public:
+    static const TTypeInfo& StaticTypeInfo() {
+        static const TTypeInfo info("TLoadProbe", &TLayout::StaticTypeInfo(), {});
+        return info;
+    }
+    const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
+    void Loaded() override;
+};
+
+struct TProbeForm : TForm {
+    TLoadProbe* Probe = nullptr;
+    TLayout* World = nullptr;
+    std::vector<std::string> Steps;
+    TProbeForm() {
+        PublishField("Probe", Probe);
+        PublishField("World", World);
+        PublishMethod("FormCreate", TNotifyEvent([this](TFmxObject*) { Steps.push_back("create"); }));
+    }
+    static const TTypeInfo& StaticTypeInfo() {
+        static const TTypeInfo info("TProbeForm", &TForm::StaticTypeInfo(), {});
+        return info;
+    }
+    const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
+};
+
+void TLoadProbe::Loaded() {
+    auto* form = dynamic_cast<TProbeForm*>(Root());
+    if (form) form->Steps.push_back(form->Probe == this && form->World ? "loaded, bound" : "loaded");
+}
+
+}  // namespace
+
+TEST(FormCreation, FieldsAreBoundBeforeLoadingCompletesAndOnCreateComesLast) {
+    TClassRegistry::Instance().Register<TLoadProbe>();
+    TProbeForm form;
+    const std::string layout =
+        "object F: TProbeForm\n"
+        "  OnCreate = FormCreate\n"
+        "  object World: TLayout\n"
+        "    object Probe: TLoadProbe\n"
+        "    end\n"
+        "  end\n"
+        "end\n";
+    form.CreateFromLayout({"probe", layout}, {});
+    EXPECT_EQ(form.Steps, (std::vector<std::string>{"loaded, bound", "create"}));
 }
