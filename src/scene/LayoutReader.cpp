@@ -459,6 +459,10 @@ private:
         if (info->Kind == TPropKind::Object)
             Fail(valueLine, "'" + path + "' is an object: set its properties one by one");
         if (info->IsReadOnly()) Fail(name.Line, "'" + path + "' is read-only");
+        // An object is named on its own line, where duplicates are caught; renaming it by a
+        // setting would slip past that check and past the field binding.
+        if (owner == &target && last == "Name")
+            Fail(name.Line, "'Name' is given on the object's line, not as a setting");
         const TValue value = ReadValue(*info, path);
         Guard(valueLine, path, [&] { info->Set(*owner, value); });
     }
