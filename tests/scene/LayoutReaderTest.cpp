@@ -304,7 +304,7 @@ TEST(LayoutReader, BrokenLayoutsNameTheLineAndTheFault) {
         {body("  object A: TButton\n    OnClick = BoardMouseDown\n  end\n"), 3, "wrong signature"},
         {body("  object A: TLayout\n  end\n  object A: TRectangle\n  end\n"), 4,
          "duplicate component name 'A'"},
-        {body("  object A: TLayout\n  end\n  object B: TLayout\n    Name = 'A'\n  end\n"), 4,
+        {body("  object A: TLayout\n  end\n  object B: TLayout\n    Name = 'A'\n  end\n"), 5,
          "'Name' is given on the object's line"},
         {body("  inherited A: TLayout\n  end\n"), 2, "'inherited' belongs in a view"},
         {body("  object A: TLayout\n    Width 5\n  end\n"), 3, "expected '=' after 'Width'"},
