@@ -10,7 +10,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
   valgrind                                  # memcheck run
-  xvfb xauth xdotool x11-utils              # the real-window test under a virtual display
+  xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
   desktop-file-utils appstream              # validating the installed desktop files
 )
 

@@ -1,0 +1,15 @@
+// The program's icon: a dark bird in flight on a sky-blue disc, drawn with Cairo at any size,
+// so the window icon and the installed theme icons come from one drawing.
+#pragma once
+
+#include <cairo.h>
+
+namespace app {
+
+// Draws the icon into the square (0, 0, size, size) of `cr`, over a transparent background.
+void DrawAppIcon(cairo_t* cr, int size);
+
+// The icon as a new ARGB32 image of size × size pixels; the caller destroys it.
+cairo_surface_t* NewAppIconImage(int size);
+
+}  // namespace app

@@ -1,0 +1,189 @@
+#include "app/Application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "anim/TimerService.h"
+#include "app/EventWait.h"
+
+namespace app {
+
+TApplication Application;
+
+namespace {
+
+// The name the desktop knows the program by: its desktop file, icon and window class.
+constexpr const char* AppId = PLUMWICK_APP_ID;
+constexpr const char* Title = "Plumwick";
+
+std::string MessageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+TApplication::~TApplication() { Shutdown(); }
+
+void TApplication::Initialize() {
+    if (InitializeHook) InitializeHook();
+    if (VideoUp_ || Terminated_) return;
+
+    // The window class (X11's WM_CLASS, Wayland's app id) is how a desktop finds the desktop
+    // file of a window. SDL reads it from the environment when the display opens; a class
+    // the user set there is kept.
+    setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, AppId);
+    // A game that waits for a press should let the screen blank, and a window on a desktop
+    // stays under the compositor like any other.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's pixels go to the window system directly (shared memory on X11), not
+    // through an OpenGL texture, which costs more than the drawing under a software GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "plumwick: cannot open the display: %s\n", SDL_GetError());
+        ExitCode_ = 1;
+        Terminated_ = true;
+        return;
+    }
+    // With no display SDL falls back to drivers that show nothing, and whose event wait
+    // polls. Only someone who names such a driver gets it.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "plumwick: no display to show the window on (DISPLAY and "
+                             "WAYLAND_DISPLAY are not usable)\n");
+        SDL_Quit();
+        ExitCode_ = 1;
+        Terminated_ = true;
+        return;
+    }
+    VideoUp_ = true;
+    Timers_ = std::make_unique<TLoopTimerService>();
+    anim::SetTimerService(Timers_.get());
+}
+
+void TApplication::Run() {
+    if (Terminated_ || !VideoUp_) {
+        Shutdown();
+        return;
+    }
+    if (CreateForms() && MainForm_) {
+        TMainWindow& main = *Forms_.front().Window;
+        main.OnClose = [this] { Terminate(); };
+        main.Show();
+        Loop();
+    }
+    Stats_.Report();
+    Shutdown();
+}
+
+bool TApplication::CreateForms() {
+    for (TRecordedForm& recorded : Recorded_) {
+        TFormWindow entry;
+        try {
+            entry.Window = std::make_unique<TMainWindow>();
+            entry.Form = recorded.Create();
+        } catch (...) {
+            ReportFatal(MessageOf(std::current_exception()));
+            ExitCode_ = 1;
+            return false;
+        }
+        entry.Store = std::move(recorded.Store);
+        entry.Store(entry.Form.get());
+        entry.Window->Attach(*entry.Form);
+        Forms_.push_back(std::move(entry));
+    }
+    Recorded_.clear();
+    if (!Forms_.empty()) MainForm_ = Forms_.front().Form.get();
+    return true;
+}
+
+void TApplication::Loop() {
+    TEventWait wait(Forms_.front().Window->Handle());
+    SDL_Event event;
+    while (!Terminated_) {
+        // Everything that changed since the last frame is drawn once, before the loop sleeps.
+        for (TFormWindow& entry : Forms_) {
+            try {
+                if (entry.Window->DrawFrame()) Stats_.Frame();
+            } catch (...) {
+                ShowException(std::current_exception());
+            }
+        }
+        // Asleep until the next event or the clock's next deadline; with no timer running,
+        // until the next event only.
+        if (wait.Next(event, Timers_->WaitMs())) {
+            Dispatch(event);
+            while (!Terminated_ && SDL_PollEvent(&event)) Dispatch(event);
+        }
+        if (!Terminated_) RunTimers();
+    }
+}
+
+void TApplication::RunTimers() {
+    try {
+        for (int steps = Timers_->RunDue(); steps > 0; --steps) Stats_.Step();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+}
+
+void TApplication::Dispatch(const SDL_Event& event) {
+    try {
+        if (event.type == SDL_QUIT) {
+            Terminate();
+            return;
+        }
+        const Uint32 id = EventWindowId(event);
+        if (id == 0) return;
+        for (TFormWindow& entry : Forms_)
+            if (entry.Window->Id() == id) {
+                entry.Window->HandleEvent(event);
+                return;
+            }
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+}
+
+void TApplication::ShowException(const std::exception_ptr& error) {
+    const std::string message = MessageOf(error);
+    std::fprintf(stderr, "plumwick: %s\n", message.c_str());
+    SDL_Window* parent = Forms_.empty() ? nullptr : Forms_.front().Window->Handle();
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), parent);
+}
+
+void TApplication::ReportFatal(const std::string& message) {
+    std::fprintf(stderr, "plumwick: %s\n", message.c_str());
+    if (VideoUp_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), nullptr);
+}
+
+void TApplication::Shutdown() {
+    // The clock goes first: its timer belongs to the service, and it still knows the running
+    // animations of the forms.
+    if (anim::TimerService() == Timers_.get()) anim::SetTimerService(nullptr);
+    Timers_.reset();
+    for (TFormWindow& entry : Forms_) {
+        entry.Window.reset();
+        entry.Store(nullptr);
+        entry.Form.reset();
+    }
+    Forms_.clear();
+    MainForm_ = nullptr;
+    if (VideoUp_) {
+        // Cleared first: should the display fail while closing, Xlib ends the process from
+        // inside SDL_Quit, and the exit handlers must not close it again.
+        VideoUp_ = false;
+        SDL_Quit();
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,97 @@
+// The application object: creates the program's forms, shows the main one and runs the
+// message loop on the one user-interface thread until the main form is closed.
+//
+//   Application.Initialize();
+//   Application.CreateForm(CreateMyForm, MyForm);
+//   Application.Run();
+//   return Application.ExitCode();
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "app/LoopTimerService.h"
+#include "app/MainWindow.h"
+#include "app/RunStats.h"
+#include "scene/Form.h"
+
+namespace app {
+
+class TApplication {
+public:
+    TApplication() = default;
+    ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Start-up hook of the platform, run first by Initialize when set.
+    std::function<void()> InitializeHook;
+
+    // Brings up the display and installs the animation clock's timer service. Without a
+    // display the reason goes to standard error, ExitCode becomes 1 and Run does nothing.
+    void Initialize();
+
+    // Records a form to be made by `create` when Run starts, and the variable to hold it.
+    // The first form recorded becomes the main form.
+    template <class TFormClass>
+    void CreateForm(std::unique_ptr<TFormClass> (*create)(), TFormClass*& variable) {
+        Recorded_.push_back({[create] { return std::unique_ptr<scene::TForm>(create()); },
+                             [&variable](scene::TForm* form) {
+                                 variable = static_cast<TFormClass*>(form);
+                             }});
+    }
+
+    // Creates the recorded forms, each in a hidden window, shows the main form and runs the
+    // message loop until Terminate. Then frees the forms and closes the display. A form that
+    // cannot be created (a broken stored layout) is reported and ends the start, ExitCode 1.
+    void Run();
+
+    // Ends the message loop after the event being handled.
+    void Terminate() { Terminated_ = true; }
+    bool Terminated() const { return Terminated_; }
+
+    scene::TForm* MainForm() const { return MainForm_; }
+    // 0 after a normal end, 1 when the start failed.
+    int ExitCode() const { return ExitCode_; }
+
+    // Shows an error that escaped a handler in a message box; the loop goes on.
+    void ShowException(const std::exception_ptr& error);
+
+private:
+    struct TRecordedForm {
+        std::function<std::unique_ptr<scene::TForm>()> Create;
+        std::function<void(scene::TForm*)> Store;
+    };
+    struct TFormWindow {
+        std::unique_ptr<TMainWindow> Window;
+        std::unique_ptr<scene::TForm> Form;
+        std::function<void(scene::TForm*)> Store;
+    };
+
+    bool CreateForms();
+    void Loop();
+    void Dispatch(const SDL_Event& event);
+    void RunTimers();
+    // A failure of the start: to standard error, and in a message box when there is a display.
+    void ReportFatal(const std::string& message);
+    void Shutdown();
+
+    std::vector<TRecordedForm> Recorded_;
+    std::vector<TFormWindow> Forms_;
+    scene::TForm* MainForm_ = nullptr;
+    std::unique_ptr<TLoopTimerService> Timers_;
+    TRunStats Stats_;
+    bool VideoUp_ = false;
+    bool Terminated_ = false;
+    int ExitCode_ = 0;
+};
+
+// The program's application object.
+extern TApplication Application;
+
+}  // namespace app

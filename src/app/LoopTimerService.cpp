@@ -1,0 +1,59 @@
+#include "app/LoopTimerService.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace app {
+
+TLoopTimerService::TLoopTimerService(TClock clock) : Clock_(std::move(clock)) {
+    if (!Clock_) Clock_ = [] { return static_cast<std::uint64_t>(SDL_GetTicks64()); };
+}
+
+anim::TFmxHandle TLoopTimerService::CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) {
+    if (!callback) return 0;
+    periodMs = std::max<std::uint32_t>(periodMs, 1);
+    const anim::TFmxHandle handle = NextHandle_++;
+    Timers_.emplace(handle, TTimer{periodMs, Clock_() + periodMs,
+                                   std::make_shared<anim::TTimerProc>(std::move(callback))});
+    return handle;
+}
+
+bool TLoopTimerService::DestroyTimer(anim::TFmxHandle timer) { return Timers_.erase(timer) != 0; }
+
+double TLoopTimerService::GetTick() { return static_cast<double>(Clock_()) / 1000.0; }
+
+int TLoopTimerService::WaitMs() const {
+    if (Timers_.empty()) return -1;
+    std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
+    for (const auto& [handle, timer] : Timers_) next = std::min(next, timer.NextDeadline);
+    const std::uint64_t now = Clock_();
+    if (next <= now) return 0;
+    return static_cast<int>(std::min<std::uint64_t>(next - now, std::numeric_limits<int>::max()));
+}
+
+int TLoopTimerService::RunDue() {
+    const std::uint64_t now = Clock_();
+    std::vector<anim::TFmxHandle> due;
+    for (const auto& [handle, timer] : Timers_)
+        if (timer.NextDeadline <= now) due.push_back(handle);
+
+    int run = 0;
+    for (const anim::TFmxHandle handle : due) {
+        // An earlier callback of this pass may have destroyed it.
+        const auto it = Timers_.find(handle);
+        if (it == Timers_.end()) continue;
+        TTimer& timer = it->second;
+        // Deadlines missed while the loop was busy are skipped, not made up for.
+        timer.NextDeadline += ((now - timer.NextDeadline) / timer.PeriodMs + 1) * timer.PeriodMs;
+        // Held by a copy of the pointer: the callback may destroy its own timer.
+        const std::shared_ptr<anim::TTimerProc> callback = timer.Callback;
+        (*callback)();
+        ++run;
+    }
+    return run;
+}
+
+}  // namespace app

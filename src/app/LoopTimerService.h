@@ -1,0 +1,55 @@
+// The animation clock's timer, serviced by the message loop itself: the loop sleeps in
+// SDL_WaitEventTimeout until the next deadline or the next event, whichever comes first, and
+// then runs the timers that are due, on its own thread, between two events.
+//
+// Each timer keeps an absolute grid of its period from the moment it was made, so expiries
+// keep their rate without drift however late one is run. A loop that stalls runs one expiry
+// per timer afterwards and skips the deadlines it missed, like a windowing system's timer
+// message, which never queues up: the game is never stepped in a catch-up burst.
+//
+// No other thread is involved, so nothing has to wake the loop from outside.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "anim/TimerService.h"
+
+namespace app {
+
+class TLoopTimerService final : public anim::IFMXTimerService {
+public:
+    // A millisecond counter.
+    using TClock = std::function<std::uint64_t()>;
+
+    // Reads SDL's 64-bit millisecond counter, or `clock` when one is given.
+    explicit TLoopTimerService(TClock clock = {});
+
+    anim::TFmxHandle CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) override;
+    bool DestroyTimer(anim::TFmxHandle timer) override;
+    // The millisecond counter in seconds.
+    double GetTick() override;
+
+    // How long the loop may sleep: milliseconds until the earliest deadline, 0 when a timer
+    // is due, -1 when there is no timer.
+    int WaitMs() const;
+    // Runs one expiry of every timer that is due and moves its deadline to the first point
+    // of its grid after now. Callbacks may create and destroy timers, their own included; a
+    // timer created here waits for its first period. Returns the number of expiries run.
+    int RunDue();
+
+private:
+    struct TTimer {
+        std::uint32_t PeriodMs;
+        std::uint64_t NextDeadline;  // on the grid creation time + k × PeriodMs
+        std::shared_ptr<anim::TTimerProc> Callback;
+    };
+
+    TClock Clock_;
+    std::map<anim::TFmxHandle, TTimer> Timers_;
+    anim::TFmxHandle NextHandle_ = 1;
+};
+
+}  // namespace app

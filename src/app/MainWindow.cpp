@@ -1,0 +1,214 @@
+#include "app/MainWindow.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/AppIcon.h"
+
+namespace app {
+
+namespace {
+
+// The icon size handed to the window system; desktops scale it for their task lists.
+constexpr int WindowIconSize = 48;
+
+void SetWindowIcon(SDL_Window* window) {
+    cairo_surface_t* image = NewAppIconImage(WindowIconSize);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, WindowIconSize, WindowIconSize, 32,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+    if (icon && cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+        // Cairo keeps colours premultiplied by alpha, SDL wants them straight.
+        const unsigned char* src = cairo_image_surface_get_data(image);
+        const int srcStride = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < WindowIconSize; ++y) {
+            const auto* in = reinterpret_cast<const Uint32*>(src + y * srcStride);
+            auto* out = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(icon->pixels) +
+                                                  y * icon->pitch);
+            for (int x = 0; x < WindowIconSize; ++x) {
+                const Uint32 p = in[x];
+                const Uint32 a = p >> 24;
+                if (a == 0) {
+                    out[x] = 0;
+                    continue;
+                }
+                auto straight = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+                out[x] = (a << 24) | (straight((p >> 16) & 0xFF) << 16) |
+                         (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
+            }
+        }
+        SDL_SetWindowIcon(window, icon);
+    }
+    if (icon) SDL_FreeSurface(icon);
+    cairo_surface_destroy(image);
+}
+
+scene::TShiftState ShiftState(Uint32 buttons, Uint8 clicks) {
+    scene::TShiftState shift = 0;
+    const SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT) shift |= scene::TShift::ssShift;
+    if (mod & KMOD_ALT) shift |= scene::TShift::ssAlt;
+    if (mod & KMOD_CTRL) shift |= scene::TShift::ssCtrl;
+    if (buttons & SDL_BUTTON_LMASK) shift |= scene::TShift::ssLeft;
+    if (buttons & SDL_BUTTON_RMASK) shift |= scene::TShift::ssRight;
+    if (buttons & SDL_BUTTON_MMASK) shift |= scene::TShift::ssMiddle;
+    // SDL counts on (3, 4, ...) through a fast series of presses, where the desktop's own
+    // double click pairs them up: every second press of a series is the double click.
+    if (clicks >= 2 && clicks % 2 == 0) shift |= scene::TShift::ssDouble;
+    return shift;
+}
+
+}  // namespace
+
+Uint32 EventWindowId(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT: return event.window.windowID;
+        case SDL_MOUSEMOTION: return event.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return event.button.windowID;
+        case SDL_MOUSEWHEEL: return event.wheel.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return event.key.windowID;
+        default: return 0;
+    }
+}
+
+TMainWindow::TMainWindow() {
+    // The form's own default client size until a layout gives one.
+    Window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!Window_) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
+    Id_ = SDL_GetWindowID(Window_);
+    SetWindowIcon(Window_);
+    Surface_ = std::make_unique<TWindowSurface>(Window_);
+}
+
+TMainWindow::~TMainWindow() {
+    Detach();
+    Surface_.reset();
+    SDL_DestroyWindow(Window_);
+}
+
+void TMainWindow::Attach(scene::TForm& form) {
+    Form_ = &form;
+    SDL_SetWindowTitle(Window_, form.Caption().c_str());
+    SDL_SetWindowSize(Window_, std::max(form.ClientWidth(), 1), std::max(form.ClientHeight(), 1));
+    PresentAll_ = true;
+}
+
+void TMainWindow::Detach() { Form_ = nullptr; }
+
+void TMainWindow::Show() {
+    SDL_ShowWindow(Window_);
+    SDL_RaiseWindow(Window_);
+    // The window system may have given another size than asked for (a tiling desktop does).
+    SyncClientSize();
+}
+
+void TMainWindow::SyncClientSize() {
+    if (!Form_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window_, &w, &h);
+    Form_->SetClientSize(w, h);
+}
+
+void TMainWindow::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED: SyncClientSize(); break;
+                case SDL_WINDOWEVENT_EXPOSED: PresentAll_ = true; break;
+                // Minimising stops only the drawing; the game's clock runs on.
+                case SDL_WINDOWEVENT_MINIMIZED: Minimised_ = true; break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    Minimised_ = false;
+                    PresentAll_ = true;
+                    break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    if (Form_) Form_->MouseLeave();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (OnClose) OnClose();
+                    break;
+                default: break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN: MouseButton(event.button, true); break;
+        case SDL_MOUSEBUTTONUP: MouseButton(event.button, false); break;
+        case SDL_MOUSEMOTION:
+            // SDL reports the mouse in window units, which are the form's client units.
+            if (Form_)
+                Form_->MouseMove(ShiftState(event.motion.state, 0), static_cast<float>(event.motion.x),
+                                 static_cast<float>(event.motion.y));
+            break;
+        default: break;
+    }
+}
+
+void TMainWindow::MouseButton(const SDL_MouseButtonEvent& e, bool down) {
+    if (!Form_) return;
+    scene::TMouseButton button;
+    Uint32 mask;
+    switch (e.button) {
+        case SDL_BUTTON_LEFT: button = scene::TMouseButton::mbLeft; mask = SDL_BUTTON_LMASK; break;
+        case SDL_BUTTON_RIGHT: button = scene::TMouseButton::mbRight; mask = SDL_BUTTON_RMASK; break;
+        case SDL_BUTTON_MIDDLE: button = scene::TMouseButton::mbMiddle; mask = SDL_BUTTON_MMASK; break;
+        default: return;  // the side buttons have no meaning in the scene
+    }
+    // The queue may lag behind the device, so the state is corrected for this event's button.
+    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    buttons = down ? (buttons | mask) : (buttons & ~mask);
+    const scene::TShiftState shift = ShiftState(buttons, e.clicks);
+    const auto x = static_cast<float>(e.x);
+    const auto y = static_cast<float>(e.y);
+    if (down)
+        Form_->MouseDown(button, shift, x, y);
+    else
+        Form_->MouseUp(button, shift, x, y);
+}
+
+bool TMainWindow::FrameDue() const {
+    if (!Form_ || Minimised_) return false;
+    return PresentAll_ || Form_->SceneRevision() != DrawnRevision_;
+}
+
+bool TMainWindow::DrawFrame() {
+    if (!FrameDue()) return false;
+    if (SDL_GetWindowFlags(Window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+    bool fresh = false;
+    if (!Surface_->Begin(fresh)) return false;
+
+    // On a high-density screen a unit of the form covers several pixels.
+    int units = 0;
+    SDL_GetWindowSize(Window_, &units, nullptr);
+    if (units > 0) Renderer_.SetScale(static_cast<double>(Surface_->Width()) / units);
+
+    std::vector<scene::TRectI> damage;
+    if (cairo_surface_t* direct = Surface_->Direct()) {
+        // The renderer copies what changed into the window's pixels, and everything into a
+        // surface it has not drawn before.
+        damage = Renderer_.Render(*Form_, direct);
+    } else {
+        damage = Renderer_.Render(*Form_);
+        if (fresh) PresentAll_ = true;
+    }
+    std::vector<SDL_Rect> rects;
+    if (PresentAll_) {
+        rects.push_back({0, 0, Surface_->Width(), Surface_->Height()});
+    } else {
+        rects.reserve(damage.size());
+        for (const scene::TRectI& r : damage) rects.push_back({r.X, r.Y, r.Width, r.Height});
+    }
+    Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_.BackBuffer());
+
+    DrawnRevision_ = Form_->SceneRevision();
+    PresentAll_ = false;
+    return !rects.empty();
+}
+
+}  // namespace app

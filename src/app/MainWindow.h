@@ -1,0 +1,68 @@
+// A form's window on SDL: the window itself, the mapping of SDL's window and mouse events to
+// the form, and the presenting of the form's frames.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/WindowSurface.h"
+#include "scene/Form.h"
+#include "scene/Renderer.h"
+
+namespace app {
+
+class TMainWindow {
+public:
+    // Creates the window, hidden, at a place the system chooses. Throws std::runtime_error
+    // when SDL cannot make it.
+    TMainWindow();
+    ~TMainWindow();
+    TMainWindow(const TMainWindow&) = delete;
+    TMainWindow& operator=(const TMainWindow&) = delete;
+
+    // Shows `form` in this window: the caption and the client size take effect at once, and
+    // every visible change of the scene makes a frame due. The form must outlive the window
+    // or be detached first.
+    void Attach(scene::TForm& form);
+    void Detach();
+
+    // First showing: shows and raises the window.
+    void Show();
+
+    SDL_Window* Handle() const { return Window_; }
+    Uint32 Id() const { return Id_; }
+
+    // Handles an event addressed to this window (see EventWindowId).
+    void HandleEvent(const SDL_Event& event);
+
+    // Whether something is to be drawn or presented.
+    bool FrameDue() const;
+    // Draws what changed and presents it; nothing while the window is minimised or hidden.
+    // Returns whether a frame was presented.
+    bool DrawFrame();
+
+    // Called when the user asks to close the window.
+    std::function<void()> OnClose;
+
+private:
+    void SyncClientSize();
+    void MouseButton(const SDL_MouseButtonEvent& e, bool down);
+
+    SDL_Window* Window_ = nullptr;
+    Uint32 Id_ = 0;
+    scene::TForm* Form_ = nullptr;
+    std::unique_ptr<TWindowSurface> Surface_;
+    scene::TRenderer Renderer_;
+    std::uint64_t DrawnRevision_ = 0;
+    // The whole surface goes to the screen again: on the first showing and after an expose
+    // or a restore, when the window system has lost what it showed.
+    bool PresentAll_ = true;
+    bool Minimised_ = false;
+};
+
+// The window an SDL event is addressed to, or 0 for events of no window.
+Uint32 EventWindowId(const SDL_Event& event);
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// The clock's timer as the message loop services it, on a millisecond counter set by hand.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "app/LoopTimerService.h"
+
+namespace {
+
+class LoopTimerServiceTest : public ::testing::Test {
+protected:
+    std::uint64_t Now = 1000;
+    app::TLoopTimerService Timers{[this] { return Now; }};
+};
+
+TEST_F(LoopTimerServiceTest, ExpiriesKeepAnAbsoluteGridAndNeverCatchUp) {
+    int runs = 0;
+    ASSERT_NE(Timers.CreateTimer(10, [&] { ++runs; }), 0u);  // grid 1010, 1020, ...
+
+    struct TCase {
+        std::uint64_t Time;
+        int Expiries;  // run by this pass
+        int WaitMs;    // what the loop may sleep afterwards
+    };
+    const std::vector<TCase> cases = {
+        {1005, 0, 5},   // early: nothing due
+        {1010, 1, 10},  // on the deadline
+        {1013, 0, 7},   // a second pass before the next deadline runs nothing
+        {1023, 1, 7},   // three late: the next deadline stays on the grid at 1030
+        {1075, 1, 5},   // a stalled loop: one expiry, four missed deadlines skipped
+        {1080, 1, 10},
+    };
+    int expected = 0;
+    for (const TCase& c : cases) {
+        Now = c.Time;
+        EXPECT_EQ(Timers.RunDue(), c.Expiries) << "at " << c.Time;
+        expected += c.Expiries;
+        EXPECT_EQ(runs, expected) << "at " << c.Time;
+        EXPECT_EQ(Timers.WaitMs(), c.WaitMs) << "at " << c.Time;
+    }
+}
+
+TEST_F(LoopTimerServiceTest, TheLoopSleepsWithoutLimitOnlyWhenNoTimerIsLeft) {
+    EXPECT_EQ(Timers.WaitMs(), -1);
+    const anim::TFmxHandle timer = Timers.CreateTimer(10, [] {});
+    EXPECT_EQ(Timers.WaitMs(), 10);
+    Now += 25;
+    EXPECT_EQ(Timers.WaitMs(), 0);
+    EXPECT_TRUE(Timers.DestroyTimer(timer));
+    EXPECT_FALSE(Timers.DestroyTimer(timer));
+    EXPECT_EQ(Timers.WaitMs(), -1);
+    EXPECT_EQ(Timers.RunDue(), 0);
+}
+
+// The animation clock destroys its timer from inside a step when its last animation ends, and
+// an OnFinish handler in that step may start another animation, which makes a new timer.
+TEST_F(LoopTimerServiceTest, ACallbackMayEndItsTimerAndMakeANewOne) {
+    int firstRuns = 0, secondRuns = 0;
+    anim::TFmxHandle first = 0, second = 0;
+    first = Timers.CreateTimer(10, [&] {
+        ++firstRuns;
+        EXPECT_TRUE(Timers.DestroyTimer(first));
+        second = Timers.CreateTimer(10, [&] { ++secondRuns; });
+    });
+    Now = 1010;
+    EXPECT_EQ(Timers.RunDue(), 1);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    // The new timer counts its period from its creation, not from the old grid.
+    EXPECT_EQ(secondRuns, 0);
+    EXPECT_EQ(Timers.WaitMs(), 10);
+    Now = 1020;
+    EXPECT_EQ(Timers.RunDue(), 1);
+    EXPECT_EQ(firstRuns, 1);
+    EXPECT_EQ(secondRuns, 1);
+}
+
+TEST_F(LoopTimerServiceTest, ATimerDestroyedByAnEarlierCallbackOfThePassDoesNotRun) {
+    int laterRuns = 0;
+    anim::TFmxHandle later = 0;
+    Timers.CreateTimer(10, [&] { Timers.DestroyTimer(later); });
+    later = Timers.CreateTimer(10, [&] { ++laterRuns; });
+    Now = 1010;
+    EXPECT_EQ(Timers.RunDue(), 1);
+    EXPECT_EQ(laterRuns, 0);
+}
+
+TEST_F(LoopTimerServiceTest, TimeIsTheSixtyFourBitCounterInSeconds) {
+    // Past 2^32 ms, where a 32-bit counter would have wrapped.
+    Now = 5'000'000'123;
+    EXPECT_DOUBLE_EQ(Timers.GetTick(), 5'000'000.123);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Reads the screen of an Xvfb server started with -fbdir (its framebuffer is a live XWD file)
+and answers questions about a rectangle of it.
+
+  screen.py png FBFILE X Y W H OUT.png     writes the rectangle as a PNG
+  screen.py stats FBFILE X Y W H           prints: share of each colour class and a hash
+  screen.py hash FBFILE X Y W H            prints only the hash, quickly
+  screen.py colour FBFILE X Y              prints the pixel as RRGGBB
+"""
+import hashlib
+import struct
+import sys
+import zlib
+
+
+def read_screen(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, ncolors = fields[0], fields[19]
+    width, height = fields[4], fields[5]
+    byte_order, bpp, stride = fields[7], fields[11], fields[12]
+    if bpp != 32:
+        sys.exit("screen.py: only 32-bit screens are read (start Xvfb with depth 24)")
+    offset = header_size + ncolors * 12
+    return width, height, stride, ("<" if byte_order == 0 else ">"), data[offset:]
+
+
+def rect_rows(screen, x, y, w, h):
+    width, height, stride, endian, pixels = screen
+    x0, y0 = max(x, 0), max(y, 0)
+    x1, y1 = min(x + w, width), min(y + h, height)
+    for row in range(y0, y1):
+        start = row * stride + x0 * 4
+        yield struct.unpack(endian + "%dI" % (x1 - x0), pixels[start:start + (x1 - x0) * 4])
+
+
+def rect_bytes(screen, x, y, w, h):
+    width, height, stride, endian, pixels = screen
+    x0, y0 = max(x, 0), max(y, 0)
+    x1, y1 = min(x + w, width), min(y + h, height)
+    for row in range(y0, y1):
+        yield pixels[row * stride + x0 * 4:row * stride + x1 * 4]
+
+
+def rgb(p):
+    return (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF
+
+
+def write_png(path, rows):
+    rows = list(rows)
+    h, w = len(rows), len(rows[0]) if rows else 0
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for p in row:
+            raw.extend(rgb(p))
+
+    def chunk(kind, payload):
+        body = kind + payload
+        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 6)))
+        f.write(chunk(b"IEND", b""))
+
+
+def classify(r, g, b):
+    if r == g == b == 0xE0:
+        return "sky"
+    if r < 40 and g < 40 and b < 40:
+        return "dark"
+    if max(r, g, b) - min(r, g, b) < 12:
+        return "grey"
+    return "colour"
+
+
+def stats(rows):
+    counts, total, digest = {}, 0, hashlib.sha1()
+    for row in rows:
+        digest.update(struct.pack("<%dI" % len(row), *row))
+        for p in row:
+            kind = classify(*rgb(p))
+            counts[kind] = counts.get(kind, 0) + 1
+            total += 1
+    total = max(total, 1)
+    parts = ["%s=%.4f" % (k, counts.get(k, 0) / total) for k in ("sky", "dark", "grey", "colour")]
+    return " ".join(parts) + " hash=" + digest.hexdigest()[:16]
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.exit(__doc__)
+    cmd, screen = argv[1], read_screen(argv[2])
+    if cmd == "png":
+        x, y, w, h = map(int, argv[3:7])
+        write_png(argv[7], rect_rows(screen, x, y, w, h))
+    elif cmd == "stats":
+        x, y, w, h = map(int, argv[3:7])
+        print(stats(rect_rows(screen, x, y, w, h)))
+    elif cmd == "hash":
+        x, y, w, h = map(int, argv[3:7])
+        digest = hashlib.sha1()
+        for row in rect_bytes(screen, x, y, w, h):
+            digest.update(row)
+        print(digest.hexdigest()[:16])
+    elif cmd == "colour":
+        x, y = map(int, argv[3:5])
+        (row,) = list(rect_rows(screen, x, y, 1, 1))
+        print("%02X%02X%02X" % rgb(row[0]))
+    else:
+        sys.exit(__doc__)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
