@@ -119,7 +119,12 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_SIZE_CHANGED: SyncClientSize(); break;
+                // Some window systems report a minimised window as 0 × 0; minimising must
+                // not shrink the play field, so sizes count only while the window shows.
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (!Minimised_ && !(SDL_GetWindowFlags(Window_) & SDL_WINDOW_MINIMIZED))
+                        SyncClientSize();
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED: PresentAll_ = true; break;
                 // Minimising stops only the drawing; the game's clock runs on.
                 case SDL_WINDOWEVENT_MINIMIZED: Minimised_ = true; break;
@@ -127,6 +132,7 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     Minimised_ = false;
+                    SyncClientSize();
                     PresentAll_ = true;
                     break;
                 case SDL_WINDOWEVENT_LEAVE:
