@@ -158,6 +158,27 @@ TRectD OpaqueArea(const TShape& s) {
     return {r.Left, r.Top, r.Right, r.Bottom};
 }
 
+// Places a sprite for the local rectangle `extent` grown by `margin` pixels. The sprite keeps
+// the control's offset from the pixel grid, so that a control moved by whole pixels keeps the
+// very same sprite, also while it slides out of the frame. Only a sprite larger than the whole
+// frame, or wider or higher than an image may be, is cut to the frame.
+void PlaceSprite(const TMatrix& device, const TRectD& extent, int margin, const TBoxI& frame,
+                 TBoxI& box, TMatrix& matrix) {
+    const double ox = std::floor(device.E), oy = std::floor(device.F);
+    TMatrix grid = device;
+    grid.E -= ox;
+    grid.F -= oy;
+    box = TouchedPixels(grid, extent, margin, ox, oy);
+    constexpr int largestSide = 16384;
+    if (static_cast<double>(box.Width()) * box.Height() >
+            static_cast<double>(frame.Width()) * frame.Height() ||
+        box.Width() > largestSide || box.Height() > largestSide)
+        box = box.Intersect(frame);
+    matrix = grid;
+    matrix.E -= box.X0 - ox;
+    matrix.F -= box.Y0 - oy;
+}
+
 void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
              std::vector<TDrawItem>& out, const TTextSource& text) {
     for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
@@ -200,29 +221,15 @@ void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const T
                 item.Box = TouchedPixels(device, extent, 2).Intersect(frame);
                 if (!opaque.Empty()) item.Opaque = CoveredPixels(device, opaque, 0, 0).Intersect(frame);
             } else {
-                // The sprite keeps the control's offset from the pixel grid, so that a control
-                // moved by whole pixels keeps the very same sprite, also while it slides out of
-                // the frame. Only a sprite larger than the whole frame, or wider or higher than
-                // an image may be, is cut to the frame.
-                const double ox = std::floor(device.E), oy = std::floor(device.F);
-                TMatrix grid = device;
-                grid.E -= ox;
-                grid.F -= oy;
-                TBoxI sprite = TouchedPixels(grid, extent, 1, ox, oy);
-                constexpr int largestSide = 16384;
-                if (static_cast<double>(sprite.Width()) * sprite.Height() >
-                        static_cast<double>(frame.Width()) * frame.Height() ||
-                    sprite.Width() > largestSide || sprite.Height() > largestSide)
-                    sprite = sprite.Intersect(frame);
-                item.SpriteBox = sprite;
-                item.Box = sprite.Intersect(frame);
-                item.SpriteMatrix = grid;
-                item.SpriteMatrix.E -= sprite.X0 - ox;
-                item.SpriteMatrix.F -= sprite.Y0 - oy;
+                PlaceSprite(device, extent, 1, frame, item.SpriteBox, item.SpriteMatrix);
+                item.Box = item.SpriteBox.Intersect(frame);
                 if (!opaque.Empty())
-                    item.Opaque = CoveredPixels(item.SpriteMatrix, opaque, sprite.X0, sprite.Y0)
+                    item.Opaque = CoveredPixels(item.SpriteMatrix, opaque, item.SpriteBox.X0,
+                                                item.SpriteBox.Y0)
                                       .Intersect(frame);
             }
+            // The text's sprite reaches as far beyond its ink as the control's box does.
+            if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, item.TextBox, item.TextMatrix);
             out.push_back(item);
         }
         Collect(*c, device, op, frame, out, text);
@@ -515,13 +522,24 @@ TSurfacePtr PaintSprite(const TDrawItem& item) {
     return sprite;
 }
 
-void PaintDirect(cairo_t* cr, const TDrawItem& item) {
+TSurfacePtr PaintTextSprite(const TDrawItem& item) {
+    TSurfacePtr sprite(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, item.TextBox.Width(), item.TextBox.Height()));
+    cairo_t* cr = cairo_create(sprite.get());
+    SetMatrix(cr, item.TextMatrix);
+    PaintText(cr, *item.Text, item.Opacity);
+    cairo_destroy(cr);
+    cairo_surface_flush(sprite.get());
+    return sprite;
+}
+
+void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText) {
     cairo_save(cr);
     SetMatrix(cr, item.Device);
     // A label is painted straight onto the frame too, but it is no shape.
     if (!item.Sprite && IsShape(item.Kind))
         PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
-    if (item.Text) PaintText(cr, *item.Text, item.Opacity);
+    if (item.Text && withText) PaintText(cr, *item.Text, item.Opacity);
     cairo_restore(cr);
 }
 
@@ -542,6 +560,25 @@ cairo_surface_t* TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) 
         ++painted;
     }
     return e.Sprite.get();
+}
+
+cairo_surface_t* TSpriteCache::GetText(const TDrawItem& item, std::size_t& painted) {
+    TEntry& e = Entries_[item.Control];
+    const TMatrix& a = e.TextItem.TextMatrix;
+    const TMatrix& b = item.TextMatrix;
+    // The layout's serial stands for its text, font, colour and linear transform.
+    const bool same = e.TextSprite && e.TextSerial == item.Text->Serial() &&
+                      e.TextItem.Opacity == item.Opacity &&
+                      e.TextItem.TextBox.Width() == item.TextBox.Width() &&
+                      e.TextItem.TextBox.Height() == item.TextBox.Height() && a.A == b.A &&
+                      a.B == b.B && a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
+    if (!same) {
+        e.TextItem = item;
+        e.TextSerial = item.Text->Serial();
+        e.TextSprite = PaintTextSprite(item);
+        ++painted;
+    }
+    return e.TextSprite.get();
 }
 
 void TSpriteCache::Keep(const std::vector<TDrawItem>& items) {

@@ -5,7 +5,9 @@
 // different from the same control drawn whole. Such controls are therefore painted whole into
 // a sprite of their own, always with the same geometry relative to the pixel grid, and the
 // sprite is composited pixel for pixel. Only what Cairo draws the same through any clip (solid
-// rectangles upright on the pixel grid, and text) is painted straight onto the frame.
+// rectangles upright on the pixel grid, and text) is painted straight onto the frame; text is
+// painted into a sprite of its own as well where it is drawn again and again, because laying
+// glyphs through a clip costs far more than compositing the same pixels.
 #pragma once
 
 #include <cairo.h>
@@ -65,12 +67,13 @@ struct TDrawItem {
     TMatrix SpriteMatrix;
     // For labels and buttons; owned by the caller of CollectDrawItems.
     const TTextLayout* Text = nullptr;
+    // The text's own sprite, which covers its ink and keeps its offset from the pixel grid
+    // like a shape's; TextMatrix maps local coordinates into it.
+    TBoxI TextBox;
+    TMatrix TextMatrix;
 
     // Whether the control paints the same pixels as `o`.
     bool SameAs(const TDrawItem& o) const;
-    // Whether something is painted straight onto the frame (text, or an upright solid
-    // rectangle).
-    bool Direct() const { return Text || !Sprite; }
 };
 
 // Supplies the text layout of a label or button at a device transform.
@@ -86,15 +89,24 @@ std::vector<TDrawItem> CollectDrawItems(const TForm& form, const TMatrix& base, 
 // The sprite of an item with Sprite set: premultiplied ARGB of SpriteBox's size.
 TSurfacePtr PaintSprite(const TDrawItem& item);
 
+// The sprite of an item's text: premultiplied ARGB of TextBox's size. Composited over the
+// frame it gives the pixels that drawing the text straight onto the frame gives, because Cairo
+// composites glyph coverage over a pixel by the same rounded steps in both cases and places
+// glyphs on whole pixels, so a move by whole pixels leaves their rasters alone.
+TSurfacePtr PaintTextSprite(const TDrawItem& item);
+
 // Paints the direct part of an item through `cr`, whose transform is the identity on the
-// frame's device pixels.
-void PaintDirect(cairo_t* cr, const TDrawItem& item);
+// frame's device pixels: an upright solid rectangle, and the text when `withText`.
+void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText = true);
 
 // Sprites kept from frame to frame, one per control, reused while the control paints the same
 // pixels at the same offset from the pixel grid.
 class TSpriteCache {
 public:
     cairo_surface_t* Get(const TDrawItem& item, std::size_t& painted);
+    // The sprite of the item's text, reused while the layout, its colour, its opacity and its
+    // offset from the pixel grid hold.
+    cairo_surface_t* GetText(const TDrawItem& item, std::size_t& painted);
     // Keeps the sprites of these controls and drops all others.
     void Keep(const std::vector<TDrawItem>& items);
     void Clear() { Entries_.clear(); }
@@ -103,6 +115,9 @@ private:
     struct TEntry {
         TDrawItem Item;  // as it stood when the sprite was painted
         TSurfacePtr Sprite;
+        TDrawItem TextItem;  // as it stood when the text's sprite was painted
+        std::uint64_t TextSerial = 0;
+        TSurfacePtr TextSprite;
         std::uint64_t Seen = 0;  // the last call of Keep that named the control
     };
     std::unordered_map<const TControl*, TEntry> Entries_;

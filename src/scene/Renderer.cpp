@@ -189,15 +189,28 @@ void PaintBackground(cairo_t* cr, const cairo_region_t* region, cairo_surface_t*
 
 using TSpriteSource = std::function<cairo_surface_t*(const TDrawItem&)>;
 
+// Composites a sprite placed at `box` through the part of `region` it covers.
+void CompositeSprite(cairo_t* cr, cairo_surface_t* sprite, const TBoxI& box,
+                     const cairo_region_t* region) {
+    const cairo_rectangle_int_t r = CairoRect(box);
+    TRegionPtr part(cairo_region_create_rectangle(&r));
+    cairo_region_intersect(part.get(), region);
+    if (cairo_region_is_empty(part.get())) return;
+    cairo_set_source_surface(cr, sprite, box.X0, box.Y0);
+    AddRegionPath(cr, part.get());
+    cairo_fill(cr);
+}
+
 // Paints `items` from `first` on over the background inside `area`, and marks in `painted`
 // (when given) the items it painted. With `cull`, a control is painted only where no opaque
 // control above hides it, and the background only where no opaque control covers it; the
 // pixels come out the same, as an opaque pixel painted over anything is that pixel. Sprites
 // are composited pixel by pixel; direct painting goes through one whole-pixel rectangle of
-// clip at a time, which Cairo honours exactly.
+// clip at a time, which Cairo honours exactly. Text comes from `textSprite` when given, and is
+// painted straight onto the frame otherwise.
 void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items,
-             std::size_t first, cairo_surface_t* background, const TSpriteSource& sprite, bool cull,
-             std::vector<bool>* painted = nullptr) {
+             std::size_t first, cairo_surface_t* background, const TSpriteSource& sprite,
+             const TSpriteSource* textSprite, bool cull, std::vector<bool>* painted = nullptr) {
     std::vector<TRegionPtr> visible(items.size());
     TRegionPtr covered(cairo_region_create());
     for (std::size_t i = items.size(); i-- > first;) {
@@ -230,7 +243,8 @@ void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items
             AddRegionPath(cr, part);
             cairo_fill(cr);
         }
-        if (item.Direct()) {
+        const bool directText = item.Text && !textSprite;
+        if (!item.Sprite || directText) {
             const int n = cairo_region_num_rectangles(part);
             for (int k = 0; k < n; ++k) {
                 cairo_rectangle_int_t r;
@@ -238,10 +252,11 @@ void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items
                 cairo_save(cr);
                 cairo_rectangle(cr, r.x, r.y, r.width, r.height);
                 cairo_clip(cr);
-                PaintDirect(cr, item);
+                PaintDirect(cr, item, directText);
                 cairo_restore(cr);
             }
         }
+        if (item.Text && textSprite) CompositeSprite(cr, (*textSprite)(item), item.TextBox, part);
     }
 }
 
@@ -299,10 +314,20 @@ void TRenderer::UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool 
 
     Cache_.Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Size_.Width, Size_.Height));
     Cache_.Items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(stable));
+    const TSpriteSource texts = [this](const TDrawItem& item) { return TextSprite(item); };
     cairo_t* cr = cairo_create(Cache_.Surface.get());
     Compose(cr, FrameBox(Size_), Cache_.Items, 0, nullptr,
-            [this](const TDrawItem& item) { return Sprites_.Get(item, Stats_.SpritesPainted); }, true);
+            [this](const TDrawItem& item) { return Sprites_.Get(item, Stats_.SpritesPainted); },
+            &texts, true);
     cairo_destroy(cr);
+}
+
+cairo_surface_t* TRenderer::TextSprite(const TDrawItem& item) {
+    std::size_t painted = 0;
+    cairo_surface_t* sprite = Sprites_.GetText(item, painted);
+    Stats_.SpritesPainted += painted;
+    Stats_.TextSpritesPainted += painted;
+    return sprite;
 }
 
 std::vector<TRectI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
@@ -368,11 +393,12 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
         const TSpriteSource sprites = [this](const TDrawItem& item) {
             return Sprites_.Get(item, Stats_.SpritesPainted);
         };
+        const TSpriteSource texts = [this](const TDrawItem& item) { return TextSprite(item); };
         std::vector<bool> painted(items.size(), false);
         cairo_t* cr = cairo_create(Back_.get());
         for (const TBoxI& box : damage) {
-            Compose(cr, box, items, Cache_.Items.size(), Cache_.Surface.get(), sprites, true,
-                    &painted);
+            Compose(cr, box, items, Cache_.Items.size(), Cache_.Surface.get(), sprites, &texts,
+                    true, &painted);
             out.push_back({box.X0, box.Y0, box.Width(), box.Height()});
             Stats_.DamagedPixels += Area(box);
         }
@@ -400,7 +426,7 @@ void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) co
                 sprite = PaintSprite(item);
                 return sprite.get();
             },
-            false);
+            nullptr, false);
     cairo_destroy(cr);
     cairo_surface_flush(target);
 }

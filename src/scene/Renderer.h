@@ -36,8 +36,10 @@ struct TFrameStats {
     std::int64_t DamagedPixels = 0;
     // Whether the leading unchanged controls came from the background cache.
     bool FromBackgroundCache = false;
-    // Sprites painted anew (the others came from the sprite cache).
+    // Sprites painted anew (the others came from the sprite cache), and of them the sprites of
+    // text.
     std::size_t SpritesPainted = 0;
+    std::size_t TextSpritesPainted = 0;
 };
 
 class TRenderer {
@@ -86,6 +88,7 @@ private:
     std::vector<TRectI> Frame(const TForm& form, cairo_surface_t* target);
     bool CacheHolds(const std::vector<TDrawItem>& items) const;
     void UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool full);
+    cairo_surface_t* TextSprite(const TDrawItem& item);
 
     double Scale_ = 1;
     TSurfacePtr Back_;

@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace scene {
 
@@ -106,6 +107,8 @@ cairo_font_options_t* TextFontOptions() {
 }  // namespace
 
 TTextLayout::TTextLayout(TTextKey key) : Key_(std::move(key)) {
+    static std::atomic<std::uint64_t> serials{0};
+    Serial_ = ++serials;
     const TResolvedText& s = Key_.Settings;
 
     Context_ = pango_font_map_create_context(pango_cairo_font_map_get_default());

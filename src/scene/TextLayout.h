@@ -3,6 +3,7 @@
 
 #include <pango/pango.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,9 @@ public:
     TTextLayout& operator=(const TTextLayout&) = delete;
 
     const TTextKey& Key() const { return Key_; }
+    // Tells this layout apart from every other made in the process, also from one made later
+    // at the same address.
+    std::uint64_t Serial() const { return Serial_; }
     PangoLayout* Layout() const { return Layout_; }
     // Where the layout's origin lies in the control's coordinates.
     double X() const { return X_; }
@@ -59,6 +63,7 @@ public:
 
 private:
     TTextKey Key_;
+    std::uint64_t Serial_ = 0;
     PangoContext* Context_ = nullptr;
     PangoLayout* Layout_ = nullptr;
     double X_ = 0;

@@ -3,6 +3,7 @@
 // scale 1, 2 and a fractional scale.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -527,6 +528,50 @@ TEST_P(Render, UnchangedBackgroundIsCopiedFromItsCache) {
     renderer.Render(form);
     EXPECT_FALSE(renderer.LastFrame().FromBackgroundCache);
     EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), DrawForm(form, S()).get()));
+}
+
+// Text is composited from a sprite of its own, painted again only when the text, its look or
+// its offset from the pixel grid changes, and showing what text drawn straight onto the frame
+// shows.
+TEST_P(Render, TextSpritesAreReusedUntilTheTextOrItsPlaceOnThePixelGridChanges) {
+    GameLikeScene g = BuildGameLikeScene(form);
+    g.button->SetText("Game over\nScore: 17");
+    g.button->SetVisible(true);
+    TRenderer renderer;
+    renderer.SetScale(S());
+    renderer.Render(form);
+    EXPECT_EQ(renderer.LastFrame().TextSpritesPainted, 2u);
+
+    // A move by whole units is a move by whole pixels only at a whole scale.
+    const std::size_t afterWholeMove = S() == std::floor(S()) ? 0 : 1;
+    auto moveScore = [&g](float dx) { g.score->Position().SetX(g.score->Position().X() + dx); };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::size_t textsPainted;
+    };
+    const Step steps[] = {
+        {"a column passes under the score", [&] { g.columns[0]->Position().SetX(57); }, 0},
+        {"the button is hovered", [&] { g.button->MouseEnter(); }, 0},
+        {"the score moves by whole units", [&] { moveScore(3); }, afterWholeMove},
+        {"the score slides half out of the frame", [&] { moveScore(-163); }, afterWholeMove},
+        {"the score moves by a fraction", [&] { moveScore(0.25f); }, 1},
+        {"the score is rewritten", [&] { g.score->SetText("Score: 18"); }, 1},
+        {"the score is written back", [&] { g.score->SetText("Score: 0"); }, 1},
+        {"the score turns red", [&] {
+             g.score->TextSettings().SetFontColor(Red);
+             g.score->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style);
+         }, 1},
+        {"the score fades", [&] { g.score->SetOpacity(0.5f); }, 1},
+        {"the button's text changes", [&] { g.button->SetText("Play again"); }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        renderer.Render(form);
+        EXPECT_EQ(renderer.LastFrame().TextSpritesPainted, step.textsPainted);
+        EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), Draw().get()));
+    }
 }
 
 TEST(RenderScale, FrameSizeFollowsScaleAndAScaleChangeRedrawsEverything) {
