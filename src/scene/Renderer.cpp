@@ -397,8 +397,16 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
         std::vector<bool> painted(items.size(), false);
         cairo_t* cr = cairo_create(Back_.get());
         for (const TBoxI& box : damage) {
-            Compose(cr, box, items, Cache_.Items.size(), Cache_.Surface.get(), sprites, &texts,
-                    true, &painted);
+            // A tall box is composed a band at a time, so that the rows the background fills
+            // are still in the cache when the sprites over them come; whole, the box of a column
+            // on a large screen is larger than the cache, and each of its rows would be fetched
+            // from memory once for every pass. The pixels do not depend on the bands, as every
+            // pass composites pixel by pixel or draws through whole-pixel clips.
+            constexpr int bandBytes = 64 * 1024;
+            const int band = std::max(64, bandBytes / (4 * box.Width()));
+            for (int y = box.Y0; y < box.Y1; y += band)
+                Compose(cr, {box.X0, y, box.X1, std::min(box.Y1, y + band)}, items,
+                        Cache_.Items.size(), Cache_.Surface.get(), sprites, &texts, true, &painted);
             out.push_back({box.X0, box.Y0, box.Width(), box.Height()});
             Stats_.DamagedPixels += Area(box);
         }
