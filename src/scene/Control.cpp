@@ -156,8 +156,6 @@ void TControl::ChildRemoved(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
 
-void TControl::ParentChanged() {}
-
 void TControl::Realign() {
     if (Aligning_) return;  // children resized by this pass ask again; one pass is enough
     Aligning_ = true;

@@ -156,7 +156,6 @@ public:
 protected:
     void ChildAdded(TFmxObject* child) override;
     void ChildRemoved(TFmxObject* child) override;
-    void ParentChanged() override;
     // A change of this control's size: re-lays out its children, and its parent when aligned.
     virtual void Resized();
     // Tells the parent that this child's alignment inputs changed.
