@@ -107,6 +107,33 @@ void BM_FrameFromScratch(benchmark::State& state) {
     }
 }
 
+// What a plain Cairo program does: every control painted straight onto the frame, with new
+// text layouts, no sprites and no caches. Close to the pixels of the renderer but not the same.
+void BM_FrameNaive(benchmark::State& state) {
+    const double scale = ScaleArg(state);
+    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
+               state.range(3) != 0);
+    const scene::TSurfacePtr target = Target(play.Form(), scale);
+    const scene::TRectI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    for (auto _ : state) {
+        play.Step();
+        std::vector<std::unique_ptr<scene::TTextLayout>> texts;
+        const std::vector<scene::TDrawItem> items = scene::CollectDrawItems(
+            play.Form(), scene::TMatrix::Scale(scale, scale), {0, 0, size.Width, size.Height},
+            [&texts](const scene::TTextControl& c, const scene::TMatrix& m) -> const scene::TTextLayout& {
+                texts.push_back(std::make_unique<scene::TTextLayout>(scene::MakeTextKey(c, m)));
+                return *texts.back();
+            });
+        cairo_t* cr = cairo_create(target.get());
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        for (const scene::TDrawItem& item : items) scene::PaintWhole(cr, item);
+        cairo_destroy(cr);
+        cairo_surface_flush(target.get());
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(target.get()));
+    }
+}
+
 void BM_FrameIncremental(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
@@ -164,6 +191,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMicrosecond);
 }
 
+BENCHMARK(BM_FrameNaive)->Apply(Sizes);
 BENCHMARK(BM_FrameFromScratch)->Apply(Sizes);
 BENCHMARK(BM_FrameIncremental)->Apply(Sizes);
 BENCHMARK(BM_FrameUnchanged)->Args({640, 480, 100, 1})->Unit(benchmark::kMicrosecond);

@@ -13,10 +13,6 @@
 
 namespace scene {
 
-TBoxI TBoxI::Intersect(const TBoxI& b) const {
-    return {std::max(X0, b.X0), std::max(Y0, b.Y0), std::min(X1, b.X1), std::min(Y1, b.Y1)};
-}
-
 namespace {
 
 bool SameMatrix(const TMatrix& a, const TMatrix& b) {
@@ -438,13 +434,14 @@ bool PaintAsTwoFills(cairo_t* cr, const TShape& s, TDrawKind kind, double opacit
     return true;
 }
 
-void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
-    if (PaintAsTwoFills(cr, s, kind, opacity)) return;
+// `plain` paints the way a plain Cairo program would, a fill and a stroke with no shortcut.
+void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity, bool plain = false) {
+    if (!plain && PaintAsTwoFills(cr, s, kind, opacity)) return;
     cairo_new_path(cr);
     const TRectD area = AddShapePath(cr, s, kind);
     if (area.Empty()) return;
     if (SetBrush(cr, s.Fill(), area, opacity)) {
-        if (kind != TDrawKind::Rectangle && s.Fill().Kind() == TBrushKind::Gradient)
+        if (!plain && kind != TDrawKind::Rectangle && s.Fill().Kind() == TBrushKind::Gradient)
             FillThroughMask(cr);
         else
             cairo_fill_preserve(cr);
@@ -543,31 +540,42 @@ void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText) {
     cairo_restore(cr);
 }
 
+void PaintWhole(cairo_t* cr, const TDrawItem& item) {
+    cairo_save(cr);
+    SetMatrix(cr, item.Device);
+    if (item.Kind == TDrawKind::Button)
+        PaintButtonFace(cr, static_cast<const TButton&>(*item.Control), item.Opacity);
+    else if (IsShape(item.Kind))
+        PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity, true);
+    if (item.Text) PaintText(cr, *item.Text, item.Opacity);
+    cairo_restore(cr);
+}
+
 // ---- TSpriteCache ----------------------------------------------------------------------------
 
-cairo_surface_t* TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
+const TRowImage& TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
     TEntry& e = Entries_[item.Control];
     const TMatrix& a = e.Item.SpriteMatrix;
     const TMatrix& b = item.SpriteMatrix;
-    const bool same = e.Sprite && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
+    const bool same = e.Sprite.Surface() && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
                       e.Item.Opacity == item.Opacity &&
                       e.Item.SpriteBox.Width() == item.SpriteBox.Width() &&
                       e.Item.SpriteBox.Height() == item.SpriteBox.Height() && a.A == b.A && a.B == b.B &&
                       a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
     if (!same) {
         e.Item = item;
-        e.Sprite = PaintSprite(item);
+        e.Sprite = TRowImage(PaintSprite(item).get());
         ++painted;
     }
-    return e.Sprite.get();
+    return e.Sprite;
 }
 
-cairo_surface_t* TSpriteCache::GetText(const TDrawItem& item, std::size_t& painted) {
+const TRowImage& TSpriteCache::GetText(const TDrawItem& item, std::size_t& painted) {
     TEntry& e = Entries_[item.Control];
     const TMatrix& a = e.TextItem.TextMatrix;
     const TMatrix& b = item.TextMatrix;
     // The layout's serial stands for its text, font, colour and linear transform.
-    const bool same = e.TextSprite && e.TextSerial == item.Text->Serial() &&
+    const bool same = e.TextSprite.Surface() && e.TextSerial == item.Text->Serial() &&
                       e.TextItem.Opacity == item.Opacity &&
                       e.TextItem.TextBox.Width() == item.TextBox.Width() &&
                       e.TextItem.TextBox.Height() == item.TextBox.Height() && a.A == b.A &&
@@ -575,10 +583,10 @@ cairo_surface_t* TSpriteCache::GetText(const TDrawItem& item, std::size_t& paint
     if (!same) {
         e.TextItem = item;
         e.TextSerial = item.Text->Serial();
-        e.TextSprite = PaintTextSprite(item);
+        e.TextSprite = TRowImage(PaintTextSprite(item).get());
         ++painted;
     }
-    return e.TextSprite.get();
+    return e.TextSprite;
 }
 
 void TSpriteCache::Keep(const std::vector<TDrawItem>& items) {

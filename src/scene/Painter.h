@@ -19,30 +19,12 @@
 #include <vector>
 
 #include "scene/Control.h"
+#include "scene/RowImage.h"
 #include "scene/TextLayout.h"
 
 namespace scene {
 
 class TForm;
-
-struct TSurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-using TSurfacePtr = std::unique_ptr<cairo_surface_t, TSurfaceDeleter>;
-
-// A device rectangle in whole pixels: [X0, X1) × [Y0, Y1).
-struct TBoxI {
-    int X0 = 0;
-    int Y0 = 0;
-    int X1 = 0;
-    int Y1 = 0;
-
-    bool Empty() const { return X1 <= X0 || Y1 <= Y0; }
-    int Width() const { return X1 - X0; }
-    int Height() const { return Y1 - Y0; }
-    TBoxI Intersect(const TBoxI& b) const;
-    friend bool operator==(const TBoxI&, const TBoxI&) = default;
-};
 
 enum class TDrawKind { Rectangle, Ellipse, Circle, Pie, Label, Button };
 
@@ -99,14 +81,18 @@ TSurfacePtr PaintTextSprite(const TDrawItem& item);
 // frame's device pixels: an upright solid rectangle, and the text when `withText`.
 void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText = true);
 
+// Paints the whole item through `cr`, whose transform is the identity on the frame's device
+// pixels, the way a plain Cairo program would: shape or face and text straight onto the frame.
+void PaintWhole(cairo_t* cr, const TDrawItem& item);
+
 // Sprites kept from frame to frame, one per control, reused while the control paints the same
 // pixels at the same offset from the pixel grid.
 class TSpriteCache {
 public:
-    cairo_surface_t* Get(const TDrawItem& item, std::size_t& painted);
+    const TRowImage& Get(const TDrawItem& item, std::size_t& painted);
     // The sprite of the item's text, reused while the layout, its colour, its opacity and its
     // offset from the pixel grid hold.
-    cairo_surface_t* GetText(const TDrawItem& item, std::size_t& painted);
+    const TRowImage& GetText(const TDrawItem& item, std::size_t& painted);
     // Keeps the sprites of these controls and drops all others.
     void Keep(const std::vector<TDrawItem>& items);
     void Clear() { Entries_.clear(); }
@@ -114,10 +100,10 @@ public:
 private:
     struct TEntry {
         TDrawItem Item;  // as it stood when the sprite was painted
-        TSurfacePtr Sprite;
+        TRowImage Sprite;
         TDrawItem TextItem;  // as it stood when the text's sprite was painted
         std::uint64_t TextSerial = 0;
-        TSurfacePtr TextSprite;
+        TRowImage TextSprite;
         std::uint64_t Seen = 0;  // the last call of Keep that named the control
     };
     std::unordered_map<const TControl*, TEntry> Entries_;

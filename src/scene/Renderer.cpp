@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <unordered_map>
 
@@ -149,35 +150,30 @@ void AddRegionPath(cairo_t* cr, const cairo_region_t* region) {
     }
 }
 
-// Fills a region with the background image, or with the form's background colour.
-// The background image is copied row by row: the damage of a moving column is a pair of
-// slivers a few pixels wide and as high as the window, and a copy through Cairo costs more per
-// row than the few bytes the row holds.
-void CopyRows(cairo_surface_t* to, cairo_surface_t* from, const cairo_region_t* region) {
-    cairo_surface_flush(to);
-    unsigned char* dst = cairo_image_surface_get_data(to);
-    const unsigned char* src = cairo_image_surface_get_data(from);
-    const int dstStride = cairo_image_surface_get_stride(to);
-    const int srcStride = cairo_image_surface_get_stride(from);
+// Runs `f` on every rectangle of a region, as a TBoxI.
+template <class F>
+void ForEachBox(const cairo_region_t* region, F&& f) {
     const int n = cairo_region_num_rectangles(region);
     for (int i = 0; i < n; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(region, i, &r);
-        for (int y = r.y; y < r.y + r.height; ++y) {
-            auto* d = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{y} * dstStride) + r.x;
-            const auto* s = reinterpret_cast<const std::uint32_t*>(src + std::ptrdiff_t{y} * srcStride) + r.x;
-            // The background is opaque; its unused top byte is made so for a target with alpha.
-            for (int x = 0; x < r.width; ++x) d[x] = s[x] | 0xFF000000u;
-        }
-        cairo_surface_mark_dirty_rectangle(to, r.x, r.y, r.width, r.height);
+        f(TBoxI{r.x, r.y, r.x + r.width, r.y + r.height});
     }
 }
 
-void PaintBackground(cairo_t* cr, const cairo_region_t* region, cairo_surface_t* image) {
-    if (image) {
-        CopyRows(cairo_get_target(cr), image, region);
-        return;
-    }
+// Composites an image placed with its top left corner at (x, y) through the part of `region`
+// it covers, straight into the pixels of the frame behind `cr`.
+void CompositeImage(cairo_t* cr, const TRowImage& image, int x, int y, const cairo_region_t* region) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    ForEachBox(region, [&](const TBoxI& b) {
+        image.CompositeOver(target, x, y, b);
+        cairo_surface_mark_dirty_rectangle(target, b.X0, b.Y0, b.Width(), b.Height());
+    });
+}
+
+// Fills a region with the form's background colour.
+void PaintBackground(cairo_t* cr, const cairo_region_t* region) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ((FormBackground >> 16) & 0xFF) / 255.0,
@@ -187,29 +183,17 @@ void PaintBackground(cairo_t* cr, const cairo_region_t* region, cairo_surface_t*
     cairo_restore(cr);
 }
 
-using TSpriteSource = std::function<cairo_surface_t*(const TDrawItem&)>;
-
-// Composites a sprite placed at `box` through the part of `region` it covers.
-void CompositeSprite(cairo_t* cr, cairo_surface_t* sprite, const TBoxI& box,
-                     const cairo_region_t* region) {
-    const cairo_rectangle_int_t r = CairoRect(box);
-    TRegionPtr part(cairo_region_create_rectangle(&r));
-    cairo_region_intersect(part.get(), region);
-    if (cairo_region_is_empty(part.get())) return;
-    cairo_set_source_surface(cr, sprite, box.X0, box.Y0);
-    AddRegionPath(cr, part.get());
-    cairo_fill(cr);
-}
+using TSpriteSource = std::function<const TRowImage&(const TDrawItem&)>;
 
 // Paints `items` from `first` on over the background inside `area`, and marks in `painted`
 // (when given) the items it painted. With `cull`, a control is painted only where no opaque
 // control above hides it, and the background only where no opaque control covers it; the
 // pixels come out the same, as an opaque pixel painted over anything is that pixel. Sprites
-// are composited pixel by pixel; direct painting goes through one whole-pixel rectangle of
+// are composited pixel by pixel, each exactly as Cairo would; direct painting goes through one whole-pixel rectangle of
 // clip at a time, which Cairo honours exactly. Text comes from `textSprite` when given, and is
 // painted straight onto the frame otherwise.
 void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items,
-             std::size_t first, cairo_surface_t* background, const TSpriteSource& sprite,
+             std::size_t first, const TRowImage* background, const TSpriteSource& sprite,
              const TSpriteSource* textSprite, bool cull, std::vector<bool>* painted = nullptr) {
     std::vector<TRegionPtr> visible(items.size());
     TRegionPtr covered(cairo_region_create());
@@ -231,32 +215,29 @@ void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items
     const cairo_rectangle_int_t whole = CairoRect(area);
     TRegionPtr uncovered(cairo_region_create_rectangle(&whole));
     cairo_region_subtract(uncovered.get(), covered.get());
-    PaintBackground(cr, uncovered.get(), background);
+
+    if (background)
+        CompositeImage(cr, *background, 0, 0, uncovered.get());
+    else
+        PaintBackground(cr, uncovered.get());
 
     for (std::size_t i = first; i < items.size(); ++i) {
         const cairo_region_t* part = visible[i].get();
         if (!part) continue;
         const TDrawItem& item = items[i];
         if (painted) (*painted)[i] = true;
-        if (item.Sprite) {
-            cairo_set_source_surface(cr, sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0);
-            AddRegionPath(cr, part);
-            cairo_fill(cr);
-        }
+        if (item.Sprite) CompositeImage(cr, sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0, part);
         const bool directText = item.Text && !textSprite;
-        if (!item.Sprite || directText) {
-            const int n = cairo_region_num_rectangles(part);
-            for (int k = 0; k < n; ++k) {
-                cairo_rectangle_int_t r;
-                cairo_region_get_rectangle(part, k, &r);
+        if ((!item.Sprite && item.Kind != TDrawKind::Label) || directText)
+            ForEachBox(part, [&](const TBoxI& b) {
                 cairo_save(cr);
-                cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+                cairo_rectangle(cr, b.X0, b.Y0, b.Width(), b.Height());
                 cairo_clip(cr);
                 PaintDirect(cr, item, directText);
                 cairo_restore(cr);
-            }
-        }
-        if (item.Text && textSprite) CompositeSprite(cr, (*textSprite)(item), item.TextBox, part);
+            });
+        if (item.Text && textSprite)
+            CompositeImage(cr, (*textSprite)(item), item.TextBox.X0, item.TextBox.Y0, part);
     }
 }
 
@@ -292,7 +273,7 @@ TRectI TRenderer::DeviceSize(const TForm& form, double scale) {
 }
 
 bool TRenderer::CacheHolds(const std::vector<TDrawItem>& items) const {
-    if (!Cache_.Surface || Cache_.Items.size() > items.size()) return false;
+    if (!Cache_.Image.Surface() || Cache_.Items.size() > items.size()) return false;
     for (std::size_t i = 0; i < Cache_.Items.size(); ++i)
         if (!Cache_.Items[i].SameAs(items[i])) return false;
     return true;
@@ -312,19 +293,25 @@ void TRenderer::UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool 
         ++stable;
     if (stable == 0) return;
 
-    Cache_.Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Size_.Width, Size_.Height));
+    // Opaque everywhere, as its first layer is the form's background: rows are copied whole.
+    TSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Size_.Width, Size_.Height));
     Cache_.Items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(stable));
-    const TSpriteSource texts = [this](const TDrawItem& item) { return TextSprite(item); };
-    cairo_t* cr = cairo_create(Cache_.Surface.get());
+    const TSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
+        return TextSprite(item);
+    };
+    cairo_t* cr = cairo_create(surface.get());
     Compose(cr, FrameBox(Size_), Cache_.Items, 0, nullptr,
-            [this](const TDrawItem& item) { return Sprites_.Get(item, Stats_.SpritesPainted); },
+            [this](const TDrawItem& item) -> const TRowImage& {
+                return Sprites_.Get(item, Stats_.SpritesPainted);
+            },
             &texts, true);
     cairo_destroy(cr);
+    Cache_.Image = TRowImage(surface.get());
 }
 
-cairo_surface_t* TRenderer::TextSprite(const TDrawItem& item) {
+const TRowImage& TRenderer::TextSprite(const TDrawItem& item) {
     std::size_t painted = 0;
-    cairo_surface_t* sprite = Sprites_.GetText(item, painted);
+    const TRowImage& sprite = Sprites_.GetText(item, painted);
     Stats_.SpritesPainted += painted;
     Stats_.TextSpritesPainted += painted;
     return sprite;
@@ -389,11 +376,14 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
     std::vector<TRectI> out;
     if (!damage.empty()) {
         UpdateBackgroundCache(items, !sameFrame);
-        Stats_.FromBackgroundCache = Cache_.Surface != nullptr;
-        const TSpriteSource sprites = [this](const TDrawItem& item) {
+        const TRowImage* background = Cache_.Image.Surface() ? &Cache_.Image : nullptr;
+        Stats_.FromBackgroundCache = background != nullptr;
+        const TSpriteSource sprites = [this](const TDrawItem& item) -> const TRowImage& {
             return Sprites_.Get(item, Stats_.SpritesPainted);
         };
-        const TSpriteSource texts = [this](const TDrawItem& item) { return TextSprite(item); };
+        const TSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
+            return TextSprite(item);
+        };
         std::vector<bool> painted(items.size(), false);
         cairo_t* cr = cairo_create(Back_.get());
         for (const TBoxI& box : damage) {
@@ -406,7 +396,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
             const int band = std::max(64, bandBytes / (4 * box.Width()));
             for (int y = box.Y0; y < box.Y1; y += band)
                 Compose(cr, {box.X0, y, box.X1, std::min(box.Y1, y + band)}, items,
-                        Cache_.Items.size(), Cache_.Surface.get(), sprites, &texts, true, &painted);
+                        Cache_.Items.size(), background, sprites, &texts, true, &painted);
             out.push_back({box.X0, box.Y0, box.Width(), box.Height()});
             Stats_.DamagedPixels += Area(box);
         }
@@ -427,12 +417,11 @@ void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) co
             texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
             return *texts.back();
         });
-    TSurfacePtr sprite;
+    std::deque<TRowImage> sprites;
     cairo_t* cr = cairo_create(target);
     Compose(cr, FrameBox(size), items, 0, nullptr,
-            [&sprite](const TDrawItem& item) {
-                sprite = PaintSprite(item);
-                return sprite.get();
+            [&sprites](const TDrawItem& item) -> const TRowImage& {
+                return sprites.emplace_back(PaintSprite(item).get());
             },
             nullptr, false);
     cairo_destroy(cr);

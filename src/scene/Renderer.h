@@ -80,7 +80,7 @@ public:
 
 private:
     struct TBackgroundCache {
-        TSurfacePtr Surface;
+        TRowImage Image;
         // The leading controls it holds, as they stood when it was drawn.
         std::vector<TDrawItem> Items;
     };
@@ -88,7 +88,7 @@ private:
     std::vector<TRectI> Frame(const TForm& form, cairo_surface_t* target);
     bool CacheHolds(const std::vector<TDrawItem>& items) const;
     void UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool full);
-    cairo_surface_t* TextSprite(const TDrawItem& item);
+    const TRowImage& TextSprite(const TDrawItem& item);
 
     double Scale_ = 1;
     TSurfacePtr Back_;

@@ -1,0 +1,180 @@
+#include "scene/RowImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace scene {
+
+namespace {
+
+const std::uint32_t* Row(const unsigned char* data, int stride, int y) {
+    return reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
+}
+
+}  // namespace
+
+// Every channel c of the result is s_c + d_c × (255 − s_alpha) / 255, the product rounded to
+// the nearest whole number by the usual shift-and-add division by 255, and the sum saturated:
+// two channels at a time in one 32-bit word, as pixman's reference code does it. Its vector
+// code computes the same numbers, and a fully opaque or fully clear source pixel comes out as
+// the source or as the frame's pixel untouched.
+void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t s = src[i];
+        const std::uint32_t ia = 255 - (s >> 24);
+        const std::uint32_t d = dst[i];
+        std::uint32_t rb = (d & 0xFF00FFu) * ia + 0x800080u;
+        rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        rb += s & 0xFF00FFu;
+        rb |= 0x1000100u - ((rb >> 8) & 0xFF00FFu);
+        rb &= 0xFF00FFu;
+        std::uint32_t ag = ((d >> 8) & 0xFF00FFu) * ia + 0x800080u;
+        ag = ((ag + ((ag >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        ag += (s >> 8) & 0xFF00FFu;
+        ag |= 0x1000100u - ((ag >> 8) & 0xFF00FFu);
+        ag &= 0xFF00FFu;
+        dst[i] = rb | (ag << 8);
+    }
+}
+
+TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(image)) {
+    cairo_surface_flush(image);
+    Width_ = cairo_image_surface_get_width(image);
+    Height_ = cairo_image_surface_get_height(image);
+    if (Empty()) return;
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const std::size_t rowBytes = static_cast<std::size_t>(Width_) * 4;
+
+    First_.resize(static_cast<std::size_t>(Height_) + 1);
+    for (int y = 0; y < Height_; ++y) {
+        const std::uint32_t* row = Row(data, stride, y);
+        if (y > 0 && std::memcmp(row, Row(data, stride, Segments_.back().Source), rowBytes) == 0) {
+            Segments_.back().Y1 = y + 1;
+            continue;
+        }
+        Segments_.push_back({y, y + 1, y});
+        First_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(Runs_.size());
+        for (int x = 0; x < Width_; ++x) {
+            const std::uint32_t p = row[x];
+            // A pixel with no alpha but some colour is no premultiplied pixel; it is blended,
+            // which adds its colour, as Cairo would.
+            const TKind kind = p == 0 ? TKind::Clear : (p >> 24) == 0xFF ? TKind::Opaque : TKind::Blend;
+            if (Runs_.size() > First_[static_cast<std::size_t>(y)] && Runs_.back().Kind == kind)
+                Runs_.back().X1 = x + 1;
+            else
+                Runs_.push_back({x, x + 1, kind});
+        }
+        First_[static_cast<std::size_t>(y) + 1] = static_cast<std::uint32_t>(Runs_.size());
+    }
+}
+
+namespace {
+
+// Copies a few pixels without a call; long runs go to memcpy.
+inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
+    if (n <= 8) {
+        for (int i = 0; i < n; ++i) d[i] = s[i];
+        return;
+    }
+    std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+}
+
+// The same, writing the whole cache lines inside the run past the cache: into a frame larger
+// than the cache they would only be fetched to be overwritten, and push out what is still
+// needed. The partial lines at the ends go through the cache.
+inline void StreamPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
+#if defined(__SSE2__)
+    auto* begin = reinterpret_cast<unsigned char*>(d);
+    unsigned char* end = begin + std::ptrdiff_t{n} * 4;
+    auto* a = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(begin) + 63) & ~std::uintptr_t{63});
+    auto* z = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(end) & ~std::uintptr_t{63});
+    if (a < z && (a - begin) % 4 == 0) {
+        const int head = static_cast<int>((a - begin) / 4), body = static_cast<int>((z - a) / 4);
+        CopyPixels(d, s, head);
+        const auto* from = reinterpret_cast<const unsigned char*>(s + head);
+        for (unsigned char* p = a; p < z; p += 16, from += 16)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(p),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        CopyPixels(d + head + body, s + head + body, n - head - body);
+        return;
+    }
+#endif
+    CopyPixels(d, s, n);
+}
+
+}  // namespace
+
+void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const {
+    const TBoxI box = area.Intersect({x, y, x + Width_, y + Height_})
+                          .Intersect({0, 0, cairo_image_surface_get_width(target),
+                                      cairo_image_surface_get_height(target)});
+    if (box.Empty()) return;
+    unsigned char* dst = cairo_image_surface_get_data(target);
+    const int dstStride = cairo_image_surface_get_stride(target);
+    const unsigned char* src = cairo_image_surface_get_data(Surface_.get());
+    const int srcStride = cairo_image_surface_get_stride(Surface_.get());
+    const int x0 = box.X0 - x, x1 = box.X1 - x;
+
+    // Rows of a large frame lie pages apart, out of reach of the processor's own prefetching:
+    // the rows a few ahead are asked for while this one is done. In a frame larger than the
+    // cache, whole lines inside opaque runs are streamed, and only the lines at the ends of
+    // the area are asked for.
+    constexpr int ahead = 12;
+    constexpr std::ptrdiff_t streamFrom = 16 << 20;
+    const bool stream =
+        std::ptrdiff_t{dstStride} * cairo_image_surface_get_height(target) >= streamFrom;
+    const std::ptrdiff_t lineStart = std::ptrdiff_t{box.X0} * 4 & ~std::ptrdiff_t{63};
+    const std::ptrdiff_t lineEnd = std::ptrdiff_t{box.X1} * 4;
+    auto prefetch = [&](int row) {
+        unsigned char* p = dst + std::ptrdiff_t{row} * dstStride;
+        if (stream) {
+            __builtin_prefetch(p + lineStart, 1);
+            __builtin_prefetch(p + lineEnd - 1, 1);
+            return;
+        }
+        for (std::ptrdiff_t b = lineStart; b < lineEnd; b += 64) __builtin_prefetch(p + b, 1);
+    };
+
+    // A segment at a time: its row's runs are cut to the area once for all its rows.
+    TRun runs[16];
+    auto seg = std::upper_bound(Segments_.begin(), Segments_.end(), box.Y0 - y,
+                                [](int row, const TSegment& s) { return row < s.Y1; });
+    for (; seg != Segments_.end() && seg->Y0 < box.Y1 - y; ++seg) {
+        const std::uint32_t* s = Row(src, srcStride, seg->Source);
+        const int top = std::max(seg->Y0 + y, box.Y0), bottom = std::min(seg->Y1 + y, box.Y1);
+        auto run = Runs_.begin() + First_[static_cast<std::size_t>(seg->Source)];
+        const auto last = Runs_.begin() + First_[static_cast<std::size_t>(seg->Source) + 1];
+        // A row of many runs is taken sixteen runs at a time.
+        while (run != last && run->X0 < x1) {
+            int n = 0;
+            for (; run != last && run->X0 < x1 && n < 16; ++run) {
+                const int a = std::max(run->X0, x0), b = std::min(run->X1, x1);
+                if (a < b && run->Kind != TKind::Clear) runs[n++] = {a, b, run->Kind};
+            }
+            for (int ty = top; ty < bottom; ++ty) {
+                if (ty + ahead < box.Y1) prefetch(ty + ahead);
+                auto* d = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{ty} * dstStride) + x;
+                for (int k = 0; k < n; ++k) {
+                    const TRun& r = runs[k];
+                    if (r.Kind != TKind::Opaque)
+                        BlendOver(d + r.X0, s + r.X0, r.X1 - r.X0);
+                    else if (stream)
+                        StreamPixels(d + r.X0, s + r.X0, r.X1 - r.X0);
+                    else
+                        CopyPixels(d + r.X0, s + r.X0, r.X1 - r.X0);
+                }
+            }
+        }
+    }
+#if defined(__SSE2__)
+    // Streamed lines are written out before anything else reads the frame.
+    if (stream) _mm_sfence();
+#endif
+}
+
+}  // namespace scene

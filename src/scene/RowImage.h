@@ -1,0 +1,67 @@
+// A premultiplied ARGB image prepared for compositing onto a frame row by row.
+//
+// Each row is cut into runs of clear, opaque and partly covered pixels: compositing skips the
+// clear runs, copies the opaque ones and blends only the rest, by the very arithmetic of
+// Cairo's OVER, so the pixels are those Cairo would give. Rows equal to the row above are kept
+// as that row: the columns of a course and most of the sky are one row repeated hundreds of
+// times, and reading that row again and again costs nothing, where reading a whole image the
+// size of the frame would fetch all of it from memory every frame.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/Pixels.h"
+
+namespace scene {
+
+class TRowImage {
+public:
+    TRowImage() = default;
+    // Takes a reference to `image`, an ARGB32 image surface, and reads its pixels, which must
+    // not change afterwards.
+    explicit TRowImage(cairo_surface_t* image);
+
+    int Width() const { return Width_; }
+    int Height() const { return Height_; }
+    bool Empty() const { return Width_ <= 0 || Height_ <= 0; }
+    cairo_surface_t* Surface() const { return Surface_.get(); }
+    // Rows that differ from the row above.
+    int DistinctRows() const { return static_cast<int>(Segments_.size()); }
+
+    // Composites the image, with its top left corner at (x, y) of `target`, over the part of
+    // `area` (target pixels) that the image covers. `target` is an RGB24 or ARGB32 image
+    // surface; the caller flushes it before and marks it dirty after.
+    void CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const;
+
+private:
+    enum class TKind : std::uint8_t { Clear, Opaque, Blend };
+    struct TRun {
+        int X0;
+        int X1;
+        TKind Kind;
+    };
+
+    // Rows [Y0, Y1) that all hold the pixels of row Source.
+    struct TSegment {
+        int Y0;
+        int Y1;
+        int Source;
+    };
+
+    TSurfacePtr Surface_;
+    int Width_ = 0;
+    int Height_ = 0;
+    std::vector<TSegment> Segments_;
+    // The runs of a row r that holds its own pixels are Runs_[First_[r]] up to
+    // Runs_[First_[r + 1]]; no other entry of First_ is read.
+    std::vector<std::uint32_t> First_;
+    std::vector<TRun> Runs_;
+};
+
+// Composites premultiplied `src` over `dst`, `n` pixels, exactly as Cairo's OVER does.
+void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n);
+
+}  // namespace scene
