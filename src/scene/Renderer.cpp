@@ -241,6 +241,33 @@ void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items
     }
 }
 
+// The images that make `area`: the background image and the images of the controls over it,
+// in painting order, with the controls they belong to; false when a control there is painted
+// straight onto the frame instead.
+bool LayersOf(const TBoxI& area, const std::vector<TDrawItem>& items, std::size_t first,
+              const TRowImage* background, const TSpriteSource& sprite,
+              const TSpriteSource& textSprite, std::vector<TPlacedImage>& layers,
+              std::vector<std::size_t>& controls) {
+    if (!background) return false;
+    const std::size_t known = controls.size();
+    for (std::size_t i = first; i < items.size(); ++i) {
+        const TDrawItem& item = items[i];
+        if (item.Box.Intersect(area).Empty()) continue;
+        if (!item.Sprite && item.Kind != TDrawKind::Label) {
+            controls.resize(known);
+            return false;
+        }
+        controls.push_back(i);
+    }
+    layers.push_back({background, 0, 0});
+    for (std::size_t k = known; k < controls.size(); ++k) {
+        const TDrawItem& item = items[controls[k]];
+        if (item.Sprite) layers.push_back({&sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0});
+        if (item.Text) layers.push_back({&textSprite(item), item.TextBox.X0, item.TextBox.Y0});
+    }
+    return true;
+}
+
 TBoxI FrameBox(const TRectI& size) { return {0, 0, size.Width, size.Height}; }
 
 }  // namespace
@@ -385,8 +412,35 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
             return TextSprite(item);
         };
         std::vector<bool> painted(items.size(), false);
-        cairo_t* cr = cairo_create(Back_.get());
+        const std::size_t first = Cache_.Items.size();
+
+        // In a frame larger than the cache, boxes where every control is drawn from an image
+        // are made row by row from the images (see ComposeLayers), each row written once; the
+        // others, and all boxes of a smaller frame, control by control, where the background
+        // is left out under opaque controls.
+        std::vector<TLayeredArea> layered;
+        std::vector<std::size_t> controls;
+        std::vector<TBoxI> rest;
+        const bool large = LargeFrame(Back_.get());
         for (const TBoxI& box : damage) {
+            TLayeredArea area{box, {}};
+            if (large && LayersOf(box, items, first, background, sprites, texts, area.Layers, controls))
+                layered.push_back(std::move(area));
+            else
+                rest.push_back(box);
+        }
+        cairo_surface_flush(Back_.get());
+        if (ComposeLayers(Back_.get(), layered)) {
+            for (const TLayeredArea& a : layered)
+                cairo_surface_mark_dirty_rectangle(Back_.get(), a.Area.X0, a.Area.Y0, a.Area.Width(),
+                                                   a.Area.Height());
+            for (std::size_t i : controls) painted[i] = true;
+        } else {
+            for (const TLayeredArea& a : layered) rest.push_back(a.Area);
+        }
+
+        cairo_t* cr = cairo_create(Back_.get());
+        for (const TBoxI& box : rest) {
             // A tall box is composed a band at a time, so that the rows the background fills
             // are still in the cache when the sprites over them come; whole, the box of a column
             // on a large screen is larger than the cache, and each of its rows would be fetched
@@ -395,8 +449,10 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
             constexpr int bandBytes = 64 * 1024;
             const int band = std::max(64, bandBytes / (4 * box.Width()));
             for (int y = box.Y0; y < box.Y1; y += band)
-                Compose(cr, {box.X0, y, box.X1, std::min(box.Y1, y + band)}, items,
-                        Cache_.Items.size(), background, sprites, &texts, true, &painted);
+                Compose(cr, {box.X0, y, box.X1, std::min(box.Y1, y + band)}, items, first,
+                        background, sprites, &texts, true, &painted);
+        }
+        for (const TBoxI& box : damage) {
             out.push_back({box.X0, box.Y0, box.Width(), box.Height()});
             Stats_.DamagedPixels += Area(box);
         }

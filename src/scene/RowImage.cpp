@@ -22,6 +22,11 @@ const std::uint32_t* Row(const unsigned char* data, int stride, int y) {
 // two channels at a time in one 32-bit word, as pixman's reference code does it. Its vector
 // code computes the same numbers, and a fully opaque or fully clear source pixel comes out as
 // the source or as the frame's pixel untouched.
+bool LargeFrame(cairo_surface_t* target) {
+    return std::ptrdiff_t{cairo_image_surface_get_stride(target)} * cairo_image_surface_get_height(target) >=
+           std::ptrdiff_t{16} << 20;
+}
+
 void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) {
         const std::uint32_t s = src[i];
@@ -71,6 +76,11 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
         }
         First_[static_cast<std::size_t>(y) + 1] = static_cast<std::uint32_t>(Runs_.size());
     }
+    Opaque_ = std::all_of(Segments_.begin(), Segments_.end(), [this](const TSegment& seg) {
+        const TRun& first = Runs_[First_[static_cast<std::size_t>(seg.Source)]];
+        return First_[static_cast<std::size_t>(seg.Source) + 1] - First_[static_cast<std::size_t>(seg.Source)] == 1 &&
+               first.Kind == TKind::Opaque;
+    });
 }
 
 namespace {
@@ -125,9 +135,7 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
     // cache, whole lines inside opaque runs are streamed, and only the lines at the ends of
     // the area are asked for.
     constexpr int ahead = 12;
-    constexpr std::ptrdiff_t streamFrom = 16 << 20;
-    const bool stream =
-        std::ptrdiff_t{dstStride} * cairo_image_surface_get_height(target) >= streamFrom;
+    const bool stream = LargeFrame(target);
     const std::ptrdiff_t lineStart = std::ptrdiff_t{box.X0} * 4 & ~std::ptrdiff_t{63};
     const std::ptrdiff_t lineEnd = std::ptrdiff_t{box.X1} * 4;
     auto prefetch = [&](int row) {
@@ -175,6 +183,116 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
     // Streamed lines are written out before anything else reads the frame.
     if (stream) _mm_sfence();
 #endif
+}
+
+// Where one layer stands in ComposeLayers: the columns [X0, X1) of its image that fall in the
+// area, the segment of rows it has reached and that segment's runs in those columns.
+struct TRowImage::TCursor {
+    const TRowImage* Image = nullptr;
+    int X = 0;
+    int Y = 0;
+    int X0 = 0;
+    int X1 = 0;
+    std::vector<TSegment>::const_iterator Segment;
+    const std::uint32_t* Source = nullptr;
+    std::vector<TRun> Runs;
+
+    // Moves on to the segment holding image row `row` and cuts its runs to the columns.
+    void Enter(int row) {
+        const TRowImage& im = *Image;
+        Segment = std::upper_bound(Segment, im.Segments_.end(), row,
+                                   [](int r, const TSegment& s) { return r < s.Y1; });
+        Source = Row(cairo_image_surface_get_data(im.Surface_.get()),
+                     cairo_image_surface_get_stride(im.Surface_.get()), Segment->Source);
+        Runs.clear();
+        const auto first = im.Runs_.begin() + im.First_[static_cast<std::size_t>(Segment->Source)];
+        const auto last = im.Runs_.begin() + im.First_[static_cast<std::size_t>(Segment->Source) + 1];
+        for (auto r = first; r != last && r->X0 < X1; ++r) {
+            const int a = std::max(r->X0, X0), b = std::min(r->X1, X1);
+            if (a < b && r->Kind != TKind::Clear) Runs.push_back({a, b, r->Kind});
+        }
+    }
+};
+
+// One area of ComposeLayers on its way down: the cursors of its layers and its row buffer.
+struct TRowImage::TAreaWork {
+    TBoxI Area;
+    std::vector<TCursor> Cursors;
+    std::vector<std::uint32_t> Buffer;
+};
+
+bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& areas) {
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const TBoxI frame{0, 0, width, height};
+    std::vector<TRowImage::TAreaWork> work;
+    work.reserve(areas.size());
+    int top = height, bottom = 0;
+    for (const TLayeredArea& a : areas) {
+        const TBoxI area = a.Area.Intersect(frame);
+        if (area.Empty()) continue;
+        if (a.Layers.empty() || !a.Layers[0].Image->Opaque_) return false;
+        const TPlacedImage& base = a.Layers[0];
+        if (!(area.Intersect({base.X, base.Y, base.X + base.Image->Width_, base.Y + base.Image->Height_}) == area))
+            return false;
+        TRowImage::TAreaWork& w = work.emplace_back();
+        w.Area = area;
+        w.Buffer.resize(static_cast<std::size_t>(area.Width()));
+        for (const TPlacedImage& layer : a.Layers) {
+            const TRowImage& im = *layer.Image;
+            const TBoxI box = area.Intersect({layer.X, layer.Y, layer.X + im.Width_, layer.Y + im.Height_});
+            if (box.Empty()) continue;
+            TRowImage::TCursor& c = w.Cursors.emplace_back();
+            c.Image = &im;
+            c.X = layer.X;
+            c.Y = layer.Y;
+            c.X0 = box.X0 - layer.X;
+            c.X1 = box.X1 - layer.X;
+            c.Segment = im.Segments_.begin();
+        }
+        top = std::min(top, area.Y0);
+        bottom = std::max(bottom, area.Y1);
+    }
+
+    unsigned char* dst = cairo_image_surface_get_data(target);
+    const int dstStride = cairo_image_surface_get_stride(target);
+    const bool stream = LargeFrame(target);
+    constexpr int ahead = 6;
+    // Row by row across all areas: the pages of one row of a large frame serve every area on
+    // it, where area by area every row of every area would be a page of its own to look up.
+    for (int y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{y} * dstStride);
+        for (TRowImage::TAreaWork& w : work) {
+            if (y < w.Area.Y0 || y >= w.Area.Y1) continue;
+            if (y + ahead < w.Area.Y1) {
+                auto* next = reinterpret_cast<unsigned char*>(line + std::ptrdiff_t{ahead} * dstStride / 4);
+                __builtin_prefetch(next + std::ptrdiff_t{w.Area.X0} * 4, 1);
+                __builtin_prefetch(next + std::ptrdiff_t{w.Area.X1} * 4 - 1, 1);
+            }
+            std::uint32_t* row = w.Buffer.data() - w.Area.X0;  // row[x] for x in the area
+            for (TRowImage::TCursor& c : w.Cursors) {
+                const int r = y - c.Y;
+                if (r < 0 || r >= c.Image->Height_) continue;
+                if (!c.Source || r >= c.Segment->Y1) c.Enter(r);
+                std::uint32_t* d = row + c.X;
+                for (const TRowImage::TRun& run : c.Runs) {
+                    if (run.Kind == TRowImage::TKind::Opaque)
+                        CopyPixels(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
+                    else
+                        BlendOver(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
+                }
+            }
+            const int n = w.Area.Width();
+            if (stream)
+                StreamPixels(line + w.Area.X0, row + w.Area.X0, n);
+            else
+                std::memcpy(line + w.Area.X0, row + w.Area.X0, static_cast<std::size_t>(n) * 4);
+        }
+    }
+#if defined(__SSE2__)
+    if (stream) _mm_sfence();
+#endif
+    return true;
 }
 
 }  // namespace scene

@@ -17,6 +17,33 @@
 
 namespace scene {
 
+class TRowImage;
+
+// An image placed with its top left corner at (X, Y) of a frame.
+struct TPlacedImage {
+    const TRowImage* Image;
+    int X;
+    int Y;
+};
+
+// Whether a frame is larger than the processor's cache is taken to be (16 MiB: a frame of
+// 1920 × 1080 fits, one of 3840 × 2160 does not). Writing to such a frame costs a fetch from
+// memory for every line not written whole, and a page to look up for every row.
+bool LargeFrame(cairo_surface_t* target);
+
+// An area of a frame and the images that make it, in painting order.
+struct TLayeredArea {
+    TBoxI Area;
+    std::vector<TPlacedImage> Layers;
+};
+
+// Draws each area of `target` (an RGB24 or ARGB32 image surface, which the caller flushes
+// before and marks dirty after) anew from its layers, composited in their order over one
+// another. The areas must not overlap, and the first layer of each must be opaque over its
+// whole area; otherwise nothing is done and the result is false. Each row of an area is put
+// together in a buffer and written to the frame once.
+bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& areas);
+
 class TRowImage {
 public:
     TRowImage() = default;
@@ -36,7 +63,14 @@ public:
     // surface; the caller flushes it before and marks it dirty after.
     void CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const;
 
+    // Whether every pixel is opaque.
+    bool Opaque() const { return Opaque_; }
+
 private:
+    friend bool ComposeLayers(cairo_surface_t*, const std::vector<TLayeredArea>&);
+    struct TCursor;
+    struct TAreaWork;
+
     enum class TKind : std::uint8_t { Clear, Opaque, Blend };
     struct TRun {
         int X0;
@@ -54,6 +88,7 @@ private:
     TSurfacePtr Surface_;
     int Width_ = 0;
     int Height_ = 0;
+    bool Opaque_ = false;
     std::vector<TSegment> Segments_;
     // The runs of a row r that holds its own pixels are Runs_[First_[r]] up to
     // Runs_[First_[r + 1]]; no other entry of First_ is read.
