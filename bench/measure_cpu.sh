@@ -2,7 +2,7 @@
 # Whole-process measurement of the windowed program under a virtual X server, beside a floor
 # program that only presents a frame 100 times a second at the same size:
 #
-#   - CPU (user + system, from /proc/PID/stat) while a game waits for its first tap, while a
+#   - CPU (user + system, from /proc/PID/task/*/schedstat) while a game waits for its first tap, while a
 #     game is played by clicks, and while the result is shown;
 #   - the step rate of the game's clock over the game played (PLUMWICK_STATS=1);
 #   - the time from launch to the first frame shown, for both programs.
@@ -38,7 +38,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-hz=$(getconf CLK_TCK)
 export PLUMWICK_STATS=1
 
 cat >"$work/autopilot.py" <<'EOF'
@@ -120,14 +119,16 @@ while time.monotonic() < end:
 print("autopilot: %d taps" % taps, file=sys.stderr)
 EOF
 
-cpu_ticks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+# CPU time of every thread of process $1 in nanoseconds (user + system, from the scheduler's
+# own accounting, which counts to the nanosecond where /proc/PID/stat counts in ticks).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
 # CPU of process $1 over $2 seconds, in per cent of one core.
 cpu_over() {
     local a b
-    a=$(cpu_ticks "$1")
+    a=$(cpu_ns "$1")
     sleep "$2"
-    b=$(cpu_ticks "$1")
-    awk -v d=$((b - a)) -v hz="$hz" -v s="$2" 'BEGIN { printf "%.2f", 100 * d / hz / s }'
+    b=$(cpu_ns "$1")
+    awk -v d=$((b - a)) -v s="$2" 'BEGIN { printf "%.2f", 100 * d / 1e9 / s }'
 }
 now_ns() { date +%s%N; }
 
@@ -199,7 +200,7 @@ start_game=$(first_frame_ms Plumwick "$game")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 echo
-echo "CPU in % of one core (user + system), ${hz} Hz ticks; the game against the floor:"
+echo "CPU in % of one core (user + system); the game against the floor:"
 for size in 640x480 1920x1080; do
     echo "  $size: floor ${result[$size floor]} (${result[$size floor rate]} frames/s)," \
          "waiting ${result[$size waiting]}, playing ${result[$size playing]}" \

@@ -5,6 +5,7 @@
 
 #include "anim/TimerService.h"
 #include "app/EventWait.h"
+#include "scene/TextLayout.h"
 
 namespace app {
 
@@ -33,6 +34,8 @@ TApplication::~TApplication() { Shutdown(); }
 void TApplication::Initialize() {
     if (InitializeHook) InitializeHook();
     if (VideoUp_ || Terminated_) return;
+    // The fonts are found while the display opens.
+    scene::PrepareText();
 
     // The window class (X11's WM_CLASS, Wayland's app id) is how a desktop finds the desktop
     // file of a window. SDL reads it from the environment when the display opens; a class

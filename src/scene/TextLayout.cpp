@@ -106,6 +106,11 @@ cairo_font_options_t* TextFontOptions() {
 
 }  // namespace
 
+void PrepareText() {
+    // The thread's font map, made now, reads the configuration on a thread of its own.
+    pango_cairo_font_map_get_default();
+}
+
 TTextLayout::TTextLayout(TTextKey key) : Key_(std::move(key)) {
     static std::atomic<std::uint64_t> serials{0};
     Serial_ = ++serials;

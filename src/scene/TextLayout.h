@@ -41,6 +41,10 @@ struct TTextKey {
 // The key of a label or button at a device transform.
 TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device);
 
+// Starts reading the system's font configuration in the background, so that the first text
+// laid out on this thread waits for less of it. Cheap to call more than once.
+void PrepareText();
+
 // A laid-out text. Owns its own Pango context, because a context shared between layouts would
 // make every layout shape itself again whenever another one changed the context's transform.
 class TTextLayout {
