@@ -37,10 +37,11 @@ protected:
 };
 
 std::string ScaleName(const ::testing::TestParamInfo<double>& info) {
-    return info.param == 1 ? "x1" : info.param == 2 ? "x2" : "fractional";
+    return info.param == 1 ? "x1" : info.param == 2 ? "x2" : info.param == 4 ? "x4" : "fractional";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, GameRender, ::testing::Values(1.0, 2.0, 1.37), ScaleName);
+// At 4 × the frame (2560 × 1920) is larger than the cache, and drawn row by row where it can.
+INSTANTIATE_TEST_SUITE_P(Scales, GameRender, ::testing::Values(1.0, 2.0, 1.37, 4.0), ScaleName);
 
 // Between the wing's two colours: reddish brown to golden.
 bool IsWing(TAlphaColor c) {

@@ -140,6 +140,34 @@ TEST(RowImage, FrameTooLargeForTheCacheGetsTheSamePixels) {
     EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
 }
 
+TEST(RowImage, LayersComposedRowByRowGiveThePixelsOfCompositingThemInTurn) {
+    std::mt19937 rng(5);
+    const TSurfacePtr backdrop = Frame(CAIRO_FORMAT_ARGB32, 160, 100, rng);
+    const TSurfacePtr a = Sprite(40, 30, rng), b = Sprite(25, 60, rng);
+    const TRowImage base(backdrop.get()), first(a.get()), second(b.get());
+    ASSERT_TRUE(base.Opaque());
+    ASSERT_FALSE(first.Opaque());
+
+    const std::vector<TPlacedImage> layers{{&base, 0, 0}, {&first, 10, 5}, {&second, 30, 20}};
+    const TBoxI areas[] = {{0, 0, 45, 50}, {45, 10, 120, 90}};
+    const TSurfacePtr ours = Frame(CAIRO_FORMAT_RGB24, 160, 100, rng);
+    const TSurfacePtr cairos = Copy(ours.get());
+    ASSERT_TRUE(ComposeLayers(ours.get(), {{areas[0], layers}, {areas[1], layers}}));
+    for (const TBoxI& area : areas) {
+        CairoOver(cairos.get(), backdrop.get(), 0, 0, area);
+        CairoOver(cairos.get(), a.get(), 10, 5, area);
+        CairoOver(cairos.get(), b.get(), 30, 20, area);
+    }
+    EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
+
+    // Without an opaque first layer under the whole area the rows would start from nothing:
+    // refused, and the frame left alone.
+    const TSurfacePtr before = Copy(ours.get());
+    EXPECT_FALSE(ComposeLayers(ours.get(), {{areas[0], {{&first, 0, 0}}}}));
+    EXPECT_FALSE(ComposeLayers(ours.get(), {{areas[1], {{&base, 50, 0}}}}));
+    EXPECT_TRUE(SamePixels(ours.get(), before.get()));
+}
+
 TEST(RowImage, KeepsARepeatedRowOnce) {
     // A column of a course: one row over the whole height but for the antialiased ends.
     const TSurfacePtr pipe = Image(CAIRO_FORMAT_ARGB32, 52, 400);
