@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "anim/TimerService.h"
 #include "app/EventWait.h"
@@ -34,8 +35,6 @@ TApplication::~TApplication() { Shutdown(); }
 void TApplication::Initialize() {
     if (InitializeHook) InitializeHook();
     if (VideoUp_ || Terminated_) return;
-    // The fonts are found while the display opens.
-    scene::PrepareText();
 
     // The window class (X11's WM_CLASS, Wayland's app id) is how a desktop finds the desktop
     // file of a window. SDL reads it from the environment when the display opens; a class
@@ -50,12 +49,14 @@ void TApplication::Initialize() {
     // The window's pixels go to the window system directly (shared memory on X11), not
     // through an OpenGL texture, which costs more than the drawing under a software GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The fonts are found while the display opens.
+    scene::PrepareText();
+}
 
+bool TApplication::OpenDisplay() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "plumwick: cannot open the display: %s\n", SDL_GetError());
-        ExitCode_ = 1;
-        Terminated_ = true;
-        return;
+        return false;
     }
     // With no display SDL falls back to drivers that show nothing, and whose event wait
     // polls. Only someone who names such a driver gets it.
@@ -64,21 +65,47 @@ void TApplication::Initialize() {
         std::fprintf(stderr, "plumwick: no display to show the window on (DISPLAY and "
                              "WAYLAND_DISPLAY are not usable)\n");
         SDL_Quit();
-        ExitCode_ = 1;
-        Terminated_ = true;
-        return;
+        return false;
     }
     VideoUp_ = true;
-    Timers_ = std::make_unique<TLoopTimerService>();
-    anim::SetTimerService(Timers_.get());
+    return true;
 }
 
 void TApplication::Run() {
-    if (Terminated_ || !VideoUp_) {
+    if (Terminated_) {
         Shutdown();
         return;
     }
-    if (CreateForms() && MainForm_) {
+    // The clock's timer service comes first: a form's animations may start while it is made.
+    // SDL's millisecond clock is started here, before the other thread reads it.
+    SDL_GetTicks64();
+    Timers_ = std::make_unique<TLoopTimerService>();
+    anim::SetTimerService(Timers_.get());
+
+    std::vector<TMadeForm> made;
+    std::exception_ptr failure;
+    std::thread maker([&] {
+        try {
+            made = MakeForms();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    const bool display = OpenDisplay();
+    maker.join();
+
+    bool started = false;
+    if (!display) {
+        ExitCode_ = 1;
+    } else if (failure) {
+        ReportFatal(MessageOf(failure));
+        ExitCode_ = 1;
+    } else {
+        started = CreateWindows(made);
+    }
+    // Forms that got no window go while the clock still knows their animations.
+    made.clear();
+    if (started && MainForm_) {
         TMainWindow& main = *Forms_.front().Window;
         main.OnClose = [this] { Terminate(); };
         main.Show();
@@ -88,18 +115,30 @@ void TApplication::Run() {
     Shutdown();
 }
 
-bool TApplication::CreateForms() {
+std::vector<TApplication::TMadeForm> TApplication::MakeForms() {
+    std::vector<TMadeForm> made;
     for (TRecordedForm& recorded : Recorded_) {
+        TMadeForm m{recorded.Create(), std::make_unique<scene::TRenderer>()};
+        // Its first frame at one pixel per unit, as most windows show it: text laid out and
+        // every image painted, ready to be composed into the window.
+        m.Renderer->Render(*m.Form);
+        made.push_back(std::move(m));
+    }
+    return made;
+}
+
+bool TApplication::CreateWindows(std::vector<TMadeForm>& made) {
+    for (std::size_t i = 0; i < made.size(); ++i) {
         TFormWindow entry;
         try {
-            entry.Window = std::make_unique<TMainWindow>();
-            entry.Form = recorded.Create();
+            entry.Window = std::make_unique<TMainWindow>(std::move(made[i].Renderer));
         } catch (...) {
             ReportFatal(MessageOf(std::current_exception()));
             ExitCode_ = 1;
             return false;
         }
-        entry.Store = std::move(recorded.Store);
+        entry.Form = std::move(made[i].Form);
+        entry.Store = std::move(Recorded_[i].Store);
         entry.Store(entry.Form.get());
         entry.Window->Attach(*entry.Form);
         Forms_.push_back(std::move(entry));

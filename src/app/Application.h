@@ -32,8 +32,8 @@ public:
     // Start-up hook of the platform, run first by Initialize when set.
     std::function<void()> InitializeHook;
 
-    // Brings up the display and installs the animation clock's timer service. Without a
-    // display the reason goes to standard error, ExitCode becomes 1 and Run does nothing.
+    // Runs the start-up hook and gets the platform ready: the display is opened by Run, while
+    // the forms are made.
     void Initialize();
 
     // Records a form to be made by `create` when Run starts, and the variable to hold it.
@@ -47,8 +47,13 @@ public:
     }
 
     // Creates the recorded forms, each in a hidden window, shows the main form and runs the
-    // message loop until Terminate. Then frees the forms and closes the display. A form that
-    // cannot be created (a broken stored layout) is reported and ends the start, ExitCode 1.
+    // message loop until Terminate. Then frees the forms and closes the display. Without a
+    // display the reason goes to standard error and the start ends, ExitCode 1; so does a
+    // form that cannot be created (a broken stored layout), reported with its message.
+    //
+    // The forms are made, and their first frames drawn, on a thread of their own while this
+    // one opens the display, which is mostly waiting on the display server; the forms are
+    // handed over before anything else touches them.
     void Run();
 
     // Ends the message loop after the event being handled.
@@ -73,7 +78,16 @@ private:
         std::function<void(scene::TForm*)> Store;
     };
 
-    bool CreateForms();
+    // A form made ahead of its window, with the renderer that drew its first frame.
+    struct TMadeForm {
+        std::unique_ptr<scene::TForm> Form;
+        std::unique_ptr<scene::TRenderer> Renderer;
+    };
+
+    bool OpenDisplay();
+    // Makes the recorded forms and draws a first frame of each; throws what creation throws.
+    std::vector<TMadeForm> MakeForms();
+    bool CreateWindows(std::vector<TMadeForm>& made);
     void Loop();
     void Dispatch(const SDL_Event& event);
     void RunTimers();

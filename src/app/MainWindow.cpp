@@ -76,7 +76,8 @@ Uint32 EventWindowId(const SDL_Event& event) {
     }
 }
 
-TMainWindow::TMainWindow() {
+TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
+    : Renderer_(renderer ? std::move(renderer) : std::make_unique<scene::TRenderer>()) {
     // The form's own default client size until a layout gives one.
     Window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -192,15 +193,15 @@ bool TMainWindow::DrawFrame() {
     // On a high-density screen a unit of the form covers several pixels.
     int units = 0;
     SDL_GetWindowSize(Window_, &units, nullptr);
-    if (units > 0) Renderer_.SetScale(static_cast<double>(Surface_->Width()) / units);
+    if (units > 0) Renderer_->SetScale(static_cast<double>(Surface_->Width()) / units);
 
     std::vector<scene::TRectI> damage;
     if (cairo_surface_t* direct = Surface_->Direct()) {
         // The renderer copies what changed into the window's pixels, and everything into a
         // surface it has not drawn before.
-        damage = Renderer_.Render(*Form_, direct);
+        damage = Renderer_->Render(*Form_, direct);
     } else {
-        damage = Renderer_.Render(*Form_);
+        damage = Renderer_->Render(*Form_);
         if (fresh) PresentAll_ = true;
     }
     std::vector<SDL_Rect> rects;
@@ -210,7 +211,7 @@ bool TMainWindow::DrawFrame() {
         rects.reserve(damage.size());
         for (const scene::TRectI& r : damage) rects.push_back({r.X, r.Y, r.Width, r.Height});
     }
-    Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_.BackBuffer());
+    Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_->BackBuffer());
 
     DrawnRevision_ = Form_->SceneRevision();
     PresentAll_ = false;

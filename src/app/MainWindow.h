@@ -15,9 +15,10 @@ namespace app {
 
 class TMainWindow {
 public:
-    // Creates the window, hidden, at a place the system chooses. Throws std::runtime_error
+    // Creates the window, hidden, at a place the system chooses, drawn by `renderer` (a new
+    // one when null), which may hold a frame of the form already. Throws std::runtime_error
     // when SDL cannot make it.
-    TMainWindow();
+    explicit TMainWindow(std::unique_ptr<scene::TRenderer> renderer = nullptr);
     ~TMainWindow();
     TMainWindow(const TMainWindow&) = delete;
     TMainWindow& operator=(const TMainWindow&) = delete;
@@ -54,7 +55,7 @@ private:
     Uint32 Id_ = 0;
     scene::TForm* Form_ = nullptr;
     std::unique_ptr<TWindowSurface> Surface_;
-    scene::TRenderer Renderer_;
+    std::unique_ptr<scene::TRenderer> Renderer_;
     std::uint64_t DrawnRevision_ = 0;
     // The whole surface goes to the screen again: on the first showing and after an expose
     // or a restore, when the window system has lost what it showed.

@@ -372,7 +372,12 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
     if (sameFrame && form.SceneRevision() == SceneRevision_) return {};
 
     if (!sameFrame) {
-        Invalidate();
+        // Sprites, text and the background stay good for the same form at the same size and
+        // scale, drawn into another target.
+        if (Form_ == &form && size == Size_ && DrawnScale_ == Scale_)
+            Items_.clear();
+        else
+            Invalidate();
         if (target) {
             Back_.reset(cairo_surface_reference(target));
             BackOwned_ = false;

@@ -41,8 +41,9 @@ struct TTextKey {
 // The key of a label or button at a device transform.
 TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device);
 
-// Starts reading the system's font configuration in the background, so that the first text
-// laid out on this thread waits for less of it. Cheap to call more than once.
+// Starts loading the font configuration and the default face on a thread of its own; the
+// first text laid out on the calling thread waits for it and takes its fonts over, so that
+// work done meanwhile (opening the display) hides the loading. Only the first call counts.
 void PrepareText();
 
 // A laid-out text. Owns its own Pango context, because a context shared between layouts would
