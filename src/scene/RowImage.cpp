@@ -196,6 +196,8 @@ struct TRowImage::TCursor {
     std::vector<TSegment>::const_iterator Segment;
     const std::uint32_t* Source = nullptr;
     std::vector<TRun> Runs;
+    // The segment the image showed on the last row composed; null where it showed nothing.
+    const TSegment* Shown = nullptr;
 
     // Moves on to the segment holding image row `row` and cuts its runs to the columns.
     void Enter(int row) {
@@ -217,6 +219,7 @@ struct TRowImage::TCursor {
 // One area of ComposeLayers on its way down: the cursors of its layers and its row buffer.
 struct TRowImage::TAreaWork {
     TBoxI Area;
+    bool Filled = false;  // whether Buffer holds the last row composed
     std::vector<TCursor> Cursors;
     std::vector<std::uint32_t> Buffer;
 };
@@ -257,7 +260,7 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
     unsigned char* dst = cairo_image_surface_get_data(target);
     const int dstStride = cairo_image_surface_get_stride(target);
     const bool stream = LargeFrame(target);
-    constexpr int ahead = 6;
+    constexpr int ahead = 2;
     // Row by row across all areas: the pages of one row of a large frame serve every area on
     // it, where area by area every row of every area would be a page of its own to look up.
     for (int y = top; y < bottom; ++y) {
@@ -270,17 +273,29 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
                 __builtin_prefetch(next + std::ptrdiff_t{w.Area.X1} * 4 - 1, 1);
             }
             std::uint32_t* row = w.Buffer.data() - w.Area.X0;  // row[x] for x in the area
+            // Where every layer shows the same segment as on the row above (a column's rows,
+            // most of the sky), the row in the buffer is this row already.
+            bool same = w.Filled;
             for (TRowImage::TCursor& c : w.Cursors) {
                 const int r = y - c.Y;
-                if (r < 0 || r >= c.Image->Height_) continue;
-                if (!c.Source || r >= c.Segment->Y1) c.Enter(r);
-                std::uint32_t* d = row + c.X;
-                for (const TRowImage::TRun& run : c.Runs) {
-                    if (run.Kind == TRowImage::TKind::Opaque)
-                        CopyPixels(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
-                    else
-                        BlendOver(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
+                const bool shown = r >= 0 && r < c.Image->Height_;
+                if (shown && (!c.Source || r >= c.Segment->Y1)) c.Enter(r);
+                const TRowImage::TSegment* segment = shown ? &*c.Segment : nullptr;
+                same = same && segment == c.Shown;
+                c.Shown = segment;
+            }
+            if (!same) {
+                for (const TRowImage::TCursor& c : w.Cursors) {
+                    if (!c.Shown) continue;
+                    std::uint32_t* d = row + c.X;
+                    for (const TRowImage::TRun& run : c.Runs) {
+                        if (run.Kind == TRowImage::TKind::Opaque)
+                            CopyPixels(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
+                        else
+                            BlendOver(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
+                    }
                 }
+                w.Filled = true;
             }
             const int n = w.Area.Width();
             if (stream)

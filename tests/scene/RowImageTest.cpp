@@ -142,7 +142,12 @@ TEST(RowImage, FrameTooLargeForTheCacheGetsTheSamePixels) {
 
 TEST(RowImage, LayersComposedRowByRowGiveThePixelsOfCompositingThemInTurn) {
     std::mt19937 rng(5);
+    // A sky of bands of equal rows, so that rows are also taken over from the row above.
     const TSurfacePtr backdrop = Frame(CAIRO_FORMAT_ARGB32, 160, 100, rng);
+    cairo_surface_flush(backdrop.get());
+    for (int y = 1; y < 100; ++y)
+        if (y % 17 != 0) std::memcpy(Pixels(backdrop.get(), y), Pixels(backdrop.get(), y - 1), 160 * 4);
+    cairo_surface_mark_dirty(backdrop.get());
     const TSurfacePtr a = Sprite(40, 30, rng), b = Sprite(25, 60, rng);
     const TRowImage base(backdrop.get()), first(a.get()), second(b.get());
     ASSERT_TRUE(base.Opaque());
