@@ -343,7 +343,13 @@ TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
 
 // Fills the current path with a gradient through a coverage mask. Cairo fetches a gradient
 // anew for every row of a curved outline; drawn into a mask first, the outline costs what a
-// solid fill costs, and the gradient is fetched once over the whole image.
+// solid fill costs, and the gradient is fetched once over the whole image. That pays for a
+// radial gradient only: a linear one costs less to fetch than the mask costs to make.
+bool RadialFill(const TShape& s) {
+    return s.Fill().Kind() == TBrushKind::Gradient &&
+           s.Fill().Gradient().Style() == TGradientStyle::Radial;
+}
+
 void FillThroughMask(cairo_t* cr) {
     cairo_surface_t* target = cairo_get_target(cr);
     TSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8,
@@ -369,6 +375,14 @@ void FillThroughMask(cairo_t* cr) {
 // from a true line of width 2h along an ellipse of radii a and b, in the ellipse's units. Nil
 // for a circle; for the gentle ellipses of the scene a few hundredths of a unit.
 double RingError(double a, double b, double h) {
+    // The same few ellipses are painted again and again.
+    struct TKnown {
+        double A, B, H, Error;
+    };
+    thread_local TKnown known[8] = {};
+    thread_local unsigned next = 0;
+    for (const TKnown& k : known)
+        if (k.A == a && k.B == b && k.H == h) return k.Error;
     double worst = 0;
     constexpr int samples = 16;
     for (int k = 0; k <= samples; ++k) {
@@ -384,6 +398,7 @@ double RingError(double a, double b, double h) {
             worst = std::max(worst, std::fabs(std::hypot(px, py) * (1 - 1 / f)));
         }
     }
+    known[next++ % 8] = {a, b, h, worst};
     return worst;
 }
 
@@ -425,7 +440,7 @@ bool PaintAsTwoFills(cairo_t* cr, const TShape& s, TDrawKind kind, double opacit
     if (rx > h && ry > h && !sameColour) {
         AddEllipse(cr, cx, cy, rx - h, ry - h);
         SetBrush(cr, s.Fill(), {cx - rx, cy - ry, cx + rx, cy + ry}, opacity);
-        if (s.Fill().Kind() == TBrushKind::Gradient)
+        if (RadialFill(s))
             FillThroughMask(cr);
         else
             cairo_fill_preserve(cr);
@@ -441,7 +456,7 @@ void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity, bo
     const TRectD area = AddShapePath(cr, s, kind);
     if (area.Empty()) return;
     if (SetBrush(cr, s.Fill(), area, opacity)) {
-        if (!plain && kind != TDrawKind::Rectangle && s.Fill().Kind() == TBrushKind::Gradient)
+        if (!plain && kind != TDrawKind::Rectangle && RadialFill(s))
             FillThroughMask(cr);
         else
             cairo_fill_preserve(cr);

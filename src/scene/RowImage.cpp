@@ -64,15 +64,24 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
         }
         Segments_.push_back({y, y + 1, y});
         First_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(Runs_.size());
-        for (int x = 0; x < Width_; ++x) {
+        // A pixel with no alpha but some colour is no premultiplied pixel; it is blended,
+        // which adds its colour, as Cairo would.
+        const auto opaque = [](std::uint32_t p) { return (p >> 24) == 0xFF; };
+        for (int x = 0, end = 0; x < Width_; x = end) {
             const std::uint32_t p = row[x];
-            // A pixel with no alpha but some colour is no premultiplied pixel; it is blended,
-            // which adds its colour, as Cairo would.
-            const TKind kind = p == 0 ? TKind::Clear : (p >> 24) == 0xFF ? TKind::Opaque : TKind::Blend;
-            if (Runs_.size() > First_[static_cast<std::size_t>(y)] && Runs_.back().Kind == kind)
-                Runs_.back().X1 = x + 1;
-            else
-                Runs_.push_back({x, x + 1, kind});
+            end = x + 1;
+            TKind kind;
+            if (p == 0) {
+                kind = TKind::Clear;
+                while (end < Width_ && row[end] == 0) ++end;
+            } else if (opaque(p)) {
+                kind = TKind::Opaque;
+                while (end < Width_ && opaque(row[end])) ++end;
+            } else {
+                kind = TKind::Blend;
+                while (end < Width_ && row[end] != 0 && !opaque(row[end])) ++end;
+            }
+            Runs_.push_back({x, end, kind});
         }
         First_[static_cast<std::size_t>(y) + 1] = static_cast<std::uint32_t>(Runs_.size());
     }
