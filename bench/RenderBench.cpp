@@ -1,7 +1,11 @@
 // Drawing the game's scene during play: every frame the columns scroll 3 units, the bird moves
-// and turns and the wing beats. The naive frame draws everything anew (fresh sprites, fresh
-// text layouts); the incremental frame redraws only the damage into the back buffer. Both
-// give the same pixels, which the set-up checks before timing.
+// and turns and the wing beats. Three ways of drawing a frame:
+//   - naive: what a plain Cairo program does, every control painted straight onto the frame
+//     with new text layouts and nothing kept (the baseline);
+//   - from scratch: the renderer's own reference, every sprite and text painted anew and
+//     composited whole;
+//   - incremental: the renderer during play, only the damage redrawn into the frame of the
+//     last call. It gives the pixels of the reference, which the set-up checks before timing.
 //
 // Arguments: device width, device height, scale (in hundredths), and whether the course has
 // gaps drawn for the window's height. The client area in units is the device size divided by
