@@ -17,16 +17,17 @@ const std::uint32_t* Row(const unsigned char* data, int stride, int y) {
 
 }  // namespace
 
+bool LargeFrame(cairo_surface_t* target) {
+    return std::ptrdiff_t{cairo_image_surface_get_stride(target)} *
+               cairo_image_surface_get_height(target) >=
+           std::ptrdiff_t{16} << 20;
+}
+
 // Every channel c of the result is s_c + d_c × (255 − s_alpha) / 255, the product rounded to
 // the nearest whole number by the usual shift-and-add division by 255, and the sum saturated:
 // two channels at a time in one 32-bit word, as pixman's reference code does it. Its vector
 // code computes the same numbers, and a fully opaque or fully clear source pixel comes out as
 // the source or as the frame's pixel untouched.
-bool LargeFrame(cairo_surface_t* target) {
-    return std::ptrdiff_t{cairo_image_surface_get_stride(target)} * cairo_image_surface_get_height(target) >=
-           std::ptrdiff_t{16} << 20;
-}
-
 void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) {
         const std::uint32_t s = src[i];
@@ -85,10 +86,10 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
         }
         First_[static_cast<std::size_t>(y) + 1] = static_cast<std::uint32_t>(Runs_.size());
     }
+    // Opaque when every distinct row is one opaque run.
     Opaque_ = std::all_of(Segments_.begin(), Segments_.end(), [this](const TSegment& seg) {
-        const TRun& first = Runs_[First_[static_cast<std::size_t>(seg.Source)]];
-        return First_[static_cast<std::size_t>(seg.Source) + 1] - First_[static_cast<std::size_t>(seg.Source)] == 1 &&
-               first.Kind == TKind::Opaque;
+        const auto row = static_cast<std::size_t>(seg.Source);
+        return First_[row + 1] - First_[row] == 1 && Runs_[First_[row]].Kind == TKind::Opaque;
     });
 }
 
@@ -245,8 +246,8 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
         if (area.Empty()) continue;
         if (a.Layers.empty() || !a.Layers[0].Image->Opaque_) return false;
         const TPlacedImage& base = a.Layers[0];
-        if (!(area.Intersect({base.X, base.Y, base.X + base.Image->Width_, base.Y + base.Image->Height_}) == area))
-            return false;
+        const TBoxI covered{base.X, base.Y, base.X + base.Image->Width_, base.Y + base.Image->Height_};
+        if (!(area.Intersect(covered) == area)) return false;
         TRowImage::TAreaWork& w = work.emplace_back();
         w.Area = area;
         w.Buffer.resize(static_cast<std::size_t>(area.Width()));
@@ -277,7 +278,7 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
         for (TRowImage::TAreaWork& w : work) {
             if (y < w.Area.Y0 || y >= w.Area.Y1) continue;
             if (y + ahead < w.Area.Y1) {
-                auto* next = reinterpret_cast<unsigned char*>(line + std::ptrdiff_t{ahead} * dstStride / 4);
+                unsigned char* next = dst + std::ptrdiff_t{y + ahead} * dstStride;
                 __builtin_prefetch(next + std::ptrdiff_t{w.Area.X0} * 4, 1);
                 __builtin_prefetch(next + std::ptrdiff_t{w.Area.X1} * 4 - 1, 1);
             }
