@@ -171,6 +171,9 @@ measure_size() {
     result[$size result]=$(cpu_over "$pid" 5)
     stop
     result[$size steps]=$(sed -n 's/.*longest run \([0-9]*\) steps in \([0-9.]*\) s: \([0-9.]*\) steps\/s/\3 per s over \2 s/p' "$work/stderr")
+    # The clock runs from the first tap until the result shows; a game that ended before the
+    # 10 s of measuring did leaves idle time in the "playing" figure.
+    result[$size played]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s.*/\1/p' "$work/stderr")
     result[$size taps]=$(cat "$work/autopilot")
 }
 
@@ -207,6 +210,10 @@ for size in 640x480 1920x1080; do
          "($(ratio "${result[$size playing]}" "${result[$size floor]}")x floor)," \
          "result shown ${result[$size result]}"
     echo "    step rate ${result[$size steps]}; ${result[$size taps]}"
+    if awk -v s="${result[$size played]:-0}" 'BEGIN { exit !(s < 11.5) }'; then
+        echo "    warning: the game ended ${result[$size played]:-?} s after its first tap, inside the" \
+             "measuring window: the playing figure is too low; run again"
+    fi
 done
 echo "First frame after launch (median of 5): floor ${start_floor} ms, game ${start_game} ms" \
      "($(ratio "$start_game" "$start_floor")x)"
