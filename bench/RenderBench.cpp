@@ -97,10 +97,15 @@ bool SamePixels(cairo_surface_t* a, cairo_surface_t* b) {
 
 double ScaleArg(const benchmark::State& state) { return static_cast<double>(state.range(2)) / 100; }
 
+// The game in play at the benchmark's size, scale and course.
+TPlay PlayFor(const benchmark::State& state) {
+    return TPlay(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), ScaleArg(state),
+                 state.range(3) != 0);
+}
+
 void BM_FrameFromScratch(benchmark::State& state) {
     const double scale = ScaleArg(state);
-    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
-               state.range(3) != 0);
+    TPlay play = PlayFor(state);
     scene::TRenderer renderer;
     renderer.SetScale(scale);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
@@ -115,8 +120,7 @@ void BM_FrameFromScratch(benchmark::State& state) {
 // text layouts, no sprites and no caches. Close to the pixels of the renderer but not the same.
 void BM_FrameNaive(benchmark::State& state) {
     const double scale = ScaleArg(state);
-    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
-               state.range(3) != 0);
+    TPlay play = PlayFor(state);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
     const scene::TRectI size = scene::TRenderer::DeviceSize(play.Form(), scale);
     for (auto _ : state) {
@@ -140,8 +144,7 @@ void BM_FrameNaive(benchmark::State& state) {
 
 void BM_FrameIncremental(benchmark::State& state) {
     const double scale = ScaleArg(state);
-    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
-               state.range(3) != 0);
+    TPlay play = PlayFor(state);
     scene::TRenderer renderer;
     renderer.SetScale(scale);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
@@ -176,8 +179,7 @@ void BM_FrameIncremental(benchmark::State& state) {
 
 void BM_FrameUnchanged(benchmark::State& state) {
     const double scale = ScaleArg(state);
-    TPlay play(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), scale,
-               state.range(3) != 0);
+    TPlay play = PlayFor(state);
     scene::TRenderer renderer;
     renderer.SetScale(scale);
     const scene::TSurfacePtr target = Target(play.Form(), scale);

@@ -49,7 +49,8 @@ void TApplication::Initialize() {
     // The window's pixels go to the window system directly (shared memory on X11), not
     // through an OpenGL texture, which costs more than the drawing under a software GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // The fonts are found while the display opens.
+    // This thread's fonts, for text laid out later (a new score), are loaded while the display
+    // opens; the forms' first frames are drawn on a thread of their own with its own fonts.
     scene::PrepareText();
 }
 

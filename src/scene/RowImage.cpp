@@ -129,6 +129,16 @@ inline void StreamPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
 
 }  // namespace
 
+inline void TRowImage::Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run, bool stream) {
+    const int n = run.X1 - run.X0;
+    if (run.Kind != TKind::Opaque)
+        BlendOver(d + run.X0, s + run.X0, n);
+    else if (stream)
+        StreamPixels(d + run.X0, s + run.X0, n);
+    else
+        CopyPixels(d + run.X0, s + run.X0, n);
+}
+
 void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const {
     const TBoxI box = area.Intersect({x, y, x + Width_, y + Height_})
                           .Intersect({0, 0, cairo_image_surface_get_width(target),
@@ -177,15 +187,7 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
             for (int ty = top; ty < bottom; ++ty) {
                 if (ty + ahead < box.Y1) prefetch(ty + ahead);
                 auto* d = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{ty} * dstStride) + x;
-                for (int k = 0; k < n; ++k) {
-                    const TRun& r = runs[k];
-                    if (r.Kind != TKind::Opaque)
-                        BlendOver(d + r.X0, s + r.X0, r.X1 - r.X0);
-                    else if (stream)
-                        StreamPixels(d + r.X0, s + r.X0, r.X1 - r.X0);
-                    else
-                        CopyPixels(d + r.X0, s + r.X0, r.X1 - r.X0);
-                }
+                for (int k = 0; k < n; ++k) Apply(d, s, runs[k], stream);
             }
         }
     }
@@ -298,12 +300,8 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
                 for (const TRowImage::TCursor& c : w.Cursors) {
                     if (!c.Shown) continue;
                     std::uint32_t* d = row + c.X;
-                    for (const TRowImage::TRun& run : c.Runs) {
-                        if (run.Kind == TRowImage::TKind::Opaque)
-                            CopyPixels(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
-                        else
-                            BlendOver(d + run.X0, c.Source + run.X0, run.X1 - run.X0);
-                    }
+                    // Into the buffer, which is in the cache: nothing to stream.
+                    for (const TRowImage::TRun& run : c.Runs) TRowImage::Apply(d, c.Source, run, false);
                 }
                 w.Filled = true;
             }

@@ -85,6 +85,10 @@ private:
         int Source;
     };
 
+    // Composites one run of source row `s` into frame row `d` (both at the image's column 0):
+    // an opaque run is copied, streamed past the cache when `stream`, any other blended.
+    static void Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run, bool stream);
+
     TSurfacePtr Surface_;
     int Width_ = 0;
     int Height_ = 0;
