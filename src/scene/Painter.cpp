@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 
+#include "scene/Coverage.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -341,34 +342,152 @@ TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
     return {};
 }
 
-// Fills the current path with a gradient through a coverage mask. Cairo fetches a gradient
-// anew for every row of a curved outline; drawn into a mask first, the outline costs what a
-// solid fill costs, and the gradient is fetched once over the whole image. That pays for a
-// radial gradient only: a linear one costs less to fetch than the mask costs to make.
-bool RadialFill(const TShape& s) {
-    return s.Fill().Kind() == TBrushKind::Gradient &&
-           s.Fill().Gradient().Style() == TGradientStyle::Radial;
+// ---- Fills through exact coverage ------------------------------------------------------------
+
+// How far a flattened curve may stray from the true one, in pixels: Cairo's own tolerance.
+constexpr double Tolerance = 0.1;
+
+TMatrix CurrentMatrix(cairo_t* cr) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
-void FillThroughMask(cairo_t* cr) {
-    cairo_surface_t* target = cairo_get_target(cr);
-    TSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8,
-                                                cairo_image_surface_get_width(target),
-                                                cairo_image_surface_get_height(target)));
-    cairo_t* m = cairo_create(mask.get());
-    cairo_matrix_t local;
-    cairo_get_matrix(cr, &local);
-    cairo_set_matrix(m, &local);
-    cairo_path_t* path = cairo_copy_path(cr);
-    cairo_append_path(m, path);
-    cairo_path_destroy(path);
-    cairo_fill(m);
-    cairo_destroy(m);
+// The largest factor by which a transform stretches a length.
+double Stretch(const TMatrix& m) {
+    const double s = (m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D) / 2;
+    const double det = m.A * m.D - m.B * m.C;
+    return std::sqrt(s + std::sqrt(std::max(0.0, s * s - det * det)));
+}
 
+// Appends the points of an arc of the ellipse with centre (cx, cy) and radii rx, ry, from angle
+// a0 turning by `sweep` (radians), mapped through m into pixels; the end points are included
+// only for an arc shorter than the whole ellipse. The chords are short enough to keep within
+// the tolerance of the curve; as each cuts a sliver off it, the points between them sit a
+// little outside the curve, so that the polygon has the area of the shape it stands for.
+void AddArc(std::vector<TPointD>& out, const TMatrix& m, double cx, double cy, double rx, double ry,
+            double a0, double sweep) {
+    const double r = Stretch(m) * std::max(rx, ry);
+    const double most = r > Tolerance ? 2 * std::acos(1 - Tolerance / r) : std::numbers::pi / 2;
+    const bool whole = std::fabs(sweep) >= 2 * std::numbers::pi;
+    if (whole) sweep = std::copysign(2 * std::numbers::pi, sweep);
+    const int n = std::max(whole ? 4 : 1, static_cast<int>(std::ceil(std::fabs(sweep) / most)));
+    const double step = sweep / n;
+    const double lift = std::sqrt(step / std::sin(step));
+    // The angle advances by a turn of (cos step, sin step) at every point.
+    const double cs = std::cos(step), sn = std::sin(step);
+    double c = std::cos(a0), s = std::sin(a0);
+    auto put = [&](double k) {
+        double x, y;
+        m.Map(cx + k * rx * c, cy + k * ry * s, x, y);
+        out.push_back({x, y});
+    };
+    for (int i = 0; i <= n; ++i) {
+        const bool end = i == 0 || i == n;
+        if (!whole || i < n) put(end && !whole ? 1.0 : lift);
+        const double nc = c * cs - s * sn;
+        s = s * cs + c * sn;
+        c = nc;
+    }
+}
+
+void AddEllipseOutline(std::vector<TPointD>& out, const TMatrix& m, double cx, double cy, double rx,
+                       double ry) {
+    AddArc(out, m, cx, cy, rx, ry, 0, 2 * std::numbers::pi);
+}
+
+// The outline of a shape's fill in pixels, through m, and the area its brush spans; empty
+// when the shape has no outline.
+TRectD ShapeOutline(const TShape& s, TDrawKind kind, const TMatrix& m, std::vector<TPointD>& out) {
+    const TRectF r = s.ShapeRect();
+    const TRectD rect{r.Left, r.Top, r.Right, r.Bottom};
+    const double w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
+    if (!(w > 0) || !(h > 0)) return {};
+    switch (kind) {
+        case TDrawKind::Rectangle:
+        {
+            const double xs[4] = {rect.Left, rect.Right, rect.Right, rect.Left};
+            const double ys[4] = {rect.Top, rect.Top, rect.Bottom, rect.Bottom};
+            for (int i = 0; i < 4; ++i) {
+                TPointD p;
+                m.Map(xs[i], ys[i], p.X, p.Y);
+                out.push_back(p);
+            }
+            return rect;
+        }
+        case TDrawKind::Ellipse:
+            AddEllipseOutline(out, m, rect.Left + w / 2, rect.Top + h / 2, w / 2, h / 2);
+            return rect;
+        case TDrawKind::Circle: {
+            const double d = std::min(w, h);
+            const double cx = rect.Left + w / 2, cy = rect.Top + h / 2;
+            AddEllipseOutline(out, m, cx, cy, d / 2, d / 2);
+            return {cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2};
+        }
+        case TDrawKind::Pie: {
+            const auto& pie = static_cast<const TPie&>(s);
+            const double sweep = pie.Sweep();
+            if (!(sweep != 0) || std::isnan(sweep)) return {};
+            float cx, cy, rx, ry;
+            pie.ArcGeometry(cx, cy, rx, ry);
+            if (!(rx > 0) || !(ry > 0)) return {};
+            if (std::fabs(sweep) < 360) {
+                TPointD centre;
+                m.Map(cx, cy, centre.X, centre.Y);
+                out.push_back(centre);
+            }
+            AddArc(out, m, cx, cy, rx, ry, static_cast<double>(pie.StartAngle()) * std::numbers::pi / 180,
+                   sweep * std::numbers::pi / 180);
+            return rect;
+        }
+        case TDrawKind::Label:
+        case TDrawKind::Button: break;
+    }
+    return {};
+}
+
+// Paints through the exact coverage of `outline` (pixels of the target of `cr`, an image
+// surface, painted with OVER and no clip), over the pixels it touches only: in `solid` (a
+// premultiplied pixel) when given, else in Cairo's current source.
+void FillOutline(cairo_t* cr, const std::vector<TPointD>& outline, const std::uint32_t* solid = nullptr) {
+    thread_local TCoverage coverage;
+    thread_local std::vector<unsigned char> bytes;
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    coverage.Reset(w, h);
+    coverage.AddPolygon(outline.data(), outline.size());
+    bytes.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+    const TBoxI box = coverage.Write(bytes.data(), stride);
+    if (box.Empty()) return;
+    if (solid) {
+        cairo_surface_flush(target);
+        unsigned char* data = cairo_image_surface_get_data(target);
+        const int targetStride = cairo_image_surface_get_stride(target);
+        for (int y = box.Y0; y < box.Y1; ++y)
+            BlendSolidOver(reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y} * targetStride) + box.X0,
+                           *solid, bytes.data() + std::ptrdiff_t{y} * stride + box.X0, box.Width());
+        cairo_surface_mark_dirty_rectangle(target, box.X0, box.Y0, box.Width(), box.Height());
+        return;
+    }
+    TSurfacePtr mask(cairo_image_surface_create_for_data(bytes.data(), CAIRO_FORMAT_A8, w, h, stride));
     cairo_save(cr);
     cairo_identity_matrix(cr);
+    cairo_rectangle(cr, box.X0, box.Y0, box.Width(), box.Height());
+    cairo_clip(cr);
     cairo_mask_surface(cr, mask.get(), 0, 0);
     cairo_restore(cr);
+}
+
+// Fills an outline with a brush over the shape's filled area.
+void FillOutline(cairo_t* cr, const std::vector<TPointD>& outline, const TBrush& brush, const TRectD& area,
+                 double opacity) {
+    if (brush.Kind() == TBrushKind::Solid) {
+        const std::uint32_t pixel = PremultipliedPixel(brush.Color(), opacity);
+        FillOutline(cr, outline, &pixel);
+    } else if (SetBrush(cr, brush, area, opacity)) {
+        FillOutline(cr, outline);
+    }
 }
 
 // How far the band between an ellipse grown by h and the same ellipse shrunk by h strays
@@ -402,20 +521,11 @@ double RingError(double a, double b, double h) {
     return worst;
 }
 
-// The largest factor by which the current transform stretches a length.
-double Stretch(cairo_t* cr) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    const double s = (m.xx * m.xx + m.yx * m.yx + m.xy * m.xy + m.yy * m.yy) / 2;
-    const double det = m.xx * m.yy - m.xy * m.yx;
-    return std::sqrt(s + std::sqrt(std::max(0.0, s * s - det * det)));
-}
-
 // An opaque ellipse with an opaque outline is painted as two fills, the ellipse grown by half
 // the line in the line's colour and then the ellipse shrunk by half the line in the fill's:
 // the same picture for a tenth of a pixel's difference at most, at two thirds of the cost of
 // a fill and a stroke, which matters for the small outlined ellipses that move every frame.
-bool PaintAsTwoFills(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
+bool PaintAsTwoFills(cairo_t* cr, const TMatrix& m, const TShape& s, TDrawKind kind, double opacity) {
     if ((kind != TDrawKind::Ellipse && kind != TDrawKind::Circle) || opacity != 1) return false;
     const TStrokeBrush& stroke = s.Stroke();
     const double h = stroke.Thickness() / 2;
@@ -428,50 +538,60 @@ bool PaintAsTwoFills(cairo_t* cr, const TShape& s, TDrawKind kind, double opacit
     const double cx = r.Left + w / 2, cy = r.Top + hgt / 2;
     double rx = w / 2, ry = hgt / 2;
     if (kind == TDrawKind::Circle) rx = ry = std::min(rx, ry);
-    if (rx != ry && RingError(std::max(rx, ry), std::min(rx, ry), h) * Stretch(cr) > 0.02)
+    if (rx != ry && RingError(std::max(rx, ry), std::min(rx, ry), h) * Stretch(m) > 0.02)
         return false;
 
-    cairo_new_path(cr);
-    AddEllipse(cr, cx, cy, rx + h, ry + h);
-    SetColor(cr, stroke.Color(), opacity);
-    cairo_fill(cr);
+    thread_local std::vector<TPointD> outline;
+    outline.clear();
+    AddEllipseOutline(outline, m, cx, cy, rx + h, ry + h);
+    const std::uint32_t line = PremultipliedPixel(stroke.Color(), opacity);
+    FillOutline(cr, outline, &line);
     // A fill of the outline's own colour (the bird's pupil) adds nothing to the picture.
     const bool sameColour = s.Fill().Kind() == TBrushKind::Solid && s.Fill().Color() == stroke.Color();
     if (rx > h && ry > h && !sameColour) {
-        AddEllipse(cr, cx, cy, rx - h, ry - h);
-        SetBrush(cr, s.Fill(), {cx - rx, cy - ry, cx + rx, cy + ry}, opacity);
-        if (RadialFill(s))
-            FillThroughMask(cr);
-        else
-            cairo_fill_preserve(cr);
-        cairo_new_path(cr);
+        outline.clear();
+        AddEllipseOutline(outline, m, cx, cy, rx - h, ry - h);
+        FillOutline(cr, outline, s.Fill(), {cx - rx, cy - ry, cx + rx, cy + ry}, opacity);
     }
     return true;
 }
 
-// `plain` paints the way a plain Cairo program would, a fill and a stroke with no shortcut.
-void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity, bool plain = false) {
-    if (!plain && PaintAsTwoFills(cr, s, kind, opacity)) return;
+// Strokes the shape's outline, already in the path, with Cairo.
+void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& area, double opacity) {
+    const double t = s.Stroke().Thickness();
+    if (!(t > 0) || !SetBrush(cr, s.Stroke(), area, opacity)) return;
+    cairo_set_line_width(cr, t);
+    // An ellipse's outline is a smooth closed curve, flattened into many short segments:
+    // bevelled joins between them look the same as mitred ones and cost less.
+    const bool smooth = kind == TDrawKind::Ellipse || kind == TDrawKind::Circle ||
+                        (kind == TDrawKind::Pie && std::fabs(static_cast<const TPie&>(s).Sweep()) >= 360);
+    cairo_set_line_join(cr, smooth ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+    cairo_stroke_preserve(cr);
+}
+
+// Paints a shape the way a plain Cairo program would: a fill and a stroke of its path.
+void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
     cairo_new_path(cr);
     const TRectD area = AddShapePath(cr, s, kind);
     if (area.Empty()) return;
-    if (SetBrush(cr, s.Fill(), area, opacity)) {
-        if (!plain && kind != TDrawKind::Rectangle && RadialFill(s))
-            FillThroughMask(cr);
-        else
-            cairo_fill_preserve(cr);
-    }
-    const double t = s.Stroke().Thickness();
-    if (t > 0 && SetBrush(cr, s.Stroke(), area, opacity)) {
-        cairo_set_line_width(cr, t);
-        // An ellipse's outline is a smooth closed curve, flattened into many short segments:
-        // bevelled joins between them look the same as mitred ones and cost less.
-        const bool smooth = kind == TDrawKind::Ellipse || kind == TDrawKind::Circle ||
-                            (kind == TDrawKind::Pie &&
-                             std::fabs(static_cast<const TPie&>(s).Sweep()) >= 360);
-        cairo_set_line_join(cr, smooth ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
-        cairo_stroke_preserve(cr);
-    }
+    if (SetBrush(cr, s.Fill(), area, opacity)) cairo_fill_preserve(cr);
+    StrokeShape(cr, s, kind, area, opacity);
+    cairo_new_path(cr);
+}
+
+// Paints a shape into its sprite: the fill through its exact coverage, the stroke with Cairo.
+void PaintShapeSprite(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
+    const TMatrix m = CurrentMatrix(cr);
+    if (PaintAsTwoFills(cr, m, s, kind, opacity)) return;
+    thread_local std::vector<TPointD> outline;
+    outline.clear();
+    const TRectD area = ShapeOutline(s, kind, m, outline);
+    if (area.Empty()) return;
+    FillOutline(cr, outline, s.Fill(), area, opacity);
+    if (s.Stroke().Kind() == TBrushKind::None || !(s.Stroke().Thickness() > 0)) return;
+    cairo_new_path(cr);
+    AddShapePath(cr, s, kind);
+    StrokeShape(cr, s, kind, area, opacity);
     cairo_new_path(cr);
 }
 
@@ -528,7 +648,7 @@ TSurfacePtr PaintSprite(const TDrawItem& item) {
     if (item.Kind == TDrawKind::Button)
         PaintButtonFace(cr, static_cast<const TButton&>(*item.Control), item.Opacity);
     else
-        PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
+        PaintShapeSprite(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     cairo_destroy(cr);
     cairo_surface_flush(sprite.get());
     return sprite;
@@ -561,9 +681,20 @@ void PaintWhole(cairo_t* cr, const TDrawItem& item) {
     if (item.Kind == TDrawKind::Button)
         PaintButtonFace(cr, static_cast<const TButton&>(*item.Control), item.Opacity);
     else if (IsShape(item.Kind))
-        PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity, true);
+        PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     if (item.Text) PaintText(cr, *item.Text, item.Opacity);
     cairo_restore(cr);
+}
+
+std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity) {
+    // Cairo keeps a colour's channels, premultiplied, in 16 bits each, rounded to the nearest;
+    // pixman keeps the top 8 bits of each.
+    const double a = std::clamp(((c >> 24) & 0xFF) / 255.0 * opacity, 0.0, 1.0);
+    auto channel = [](double v) {
+        return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v * 65535.0 + 0.5)) >> 8;
+    };
+    return channel(a) << 24 | channel(((c >> 16) & 0xFF) / 255.0 * a) << 16 |
+           channel(((c >> 8) & 0xFF) / 255.0 * a) << 8 | channel((c & 0xFF) / 255.0 * a);
 }
 
 // ---- TSpriteCache ----------------------------------------------------------------------------

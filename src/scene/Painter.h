@@ -8,6 +8,10 @@
 // rectangles upright on the pixel grid, and text) is painted straight onto the frame; text is
 // painted into a sprite of its own as well where it is drawn again and again, because laying
 // glyphs through a clip costs far more than compositing the same pixels.
+//
+// A sprite's fills go through coverage made by TCoverage, which for the small shapes drawn
+// anew every frame costs a fraction of Cairo's scan conversion; Cairo composites gradients
+// through it, solid colours are blended by the same arithmetic, and strokes stay Cairo's.
 #pragma once
 
 #include <cairo.h>
@@ -84,6 +88,9 @@ void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText = true);
 // Paints the whole item through `cr`, whose transform is the identity on the frame's device
 // pixels, the way a plain Cairo program would: shape or face and text straight onto the frame.
 void PaintWhole(cairo_t* cr, const TDrawItem& item);
+
+// The premultiplied ARGB pixel that Cairo paints for a colour at an opacity (0 to 1).
+std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity);
 
 // Sprites kept from frame to frame, one per control, reused while the control paints the same
 // pixels at the same offset from the pixel grid.

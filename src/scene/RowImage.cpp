@@ -23,27 +23,52 @@ bool LargeFrame(cairo_surface_t* target) {
            std::ptrdiff_t{16} << 20;
 }
 
-// Every channel c of the result is s_c + d_c × (255 − s_alpha) / 255, the product rounded to
-// the nearest whole number by the usual shift-and-add division by 255, and the sum saturated:
-// two channels at a time in one 32-bit word, as pixman's reference code does it. Its vector
-// code computes the same numbers, and a fully opaque or fully clear source pixel comes out as
-// the source or as the frame's pixel untouched.
+namespace {
+
+// Two channels at a time in one 32-bit word (0x00AA00BB) times a (0 to 255) divided by 255,
+// rounded to the nearest whole number by the usual shift-and-add division, as pixman's
+// reference code does it.
+inline std::uint32_t MulPair(std::uint32_t pair, std::uint32_t a) {
+    std::uint32_t t = pair * a + 0x800080u;
+    return ((t + ((t >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+}
+
+// Two channel sums, each saturated at 255.
+inline std::uint32_t AddPair(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t t = x + y;
+    t |= 0x1000100u - ((t >> 8) & 0xFF00FFu);
+    return t & 0xFF00FFu;
+}
+
+// Every channel c of the result is s_c + d_c × (255 − s_alpha) / 255, the product rounded and
+// the sum saturated. Pixman's vector code computes the same numbers, and a fully opaque or
+// fully clear source pixel comes out as the source or as the frame's pixel untouched.
+inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
+    const std::uint32_t ia = 255 - (s >> 24);
+    const std::uint32_t rb = AddPair(MulPair(d & 0xFF00FFu, ia), s & 0xFF00FFu);
+    const std::uint32_t ag = AddPair(MulPair((d >> 8) & 0xFF00FFu, ia), (s >> 8) & 0xFF00FFu);
+    return rb | (ag << 8);
+}
+
+}  // namespace
+
 void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    for (int i = 0; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+}
+
+// The source through the mask is the colour times the coverage, every channel rounded as
+// above, and that goes over the frame.
+void BlendSolidOver(std::uint32_t* dst, std::uint32_t colour, const unsigned char* coverage, int n) {
+    const bool opaque = (colour >> 24) == 0xFF;
+    const std::uint32_t rb = colour & 0xFF00FFu, ag = (colour >> 8) & 0xFF00FFu;
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t s = src[i];
-        const std::uint32_t ia = 255 - (s >> 24);
-        const std::uint32_t d = dst[i];
-        std::uint32_t rb = (d & 0xFF00FFu) * ia + 0x800080u;
-        rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-        rb += s & 0xFF00FFu;
-        rb |= 0x1000100u - ((rb >> 8) & 0xFF00FFu);
-        rb &= 0xFF00FFu;
-        std::uint32_t ag = ((d >> 8) & 0xFF00FFu) * ia + 0x800080u;
-        ag = ((ag + ((ag >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-        ag += (s >> 8) & 0xFF00FFu;
-        ag |= 0x1000100u - ((ag >> 8) & 0xFF00FFu);
-        ag &= 0xFF00FFu;
-        dst[i] = rb | (ag << 8);
+        const std::uint32_t m = coverage[i];
+        if (m == 0) continue;
+        if (m == 255 && opaque) {
+            dst[i] = colour;
+            continue;
+        }
+        dst[i] = Over(MulPair(rb, m) | (MulPair(ag, m) << 8), dst[i]);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "scene/RenderProbe.h"
 #include "scene/Form.h"
+#include "scene/Painter.h"
 #include "scene/Renderer.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -202,6 +203,60 @@ TEST_P(Render, FillsTurnAndScaleWithTheirControls) {
     EXPECT_TRUE(Near(At(img, 57, 167), Green));
     EXPECT_TRUE(Near(At(img, 63, 160), White));
     EXPECT_TRUE(Near(At(img, 30, 173), White));
+}
+
+TEST_P(Render, ShapesAreDrawnAsAPlainCairoProgramDrawsThem) {
+    // Sprites are filled through coverage of their own making; a plain Cairo program fills
+    // the same outlines with Cairo's scan converter. The two differ only in the last shades
+    // of antialiasing, and where an outlined ellipse is drawn as two fills.
+    AddShape<TEllipse>(form, 10, 10, 60, 30, Red, true)->SetRotationAngle(25);
+    AddShape<TCircle>(form, 80, 5, 40, 50, Blue, true);
+    auto* small = AddShape<TEllipse>(form, 130, 10, 33.9f, 15.1f, 0xFF8B4513, true);
+    small->Stroke().SetThickness(0.3f);
+    const std::pair<float, float> arcs[] = {{0, 90}, {30, -200}, {-45, 300}, {10, 400}, {0, 5}};
+    float x = 10;
+    for (const auto& [from, to] : arcs) {
+        auto* pie = AddShape<TPie>(form, x, 70, 50, 40, Green);
+        pie->SetStartAngle(from);
+        pie->SetEndAngle(to);
+        pie->SetRotationAngle(from / 3);
+        x += 60;
+    }
+    auto* bar = AddShape<TRectangle>(form, 40, 150, 90, 20, Red);
+    bar->SetRotationAngle(-17);
+    bar->Fill().SetKind(TBrushKind::Gradient);
+    bar->Fill().Gradient().SetPoints({{Red, 0}, {Blue, 1}});
+    auto* sun = AddShape<TEllipse>(form, 170, 130, 70, 60, Red);
+    sun->Fill().SetKind(TBrushKind::Gradient);
+    sun->Fill().Gradient().SetStyle(TGradientStyle::Radial);
+    sun->Fill().Gradient().SetPoints({{0xFFFFD700, 0}, {White, 1}});
+    AddShape<TEllipse>(form, 250, 150, 50, 50, 0x8000FF00, true)->SetOpacity(0.6f);
+
+    const TSurfacePtr ours = Draw();
+    const TRectI size = TRenderer::DeviceSize(form, S());
+    const TSurfacePtr plain(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+    std::vector<std::unique_ptr<TTextLayout>> texts;
+    const auto items = CollectDrawItems(form, TMatrix::Scale(S(), S()), {0, 0, size.Width, size.Height},
+                                        [&texts](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+                                            texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
+                                            return *texts.back();
+                                        });
+    cairo_t* cr = cairo_create(plain.get());
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    for (const TDrawItem& item : items) PaintWhole(cr, item);
+    cairo_destroy(cr);
+
+    int worst = 0;
+    double total = 0;
+    for (int py = 0; py < size.Height; ++py)
+        for (int px = 0; px < size.Width; ++px) {
+            const int d = probe::Distance(probe::Pixel(ours.get(), px, py), probe::Pixel(plain.get(), px, py));
+            worst = std::max(worst, d);
+            total += d;
+        }
+    EXPECT_LE(worst, 48);
+    EXPECT_LT(total / (size.Width * size.Height), 0.3);
 }
 
 TEST_P(Render, HiddenOrTinyControlsAreSkippedWithTheirChildren) {
@@ -572,6 +627,23 @@ TEST_P(Render, TextSpritesAreReusedUntilTheTextOrItsPlaceOnThePixelGridChanges) 
         EXPECT_EQ(renderer.LastFrame().TextSpritesPainted, step.textsPainted);
         EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), Draw().get()));
     }
+}
+
+TEST(RenderColour, PremultipliedPixelsAreThoseCairoPaints) {
+    for (const TAlphaColor c : {0xFF8B4513u, 0xFFDEB887u, 0x80FF0000u, 0x01FFFFFFu, 0x7F123456u, 0u})
+        for (const double opacity : {1.0, 0.5, 0.3, 0.0}) {
+            const TSurfacePtr px(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+            cairo_t* cr = cairo_create(px.get());
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                                  ((c >> 24) & 0xFF) / 255.0 * opacity);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(px.get());
+            EXPECT_EQ(PremultipliedPixel(c, opacity),
+                      *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(px.get())))
+                << std::hex << c << " at " << opacity;
+        }
 }
 
 TEST(RenderScale, FrameSizeFollowsScaleAndAScaleChangeRedrawsEverything) {

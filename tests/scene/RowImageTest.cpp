@@ -197,4 +197,41 @@ TEST(RowImage, KeepsARepeatedRowOnce) {
     EXPECT_TRUE(SamePixels(frame.get(), before.get()));
 }
 
+TEST(RowImage, SolidColourThroughCoverageBlendsExactlyAsCairoDoes) {
+    // Every coverage there is, over opaque frames and over sprites half painted (which is
+    // what a sprite's second fill lands on), in opaque, translucent and clear colours.
+    const int w = 256, h = 6;
+    std::mt19937 rng(13);
+    const TSurfacePtr mask = Image(CAIRO_FORMAT_A8, w, h);
+    cairo_surface_flush(mask.get());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cairo_image_surface_get_data(mask.get())[y * cairo_image_surface_get_stride(mask.get()) + x] =
+                static_cast<unsigned char>(y == 0 ? x : rng() & 0xFF);
+    cairo_surface_mark_dirty(mask.get());
+    for (const std::uint32_t colour : {0xFF8B4513u, 0xFF000000u, 0xFFFFFFFFu, 0x80402010u, 0x01010000u, 0u}) {
+        for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
+            SCOPED_TRACE(::testing::Message() << std::hex << colour << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32"));
+            const TSurfacePtr ours = format == CAIRO_FORMAT_RGB24 ? Frame(format, w, h, rng) : Sprite(w, h, rng);
+            const TSurfacePtr cairos = Copy(ours.get());
+            cairo_surface_flush(ours.get());
+            for (int y = 0; y < h; ++y)
+                BlendSolidOver(Pixels(ours.get(), y), colour,
+                               cairo_image_surface_get_data(mask.get()) + y * cairo_image_surface_get_stride(mask.get()), w);
+            cairo_surface_mark_dirty(ours.get());
+
+            const TSurfacePtr source = Image(CAIRO_FORMAT_ARGB32, 1, 1);
+            cairo_surface_flush(source.get());
+            Pixels(source.get(), 0)[0] = colour;
+            cairo_surface_mark_dirty(source.get());
+            cairo_t* cr = cairo_create(cairos.get());
+            cairo_set_source_surface(cr, source.get(), 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+            cairo_mask_surface(cr, mask.get(), 0, 0);
+            cairo_destroy(cr);
+            EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
+        }
+    }
+}
+
 }  // namespace
