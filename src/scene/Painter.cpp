@@ -227,7 +227,8 @@ void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const T
             }
             // The text's sprite reaches as far beyond its ink as the control's box does.
             if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, item.TextBox, item.TextMatrix);
-            out.push_back(item);
+            // Most of a course lies beyond the frame at any time.
+            if (!item.Box.Empty()) out.push_back(item);
         }
         Collect(*c, device, op, frame, out, text);
     }

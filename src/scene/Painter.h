@@ -67,7 +67,8 @@ using TTextSource = std::function<const TTextLayout&(const TTextControl&, const 
 
 // The controls the form paints, in painting order: the form's children in list order, each
 // visible control and then its visible children. Invisible controls, controls narrower or
-// lower than 1 unit and controls whose transform collapses are left out with their children.
+// lower than 1 unit and controls whose transform collapses are left out with their children;
+// a control that paints nothing inside the frame is left out, its children are not.
 // `base` maps the form's client coordinates to device pixels; `frame` is the device area.
 std::vector<TDrawItem> CollectDrawItems(const TForm& form, const TMatrix& base, TBoxI frame,
                                         const TTextSource& text);

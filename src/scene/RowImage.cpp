@@ -175,23 +175,8 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
     const int srcStride = cairo_image_surface_get_stride(Surface_.get());
     const int x0 = box.X0 - x, x1 = box.X1 - x;
 
-    // Rows of a large frame lie pages apart, out of reach of the processor's own prefetching:
-    // the rows a few ahead are asked for while this one is done. In a frame larger than the
-    // cache, whole lines inside opaque runs are streamed, and only the lines at the ends of
-    // the area are asked for.
-    constexpr int ahead = 12;
+    // In a frame larger than the cache, whole lines inside opaque runs are streamed.
     const bool stream = LargeFrame(target);
-    const std::ptrdiff_t lineStart = std::ptrdiff_t{box.X0} * 4 & ~std::ptrdiff_t{63};
-    const std::ptrdiff_t lineEnd = std::ptrdiff_t{box.X1} * 4;
-    auto prefetch = [&](int row) {
-        unsigned char* p = dst + std::ptrdiff_t{row} * dstStride;
-        if (stream) {
-            __builtin_prefetch(p + lineStart, 1);
-            __builtin_prefetch(p + lineEnd - 1, 1);
-            return;
-        }
-        for (std::ptrdiff_t b = lineStart; b < lineEnd; b += 64) __builtin_prefetch(p + b, 1);
-    };
 
     // A segment at a time: its row's runs are cut to the area once for all its rows.
     TRun runs[16];
@@ -210,7 +195,6 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
                 if (a < b && run->Kind != TKind::Clear) runs[n++] = {a, b, run->Kind};
             }
             for (int ty = top; ty < bottom; ++ty) {
-                if (ty + ahead < box.Y1) prefetch(ty + ahead);
                 auto* d = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{ty} * dstStride) + x;
                 for (int k = 0; k < n; ++k) Apply(d, s, runs[k], stream);
             }
