@@ -88,7 +88,8 @@ void TCoverage::AddEdge(double x0, double y0, double x1, double y1) {
 
 // An edge with both ends inside [0, Width_] across: its share of each row's cells. Within a
 // row the edge runs from xa to xb over a height dy; the pixels right of it gain dy, and the
-// cell it runs through gains the part of dy right of the edge within that cell.
+// cell it runs through gains the part of dy right of the edge within that cell. Every value
+// here is at least 0, so truncation is the floor.
 void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
     float dir = 1;
     if (y0 > y1) {
@@ -101,8 +102,8 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
     const double dxdy = (x1 - x0) / (y1 - y0);
     const double top = std::max(y0, 0.0), bottom = std::min(y1, h);
     const std::size_t stride = static_cast<std::size_t>(Width_) + 2;
-    const int rowEnd = std::min(Height_, static_cast<int>(std::ceil(bottom)));
-    const int rowBegin = std::min(rowEnd, static_cast<int>(std::floor(top)));
+    const int rowBegin = static_cast<int>(top);
+    const int rowEnd = std::min(Height_, static_cast<int>(bottom) + (bottom > static_cast<int>(bottom)));
     double x = std::clamp(x0 + (top - y0) * dxdy, 0.0, w);
     FirstRow_ = std::min(FirstRow_, rowBegin);
     LastRow_ = std::max(LastRow_, rowEnd - 1);
@@ -113,21 +114,21 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
         const float d = static_cast<float>(dy) * dir;
         const double xa = std::min(x, next), xb = std::max(x, next);
         float* row = &Cells_[static_cast<std::size_t>(y) * stride];
-        const double floorA = std::floor(xa);
-        const int ia = static_cast<int>(floorA);
-        const int ib = static_cast<int>(std::ceil(xb));
+        const int ia = static_cast<int>(xa);
         int last;
-        if (ib <= ia + 1) {
+        if (xb <= ia + 1) {
             // Within one cell: the part right of the edge is one less its mean offset.
-            const float mid = static_cast<float>((xa + xb) / 2 - floorA);
+            const auto mid = static_cast<float>((xa + xb) / 2 - ia);
             row[ia] += d - d * mid;
             row[ia + 1] += d * mid;
             last = ia + 1;
         } else {
             // Across several cells, the height right of the edge grows linearly from xa to xb:
             // each cell gains the integral of that over its width.
+            int ib = static_cast<int>(xb);
+            ib += xb > ib;
             const double s = 1 / (xb - xa);
-            const double fa = xa - floorA;
+            const double fa = xa - ia;
             const double a0 = 0.5 * s * (1 - fa) * (1 - fa);
             const double fb = xb - ib + 1;
             const double am = 0.5 * s * fb * fb;
@@ -152,48 +153,40 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
 }
 
 TBoxI TCoverage::Write(unsigned char* data, int stride) {
-    TBoxI box{Width_, Height_, 0, 0};
+    // The box of the cells touched. Past the last cell touched in a row the coverage holds:
+    // nil after a closed outline, and where an outline reaches beyond the right side (and only
+    // there, into the cells past the last pixel) whatever it is there.
+    TBoxI box{Width_, FirstRow_, 0, LastRow_ + 1};
+    for (int y = FirstRow_; y <= LastRow_; ++y) {
+        if (RowFirst_[y] > RowLast_[y]) continue;
+        box.X0 = std::min(box.X0, RowFirst_[y]);
+        box.X1 = std::max(box.X1, std::min(RowLast_[y] + 1, Width_));
+    }
+    if (box.Empty()) {
+        Clear();
+        return {};
+    }
     const std::size_t cells = static_cast<std::size_t>(Width_) + 2;
-    for (int y = 0; y < Height_; ++y) {
+    for (int y = box.Y0; y < box.Y1; ++y) {
         unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride;
-        const int first = RowFirst_[y];
-        const int last = std::min(RowLast_[y], Width_ - 1);
-        if (y < FirstRow_ || y > LastRow_ || first > last) {
-            std::memset(out, 0, static_cast<std::size_t>(Width_));
+        const int first = std::max(RowFirst_[y], box.X0);
+        const int end = std::min(RowLast_[y] + 1, box.X1);
+        if (first >= end) {
+            std::memset(out + box.X0, 0, static_cast<std::size_t>(box.Width()));
             continue;
         }
-        std::memset(out, 0, static_cast<std::size_t>(first));
+        std::memset(out + box.X0, 0, static_cast<std::size_t>(first - box.X0));
         const float* row = &Cells_[static_cast<std::size_t>(y) * cells];
         float sum = 0;
-        int lit0 = Width_, lit1 = -1;
-        for (int x = first; x <= last; ++x) {
+        for (int x = first; x < end; ++x) {
             sum += row[x];
-            const auto v = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
-            out[x] = v;
-            if (v) {
-                lit0 = std::min(lit0, x);
-                lit1 = x;
-            }
+            out[x] = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
         }
-        // Past the last cell touched the coverage holds: nil after a closed outline, full
-        // where the outline reaches beyond the right side.
         const auto tail = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
-        if (last + 1 < Width_) {
-            std::memset(out + last + 1, tail, static_cast<std::size_t>(Width_ - last - 1));
-            if (tail) {
-                lit0 = std::min(lit0, last + 1);
-                lit1 = Width_ - 1;
-            }
-        }
-        if (lit1 >= 0) {
-            box.X0 = std::min(box.X0, lit0);
-            box.X1 = std::max(box.X1, lit1 + 1);
-            box.Y0 = std::min(box.Y0, y);
-            box.Y1 = y + 1;
-        }
+        std::memset(out + end, tail, static_cast<std::size_t>(box.X1 - end));
     }
     Clear();
-    return box.Empty() ? TBoxI{} : box;
+    return box;
 }
 
 }  // namespace scene

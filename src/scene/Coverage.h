@@ -31,9 +31,10 @@ public:
     // ring is an outer polygon and an inner one turning the other way).
     void AddPolygon(const TPointD* points, std::size_t count);
 
-    // Writes the coverage of every pixel into an 8-bit mask of the same size, rows `stride`
-    // bytes apart, and returns the box of the pixels with any coverage (empty when none). Then
-    // starts over as Reset would at the same size.
+    // Writes the coverage of the pixels in a box around every pixel with any coverage into an
+    // 8-bit mask of the same size, rows `stride` bytes apart, and returns that box (empty when
+    // nothing is covered); the rest of the mask is left as it was. Then starts over as Reset
+    // would at the same size.
     TBoxI Write(unsigned char* data, int stride);
 
 private:

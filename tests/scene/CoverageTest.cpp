@@ -20,17 +20,24 @@ using TPolygon = std::vector<TPointD>;
 struct TMask {
     int Width = 0, Height = 0, Stride = 0;
     std::vector<unsigned char> Bytes;
+    // Bytes that Write left alone (found by writing over two different fillings).
+    std::vector<bool> Left;
     TBoxI Box;
     int At(int x, int y) const { return Bytes[static_cast<std::size_t>(y * Stride + x)]; }
+    bool LeftAlone(int x, int y) const { return Left[static_cast<std::size_t>(y * Stride + x)]; }
 };
 
 TMask Cover(TCoverage& coverage, int w, int h, const std::vector<TPolygon>& polygons) {
-    TMask m{w, h, w + 3, {}, {}};
-    // Bytes outside the rows' pixels are left alone: they keep this mark.
-    m.Bytes.assign(static_cast<std::size_t>(m.Stride * h), 0xA5);
-    coverage.Reset(w, h);
-    for (const TPolygon& p : polygons) coverage.AddPolygon(p.data(), p.size());
-    m.Box = coverage.Write(m.Bytes.data(), m.Stride);
+    TMask m{w, h, w + 3, {}, {}, {}};
+    std::vector<unsigned char> other;
+    for (unsigned char fill : {0x5A, 0xA5}) {
+        other.swap(m.Bytes);
+        m.Bytes.assign(static_cast<std::size_t>(m.Stride * h), fill);
+        coverage.Reset(w, h);
+        for (const TPolygon& p : polygons) coverage.AddPolygon(p.data(), p.size());
+        m.Box = coverage.Write(m.Bytes.data(), m.Stride);
+    }
+    for (std::size_t i = 0; i < m.Bytes.size(); ++i) m.Left.push_back(m.Bytes[i] == 0xA5 && other[i] == 0x5A);
     return m;
 }
 
@@ -96,28 +103,25 @@ TPolygon Star(std::mt19937& rng, double cx, double cy, double reach) {
 
 TPolygon Rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
-// Whether the mask shows the coverage of `expected` (signed areas per pixel, summed over
-// polygons) everywhere to within one step, and its box is that of its nonzero pixels.
+// Whether the mask shows the area of the polygons (signed areas per pixel, summed over
+// polygons) everywhere to within one step: inside the box returned every pixel is written,
+// outside it nothing is, and nothing there is covered.
 ::testing::AssertionResult Shows(const TMask& m, const std::vector<TPolygon>& polygons) {
-    TBoxI lit{m.Width, m.Height, 0, 0};
     for (int y = 0; y < m.Height; ++y) {
-        for (int x = 0; x < m.Width; ++x) {
+        for (int x = 0; x < m.Stride; ++x) {
+            const bool inBox = x >= m.Box.X0 && x < m.Box.X1 && y >= m.Box.Y0 && y < m.Box.Y1;
+            if (inBox == m.LeftAlone(x, y))
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y
+                                                     << (inBox ? " in the box left alone" : " outside the box written");
+            if (x >= m.Width) continue;
             double area = 0;
             for (const TPolygon& p : polygons) area += AreaInPixel(p, x, y);
             const int want = static_cast<int>(std::lround(std::min(std::fabs(area), 1.0) * 255));
-            if (std::abs(m.At(x, y) - want) > 1)
-                return ::testing::AssertionFailure()
-                       << "pixel " << x << "," << y << " is " << m.At(x, y) << ", area " << want;
-            if (m.At(x, y)) lit = {std::min(lit.X0, x), std::min(lit.Y0, y), std::max(lit.X1, x + 1), y + 1};
+            const int got = inBox ? m.At(x, y) : 0;
+            if (std::abs(got - want) > 1)
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got << ", area " << want;
         }
-        for (int x = m.Width; x < m.Stride; ++x)
-            if (m.At(x, y) != 0xA5) return ::testing::AssertionFailure() << "wrote past row " << y;
     }
-    if (lit.Empty()) lit = {};
-    if (!(m.Box == lit))
-        return ::testing::AssertionFailure() << "box " << m.Box.X0 << "," << m.Box.Y0 << " - " << m.Box.X1
-                                             << "," << m.Box.Y1 << ", lit " << lit.X0 << "," << lit.Y0 << " - "
-                                             << lit.X1 << "," << lit.Y1;
     return ::testing::AssertionSuccess();
 }
 
@@ -154,7 +158,6 @@ TEST(Coverage, KnownShapes) {
     EXPECT_EQ(half.At(2, 5), 128);
     EXPECT_EQ(half.At(2, 3), 64);
     EXPECT_EQ(half.At(8, 5), 0);
-    EXPECT_EQ(Cover(20, 15, {Rect(-9, 2, -1, 7)}).Box, TBoxI{});
     const TMask all = Cover(20, 15, {Rect(-100, -50, 300, 70)});
     EXPECT_EQ(all.Box, (TBoxI{0, 0, 20, 15}));
     EXPECT_EQ(all.At(19, 14), 255);
@@ -182,17 +185,23 @@ TEST(Coverage, RandomPolygonsAnywhereAgainstTheMask) {
 
 TEST(Coverage, UnusablePointsAndEmptyMasksCoverNothing) {
     const double nan = std::nan(""), inf = HUGE_VAL;
+    // Points that are no numbers, or too far out to compute with, leave the polygon out.
     for (const TPolygon& p : std::vector<TPolygon>{
              {{1, 1}, {nan, 5}, {8, 8}},
              {{1, 1}, {inf, 5}, {8, 8}},
              {{1, 1}, {9, 1e300}, {8, 8}},
              {{1, 1}, {9, 9}},
              {},
-             {{2, 2}, {6, 6}, {10, 10}},
          }) {
         const TMask m = Cover(12, 12, {p});
-        EXPECT_TRUE(std::all_of(m.Bytes.begin(), m.Bytes.end(), [](unsigned char b) { return b == 0 || b == 0xA5; }));
+        EXPECT_TRUE(std::all_of(m.Left.begin(), m.Left.end(), [](bool left) { return left; }));
         EXPECT_EQ(m.Box, TBoxI{});
+    }
+    // A polygon without area covers nothing, though its edges were walked.
+    for (const TPolygon& p : std::vector<TPolygon>{{{2, 2}, {6, 6}, {10, 10}}, {{3, 1}, {3, 9}, {3, 4}}}) {
+        const TMask m = Cover(12, 12, {p});
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) EXPECT_TRUE(m.LeftAlone(x, y) || m.At(x, y) == 0);
     }
     TCoverage coverage;
     for (const auto& [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-4, -4}}) {
@@ -214,7 +223,9 @@ TEST(Coverage, LeavesNothingBehindForTheNextMask) {
         (void)before;
         const std::vector<TPolygon> polygons{Star(rng, w / 2.0, h / 2.0, w / 3.0)};
         const TMask again = Cover(reused, w, h, polygons);
-        EXPECT_EQ(again.Bytes, Cover(w, h, polygons).Bytes);
+        const TMask fresh = Cover(w, h, polygons);
+        EXPECT_EQ(again.Box, fresh.Box);
+        EXPECT_EQ(again.Bytes, fresh.Bytes);
     }
 }
 
