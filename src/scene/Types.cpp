@@ -59,11 +59,6 @@ TMatrix TMatrix::Rotate(double degrees) {
     return {c, s, -s, c, 0, 0};
 }
 
-TMatrix TMatrix::operator*(const TMatrix& m) const {
-    return {A * m.A + C * m.B,     B * m.A + D * m.B,     A * m.C + C * m.D,
-            B * m.C + D * m.D,     A * m.E + C * m.F + E, B * m.E + D * m.F + F};
-}
-
 bool TMatrix::Invert(TMatrix& out) const {
     const double det = A * D - B * C;
     if (det == 0 || !std::isfinite(det)) return false;
