@@ -7,16 +7,20 @@
 #   - the step rate of the game's clock over the game played (PLUMWICK_STATS=1);
 #   - the time from launch to the first frame shown, for both programs.
 #
-#   bench/measure_cpu.sh [BUILD_DIR]        (default: build)
+#   bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 3)
 #
 # The game is played by a small autopilot that reads the screen from the X server's
 # framebuffer and taps (through the XTEST extension) whenever the bird sinks below the next
-# gap, so that a game lasts the whole measurement. Numbers vary with the machine's load: run
-# it on an otherwise quiet machine and compare the game with the floor of the same run.
+# gap, so that a game lasts the whole measurement. The floor is measured with the same
+# autopilot reading its window and tapping it, so that both programs share the machine with
+# the same load. The machine's own load varies from second to second (other programs, other
+# machines on the same host): each size is measured in ROUNDS rounds of floor then game, and
+# the median of the rounds' ratios is reported beside every round's figures.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
+rounds=${2:-3}
 game=$build/src/app/plumwick
 floor=$build/bench/plumwick_floor_present
 for p in "$game" "$floor"; do
@@ -26,7 +30,7 @@ done
 if [ -z "${MEASURE_FBDIR:-}" ]; then
     fbdir=$(mktemp -d)
     trap 'rm -rf "$fbdir"' EXIT
-    MEASURE_FBDIR=$fbdir xvfb-run -a -s "-screen 0 1920x1080x24 -fbdir $fbdir" "$0" "$build"
+    MEASURE_FBDIR=$fbdir xvfb-run -a -s "-screen 0 1920x1080x24 -fbdir $fbdir" "$0" "$build" "$rounds"
     exit
 fi
 
@@ -54,9 +58,20 @@ head = struct.unpack_from(">25I", m, 0)
 base, stride = head[0] + head[19] * 12, head[12]
 fmt = "<I" if head[7] == 0 else ">I"
 
+little = head[7] == 0  # pixels stored B, G, R, X
+
+# The autopilot shares the machine with what it measures, so it reads little: a few slices of
+# rows, each in one read.
+def pixels(x, y, n, step=1):
+    """(r, g, b) of every step-th of n pixels from (x, y) rightwards."""
+    o = base + (wy + y) * stride + (wx + x) * 4
+    row = m[o:o + 4 * n]
+    if little:
+        return [(row[i + 2], row[i + 1], row[i]) for i in range(0, 4 * n, 4 * step)]
+    return [(row[i + 1], row[i + 2], row[i + 3]) for i in range(0, 4 * n, 4 * step)]
+
 def rgb(x, y):
-    v = struct.unpack_from(fmt, m, base + (wy + y) * stride + (wx + x) * 4)[0]
-    return (v >> 16) & 255, (v >> 8) & 255, v & 255
+    return pixels(x, y, 1)[0]
 
 def is_bird(r, g, b):  # the brown body
     return r > 120 and g < 90 and b < 90
@@ -83,23 +98,27 @@ def tap():
 bird_left = (ww - 50) // 2
 
 def bird_y():
-    ys = [y for y in range(2, wh - 1, 3) for x in range(bird_left, bird_left + 50, 6)
-          if is_bird(*rgb(x, y))]
+    ys = [y for y in range(2, wh - 1, 3) if any(is_bird(*p) for p in pixels(bird_left + 4, y, 25, 8))]
     return sum(ys) / len(ys) if ys else None
 
 def gap_ahead():
-    rows = list(range(2, wh - 2, 6))
-    for x in range(bird_left - 20, min(ww - 2, bird_left + 260), 5):
-        pipe = [is_pipe(*rgb(x, y)) for y in rows]
-        if sum(pipe) > len(rows) // 5:
+    # Pipes reach the top and the bottom of the field: the first column ahead shows there.
+    x0 = max(0, bird_left - 20)
+    n = min(ww - 2, bird_left + 260) - x0
+    top, bottom = pixels(x0, 2, n), pixels(x0, wh - 3, n)
+    for i in range(0, n, 5):
+        if is_pipe(*top[i]) or is_pipe(*bottom[i]):
+            x = x0 + i + 2
+            rows = list(range(2, wh - 2, 6))
+            pipe = [is_pipe(*rgb(x, y)) for y in rows]
             best = (0, 0)
             run = start = 0
-            for i, p in enumerate(pipe):
+            for k, p in enumerate(pipe):
                 if p:
                     run = 0
                     continue
                 if run == 0:
-                    start = i
+                    start = k
                 run += 1
                 best = max(best, (run, start))
             return rows[best[1]] + best[0] * 3
@@ -151,30 +170,39 @@ stop() {
 }
 
 declare -A result
-measure_size() {
-    local w=$1 h=$2 size="$1x$2"
+# The autopilot, playing in the window at 0,0 of size $1 x $2 for 12.5 s, in the background.
+pilot() {
+    python3 "$work/autopilot.py" "$fb" 0 0 "$1" "$2" 12.5 2>"$work/autopilot" &
+    pilot_pid=$!
+}
+measure_round() {
+    local w=$1 h=$2 r=$3 size="$1x$2"
 
     start Floor "$w" "$h" "$floor" "$w" "$h"
-    result[$size floor]=$(cpu_over "$pid" 10)
+    pilot "$w" "$h"
+    sleep 1.5
+    result[$size $r floor]=$(cpu_over "$pid" 10)
+    wait "$pilot_pid"
     stop
-    result[$size floor rate]=$(sed -n 's/.*: \([0-9.]*\) frames\/s/\1/p' "$work/stderr")
+    result[$size $r floor rate]=$(sed -n 's/.*: \([0-9.]*\) frames\/s/\1/p' "$work/stderr")
 
     start Plumwick "$w" "$h" "$game"
-    result[$size waiting]=$(cpu_over "$pid" 5)
-    python3 "$work/autopilot.py" "$fb" 0 0 "$w" "$h" 12.5 2>"$work/autopilot" &
-    local pilot=$!
+    if [ "$r" = 1 ]; then result[$size waiting]=$(cpu_over "$pid" 5); fi
+    pilot "$w" "$h"
     sleep 1.5
-    result[$size playing]=$(cpu_over "$pid" 10)
-    wait "$pilot"
-    # Left alone, the bird falls and the result shows; the clock stops soon after.
-    sleep 4
-    result[$size result]=$(cpu_over "$pid" 5)
+    result[$size $r playing]=$(cpu_over "$pid" 10)
+    wait "$pilot_pid"
+    if [ "$r" = 1 ]; then
+        # Left alone, the bird falls and the result shows; the clock stops soon after.
+        sleep 4
+        result[$size result]=$(cpu_over "$pid" 5)
+    fi
     stop
-    result[$size steps]=$(sed -n 's/.*longest run \([0-9]*\) steps in \([0-9.]*\) s: \([0-9.]*\) steps\/s/\3 per s over \2 s/p' "$work/stderr")
+    result[$size $r steps]=$(sed -n 's/.*longest run \([0-9]*\) steps in \([0-9.]*\) s: \([0-9.]*\) steps\/s/\3 per s over \2 s/p' "$work/stderr")
     # The clock runs from the first tap until the result shows; a game that ended before the
     # 10 s of measuring did leaves idle time in the "playing" figure.
-    result[$size played]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s.*/\1/p' "$work/stderr")
-    result[$size taps]=$(cat "$work/autopilot")
+    result[$size $r played]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s.*/\1/p' "$work/stderr")
+    result[$size $r taps]=$(cat "$work/autopilot")
 }
 
 # Launch to first frame, median of five launches, in milliseconds.
@@ -196,8 +224,10 @@ first_frame_ms() {
     printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p
 }
 
-measure_size 640 480
-measure_size 1920 1080
+for r in $(seq "$rounds"); do
+    measure_round 640 480 "$r"
+    measure_round 1920 1080 "$r"
+done
 start_floor=$(first_frame_ms Floor "$floor" 640 480)
 start_game=$(first_frame_ms Plumwick "$game")
 
@@ -205,14 +235,25 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 echo
 echo "CPU in % of one core (user + system); the game against the floor:"
 for size in 640x480 1920x1080; do
-    echo "  $size: floor ${result[$size floor]} (${result[$size floor rate]} frames/s)," \
-         "waiting ${result[$size waiting]}, playing ${result[$size playing]}" \
-         "($(ratio "${result[$size playing]}" "${result[$size floor]}")x floor)," \
-         "result shown ${result[$size result]}"
-    echo "    step rate ${result[$size steps]}; ${result[$size taps]}"
-    if awk -v s="${result[$size played]:-0}" 'BEGIN { exit !(s < 11.5) }'; then
-        echo "    warning: the game ended ${result[$size played]:-?} s after its first tap, inside the" \
-             "measuring window: the playing figure is too low; run again"
+    echo "  $size: waiting ${result[$size waiting]}, result shown ${result[$size result]}"
+    ratios=()
+    for r in $(seq "$rounds"); do
+        q=$(ratio "${result[$size $r playing]}" "${result[$size $r floor]}")
+        note=
+        if awk -v s="${result[$size $r played]:-0}" 'BEGIN { exit !(s < 11.5) }'; then
+            note=" (left out: the game ended ${result[$size $r played]:-?} s after its first tap, inside the measuring window)"
+        else
+            ratios+=("$q")
+        fi
+        echo "    round $r: floor ${result[$size $r floor]} (${result[$size $r floor rate]} frames/s)," \
+             "playing ${result[$size $r playing]} (${q}x floor); step rate ${result[$size $r steps]};" \
+             "${result[$size $r taps]}$note"
+    done
+    if [ ${#ratios[@]} -gt 0 ]; then
+        median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+        echo "    playing: median ${median}x the floor over ${#ratios[@]} rounds"
+    else
+        echo "    playing: no round played through its measuring window; run again"
     fi
 done
 echo "First frame after launch (median of 5): floor ${start_floor} ms, game ${start_game} ms" \

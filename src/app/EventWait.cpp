@@ -19,7 +19,9 @@ bool TEventWait::Next(SDL_Event& event, int timeoutMs) {
     // SDL_PollEvent has just read everything the connection held into SDL's queue, and
     // nothing has used the connection since, so no event can be waiting unseen in Xlib.
     pollfd fd{Fd_, POLLIN, 0};
-    poll(&fd, 1, timeoutMs);
+    // Woken by the deadline with nothing come in, there is nothing for SDL to read: the next
+    // call looks again (a signal that asks to quit interrupts the wait and is looked at now).
+    if (poll(&fd, 1, timeoutMs) == 0) return false;
     return SDL_PollEvent(&event);
 }
 

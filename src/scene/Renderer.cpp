@@ -100,6 +100,19 @@ std::vector<bool> LongestIncreasing(const std::vector<std::size_t>& seq) {
 std::vector<TBoxI> Damage(const std::vector<TDrawItem>& before, const std::vector<TDrawItem>& after,
                           const TBoxI& frame) {
     TDamage damage(frame);
+    // Frame after frame the same controls come in the same order: then they pair up by place.
+    bool samePlaces = before.size() == after.size();
+    for (std::size_t i = 0; samePlaces && i < before.size(); ++i)
+        samePlaces = before[i].Control == after[i].Control;
+    if (samePlaces) {
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (!after[i].SameAs(before[i])) {
+                damage.Add(before[i].Box);
+                damage.Add(after[i].Box);
+            }
+        return damage.Boxes();
+    }
+
     std::unordered_map<const TControl*, std::size_t> index;
     index.reserve(before.size());
     for (std::size_t i = 0; i < before.size(); ++i) index.emplace(before[i].Control, i);

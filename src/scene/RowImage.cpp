@@ -72,6 +72,36 @@ void BlendSolidOver(std::uint32_t* dst, std::uint32_t colour, const unsigned cha
     }
 }
 
+namespace {
+
+// The end of the run of clear pixels, or of opaque ones, that goes on at `x`: four pixels at
+// a time while all four belong to it.
+int ClearUpTo(const std::uint32_t* row, int x, int width) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) != 0xFFFF) break;
+    }
+#endif
+    while (x < width && row[x] == 0) ++x;
+    return x;
+}
+
+int OpaqueUpTo(const std::uint32_t* row, int x, int width) {
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xFFFF) break;
+    }
+#endif
+    while (x < width && (row[x] >> 24) == 0xFF) ++x;
+    return x;
+}
+
+}  // namespace
+
 TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(image)) {
     cairo_surface_flush(image);
     Width_ = cairo_image_surface_get_width(image);
@@ -82,6 +112,8 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
     const std::size_t rowBytes = static_cast<std::size_t>(Width_) * 4;
 
     First_.resize(static_cast<std::size_t>(Height_) + 1);
+    Segments_.reserve(static_cast<std::size_t>(Height_));
+    Runs_.reserve(static_cast<std::size_t>(Height_) * 3);
     for (int y = 0; y < Height_; ++y) {
         const std::uint32_t* row = Row(data, stride, y);
         if (y > 0 && std::memcmp(row, Row(data, stride, Segments_.back().Source), rowBytes) == 0) {
@@ -99,10 +131,10 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
             TKind kind;
             if (p == 0) {
                 kind = TKind::Clear;
-                while (end < Width_ && row[end] == 0) ++end;
+                end = ClearUpTo(row, end, Width_);
             } else if (opaque(p)) {
                 kind = TKind::Opaque;
-                while (end < Width_ && opaque(row[end])) ++end;
+                end = OpaqueUpTo(row, end, Width_);
             } else {
                 kind = TKind::Blend;
                 while (end < Width_ && row[end] != 0 && !opaque(row[end])) ++end;
