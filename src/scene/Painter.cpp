@@ -114,6 +114,13 @@ TBoxI CoveredPixels(const TMatrix& m, const TRectD& local, double dx, double dy)
             ClampToInt(dx + std::floor(r.Right)) - 1, ClampToInt(dy + std::floor(r.Bottom)) - 1};
 }
 
+// The whole pixels inside an upright local rectangle, shifted by (dx, dy).
+TBoxI InsidePixels(const TMatrix& m, const TRectD& local, double dx, double dy) {
+    const TRectD r = MapBounds(m, local);
+    return {ClampToInt(dx + std::ceil(r.Left)), ClampToInt(dy + std::ceil(r.Top)),
+            ClampToInt(dx + std::floor(r.Right)), ClampToInt(dy + std::floor(r.Bottom))};
+}
+
 // Every point a shape may paint, in its own coordinates.
 TRectD ShapeExtent(const TShape& s, TDrawKind kind) {
     double grow = 0;
@@ -218,12 +225,20 @@ void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const T
                 item.Box = TouchedPixels(device, extent, 2).Intersect(frame);
                 if (!opaque.Empty()) item.Opaque = CoveredPixels(device, opaque, 0, 0).Intersect(frame);
             } else {
-                PlaceSprite(device, extent, 1, frame, item.SpriteBox, item.SpriteMatrix);
+                // A rectangle's fill is its exact coverage, which reaches no pixel outside the
+                // rectangle and covers every pixel inside it whole; Cairo's strokes and curves
+                // are given a pixel more all round.
+                const bool exact = *kind == TDrawKind::Rectangle;
+                PlaceSprite(device, extent, exact ? 0 : 1, frame, item.SpriteBox, item.SpriteMatrix);
                 item.Box = item.SpriteBox.Intersect(frame);
-                if (!opaque.Empty())
-                    item.Opaque = CoveredPixels(item.SpriteMatrix, opaque, item.SpriteBox.X0,
-                                                item.SpriteBox.Y0)
+                if (!opaque.Empty()) {
+                    const bool stroked = shape->Stroke().Kind() != TBrushKind::None && shape->Stroke().Thickness() > 0;
+                    item.Opaque = (exact && !stroked ? InsidePixels(item.SpriteMatrix, opaque, item.SpriteBox.X0,
+                                                                    item.SpriteBox.Y0)
+                                                     : CoveredPixels(item.SpriteMatrix, opaque, item.SpriteBox.X0,
+                                                                     item.SpriteBox.Y0))
                                       .Intersect(frame);
+                }
             }
             // The text's sprite reaches as far beyond its ink as the control's box does.
             if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, item.TextBox, item.TextMatrix);
