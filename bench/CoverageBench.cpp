@@ -48,7 +48,9 @@ void BM_Coverage(benchmark::State& state) {
     for (auto _ : state) {
         coverage.Reset(c.Width, c.Height);
         coverage.AddPolygon(c.Outline.data(), c.Outline.size());
-        benchmark::DoNotOptimize(coverage.Write(mask.data(), c.Width));
+        const scene::TBoxI box = coverage.Bounds();
+        coverage.Write(mask.data() + box.Y0 * c.Width + box.X0, c.Width);
+        benchmark::DoNotOptimize(mask.data());
     }
 }
 

@@ -152,41 +152,40 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
     }
 }
 
-TBoxI TCoverage::Write(unsigned char* data, int stride) {
-    // The box of the cells touched. Past the last cell touched in a row the coverage holds:
-    // nil after a closed outline, and where an outline reaches beyond the right side (and only
-    // there, into the cells past the last pixel) whatever it is there.
+// The box of the cells touched. Past the last cell touched in a row the coverage holds: nil
+// after a closed outline, and where an outline reaches beyond the right side (and only there,
+// into the cells past the last pixel) whatever it is there.
+TBoxI TCoverage::Bounds() const {
     TBoxI box{Width_, FirstRow_, 0, LastRow_ + 1};
     for (int y = FirstRow_; y <= LastRow_; ++y) {
         if (RowFirst_[y] > RowLast_[y]) continue;
         box.X0 = std::min(box.X0, RowFirst_[y]);
         box.X1 = std::max(box.X1, std::min(RowLast_[y] + 1, Width_));
     }
-    if (box.Empty()) {
-        Clear();
-        return {};
-    }
+    return box.Empty() ? TBoxI{} : box;
+}
+
+void TCoverage::Write(unsigned char* out, int stride) {
+    const TBoxI box = Bounds();
     const std::size_t cells = static_cast<std::size_t>(Width_) + 2;
-    for (int y = box.Y0; y < box.Y1; ++y) {
-        unsigned char* out = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int y = box.Y0; y < box.Y1; ++y, out += stride) {
         const int first = std::max(RowFirst_[y], box.X0);
         const int end = std::min(RowLast_[y] + 1, box.X1);
         if (first >= end) {
-            std::memset(out + box.X0, 0, static_cast<std::size_t>(box.Width()));
+            std::memset(out, 0, static_cast<std::size_t>(box.Width()));
             continue;
         }
-        std::memset(out + box.X0, 0, static_cast<std::size_t>(first - box.X0));
+        std::memset(out, 0, static_cast<std::size_t>(first - box.X0));
         const float* row = &Cells_[static_cast<std::size_t>(y) * cells];
         float sum = 0;
         for (int x = first; x < end; ++x) {
             sum += row[x];
-            out[x] = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+            out[x - box.X0] = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
         }
         const auto tail = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
-        std::memset(out + end, tail, static_cast<std::size_t>(box.X1 - end));
+        std::memset(out + (end - box.X0), tail, static_cast<std::size_t>(box.X1 - end));
     }
     Clear();
-    return box;
 }
 
 }  // namespace scene

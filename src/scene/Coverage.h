@@ -31,11 +31,13 @@ public:
     // ring is an outer polygon and an inner one turning the other way).
     void AddPolygon(const TPointD* points, std::size_t count);
 
-    // Writes the coverage of the pixels in a box around every pixel with any coverage into an
-    // 8-bit mask of the same size, rows `stride` bytes apart, and returns that box (empty when
-    // nothing is covered); the rest of the mask is left as it was. Then starts over as Reset
-    // would at the same size.
-    TBoxI Write(unsigned char* data, int stride);
+    // A box around every pixel with any coverage (it may be a pixel wider); empty when
+    // nothing is covered.
+    TBoxI Bounds() const;
+
+    // Writes the coverage of the pixels of Bounds(), 0 to 255, into `out`: its top left pixel
+    // first, rows `stride` bytes apart. Then starts over as Reset would at the same size.
+    void Write(unsigned char* out, int stride);
 
 private:
     void AddEdge(double x0, double y0, double x1, double y1);

@@ -31,6 +31,10 @@ namespace {
 
 // ---- Collecting ------------------------------------------------------------------------------
 
+struct TCoverFill;
+bool CoverFills(const TShape& s, TDrawKind kind, const TMatrix& m, double opacity,
+                std::vector<TCoverFill>* out);
+
 // Classes are told apart through the scene's own type descriptions, which is a short walk up
 // a chain of pointers; a dynamic_cast for every control of every frame costs more.
 struct TKinds {
@@ -230,6 +234,7 @@ void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const T
                 // are given a pixel more all round.
                 const bool exact = *kind == TDrawKind::Rectangle;
                 PlaceSprite(device, extent, exact ? 0 : 1, frame, item.SpriteBox, item.SpriteMatrix);
+                item.Covered = shape && CoverFills(*shape, *kind, item.SpriteMatrix, op, nullptr);
                 item.Box = item.SpriteBox.Intersect(frame);
                 if (!opaque.Empty()) {
                     const bool stroked = shape->Stroke().Kind() != TBrushKind::None && shape->Stroke().Thickness() > 0;
@@ -474,7 +479,8 @@ void FillOutline(cairo_t* cr, const std::vector<TPointD>& outline, const std::ui
     coverage.Reset(w, h);
     coverage.AddPolygon(outline.data(), outline.size());
     bytes.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
-    const TBoxI box = coverage.Write(bytes.data(), stride);
+    const TBoxI box = coverage.Bounds();
+    coverage.Write(bytes.data() + std::ptrdiff_t{box.Y0} * stride + box.X0, stride);
     if (box.Empty()) return;
     if (solid) {
         cairo_surface_flush(target);
@@ -572,6 +578,55 @@ bool PaintAsTwoFills(cairo_t* cr, const TMatrix& m, const TShape& s, TDrawKind k
     return true;
 }
 
+// One fill of a shape drawn from its coverage: the outline in pixels and its colour.
+struct TCoverFill {
+    std::vector<TPointD> Outline;
+    std::uint32_t Colour = 0;
+};
+
+// The fills, in painting order, of a shape painted with solid colours only: its fill, and for
+// an opaque ellipse with an opaque outline the two fills of PaintAsTwoFills. False when the
+// shape needs more (a gradient, or a line Cairo must stroke). Without `out`, only the answer.
+bool CoverFills(const TShape& s, TDrawKind kind, const TMatrix& m, double opacity,
+                std::vector<TCoverFill>* out) {
+    if (kind != TDrawKind::Rectangle && kind != TDrawKind::Ellipse && kind != TDrawKind::Circle &&
+        kind != TDrawKind::Pie)
+        return false;
+    const TBrush& fill = s.Fill();
+    if (fill.Kind() == TBrushKind::Gradient) return false;
+    const TStrokeBrush& stroke = s.Stroke();
+    const bool stroked = stroke.Kind() != TBrushKind::None && stroke.Thickness() > 0;
+    if (!stroked) {
+        if (!out || fill.Kind() != TBrushKind::Solid) return true;
+        TCoverFill f{{}, PremultipliedPixel(fill.Color(), opacity)};
+        if (!ShapeOutline(s, kind, m, f.Outline).Empty()) out->push_back(std::move(f));
+        return true;
+    }
+    if ((kind != TDrawKind::Ellipse && kind != TDrawKind::Circle) || opacity != 1) return false;
+    const double h = stroke.Thickness() / 2;
+    if (stroke.Kind() != TBrushKind::Solid || !IsOpaque(stroke.Color()) || fill.Kind() != TBrushKind::Solid ||
+        !IsOpaque(fill.Color()))
+        return false;
+    const TRectF r = s.ShapeRect();
+    const double w = r.Right - r.Left, hgt = r.Bottom - r.Top;
+    if (!(w > 0) || !(hgt > 0)) return true;  // nothing to paint
+    double rx = w / 2, ry = hgt / 2;
+    if (kind == TDrawKind::Circle) rx = ry = std::min(rx, ry);
+    if (rx != ry && RingError(std::max(rx, ry), std::min(rx, ry), h) * Stretch(m) > 0.02) return false;
+    if (!out) return true;
+    const double cx = r.Left + w / 2, cy = r.Top + hgt / 2;
+    TCoverFill line{{}, PremultipliedPixel(stroke.Color(), opacity)};
+    AddEllipseOutline(line.Outline, m, cx, cy, rx + h, ry + h);
+    out->push_back(std::move(line));
+    // A fill of the outline's own colour (the bird's pupil) adds nothing to the picture.
+    if (rx > h && ry > h && fill.Color() != stroke.Color()) {
+        TCoverFill inner{{}, PremultipliedPixel(fill.Color(), opacity)};
+        AddEllipseOutline(inner.Outline, m, cx, cy, rx - h, ry - h);
+        out->push_back(std::move(inner));
+    }
+    return true;
+}
+
 // Strokes the shape's outline, already in the path, with Cairo.
 void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& area, double opacity) {
     const double t = s.Stroke().Thickness();
@@ -656,9 +711,25 @@ void SetMatrix(cairo_t* cr, const TMatrix& m) {
 
 }  // namespace
 
-TSurfacePtr PaintSprite(const TDrawItem& item) {
-    TSurfacePtr sprite(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, item.SpriteBox.Width(), item.SpriteBox.Height()));
+TSprite PaintSprite(const TDrawItem& item) {
+    const int w = item.SpriteBox.Width(), h = item.SpriteBox.Height();
+    if (item.Covered) {
+        thread_local TCoverage coverage;
+        thread_local std::vector<TCoverFill> fills;
+        fills.clear();
+        CoverFills(static_cast<const TShape&>(*item.Control), item.Kind, item.SpriteMatrix, item.Opacity, &fills);
+        std::vector<TCoverLayer> layers;
+        for (const TCoverFill& f : fills) {
+            coverage.Reset(w, h);
+            coverage.AddPolygon(f.Outline.data(), f.Outline.size());
+            TCoverLayer layer{f.Colour, coverage.Bounds(), {}};
+            layer.Mask.resize(static_cast<std::size_t>(layer.Box.Width()) * static_cast<std::size_t>(layer.Box.Height()));
+            coverage.Write(layer.Mask.data(), layer.Box.Width());
+            if (!layer.Box.Empty()) layers.push_back(std::move(layer));
+        }
+        return TSprite(std::move(layers));
+    }
+    TSurfacePtr sprite(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
     cairo_t* cr = cairo_create(sprite.get());
     SetMatrix(cr, item.SpriteMatrix);
     if (item.Kind == TDrawKind::Button)
@@ -667,7 +738,27 @@ TSurfacePtr PaintSprite(const TDrawItem& item) {
         PaintShapeSprite(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     cairo_destroy(cr);
     cairo_surface_flush(sprite.get());
-    return sprite;
+    return TSprite(TRowImage(sprite.get()));
+}
+
+void TSprite::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const {
+    if (Image_.Surface()) {
+        Image_.CompositeOver(target, x, y, area);
+        return;
+    }
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const TBoxI frame{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+    for (const TCoverLayer& layer : Layers_) {
+        const TBoxI placed{x + layer.Box.X0, y + layer.Box.Y0, x + layer.Box.X1, y + layer.Box.Y1};
+        const TBoxI b = placed.Intersect(area).Intersect(frame);
+        if (b.Empty()) continue;
+        const int maskStride = layer.Box.Width();
+        for (int row = b.Y0; row < b.Y1; ++row)
+            BlendSolidOver(reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{row} * stride) + b.X0, layer.Colour,
+                           layer.Mask.data() + std::ptrdiff_t{row - placed.Y0} * maskStride + (b.X0 - placed.X0),
+                           b.Width());
+    }
 }
 
 TSurfacePtr PaintTextSprite(const TDrawItem& item) {
@@ -715,18 +806,19 @@ std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity) {
 
 // ---- TSpriteCache ----------------------------------------------------------------------------
 
-const TRowImage& TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
+const TSprite& TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
     TEntry& e = Entries_[item.Control];
     const TMatrix& a = e.Item.SpriteMatrix;
     const TMatrix& b = item.SpriteMatrix;
-    const bool same = e.Sprite.Surface() && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
+    const bool same = e.Sprite.Valid() && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
+                      e.Item.Covered == item.Covered &&
                       e.Item.Opacity == item.Opacity &&
                       e.Item.SpriteBox.Width() == item.SpriteBox.Width() &&
                       e.Item.SpriteBox.Height() == item.SpriteBox.Height() && a.A == b.A && a.B == b.B &&
                       a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
     if (!same) {
         e.Item = item;
-        e.Sprite = TRowImage(PaintSprite(item).get());
+        e.Sprite = PaintSprite(item);
         ++painted;
     }
     return e.Sprite;

@@ -49,6 +49,8 @@ struct TDrawItem {
     // Whether its shape (or a button's face) is painted as a sprite covering SpriteBox, which
     // may reach beyond the frame; SpriteMatrix maps local coordinates into the sprite.
     bool Sprite = false;
+    // Whether that sprite is made of solid fills through coverage only (see TSprite).
+    bool Covered = false;
     TBoxI SpriteBox;
     TMatrix SpriteMatrix;
     // For labels and buttons; owned by the caller of CollectDrawItems.
@@ -73,8 +75,41 @@ using TTextSource = std::function<const TTextLayout&(const TTextControl&, const 
 std::vector<TDrawItem> CollectDrawItems(const TForm& form, const TMatrix& base, TBoxI frame,
                                         const TTextSource& text);
 
-// The sprite of an item with Sprite set: premultiplied ARGB of SpriteBox's size.
-TSurfacePtr PaintSprite(const TDrawItem& item);
+// A fill of one solid colour through exact coverage, kept as its mask: the coverage of the
+// pixels in Box (relative to the sprite's corner), Box.Width() bytes a row.
+struct TCoverLayer {
+    std::uint32_t Colour = 0;  // premultiplied
+    TBoxI Box;
+    std::vector<unsigned char> Mask;
+};
+
+// What a control's sprite holds: an image composited pixel by pixel, or, for a shape filled
+// only with solid colours, the coverage of each of its fills, blended straight onto the frame
+// in turn. Both give the same pixels wherever they are composited and through any area, and
+// the coverage spares the image and the reading of its runs for the shapes that change every
+// frame.
+class TSprite {
+public:
+    TSprite() = default;
+    explicit TSprite(TRowImage image) : Image_(std::move(image)), Valid_(true) {}
+    explicit TSprite(std::vector<TCoverLayer> layers) : Layers_(std::move(layers)), Valid_(true) {}
+
+    bool Valid() const { return Valid_; }
+    // The image; null for a sprite of coverage.
+    const TRowImage* Image() const { return Layers_.empty() && Image_.Surface() ? &Image_ : nullptr; }
+    // Composites the sprite with its top left corner at (x, y) of `target` over the part of
+    // `area` it covers, as TRowImage::CompositeOver does.
+    void CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const;
+
+private:
+    TRowImage Image_;
+    std::vector<TCoverLayer> Layers_;
+    bool Valid_ = false;
+};
+
+// The sprite of an item with Sprite set, of SpriteBox's size: its coverage layers where
+// Covered is set, else a premultiplied ARGB image.
+TSprite PaintSprite(const TDrawItem& item);
 
 // The sprite of an item's text: premultiplied ARGB of TextBox's size. Composited over the
 // frame it gives the pixels that drawing the text straight onto the frame gives, because Cairo
@@ -97,7 +132,7 @@ std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity);
 // pixels at the same offset from the pixel grid.
 class TSpriteCache {
 public:
-    const TRowImage& Get(const TDrawItem& item, std::size_t& painted);
+    const TSprite& Get(const TDrawItem& item, std::size_t& painted);
     // The sprite of the item's text, reused while the layout, its colour, its opacity and its
     // offset from the pixel grid hold.
     const TRowImage& GetText(const TDrawItem& item, std::size_t& painted);
@@ -108,7 +143,7 @@ public:
 private:
     struct TEntry {
         TDrawItem Item;  // as it stood when the sprite was painted
-        TRowImage Sprite;
+        TSprite Sprite;
         TDrawItem TextItem;  // as it stood when the text's sprite was painted
         std::uint64_t TextSerial = 0;
         TRowImage TextSprite;

@@ -174,9 +174,10 @@ void ForEachBox(const cairo_region_t* region, F&& f) {
     }
 }
 
-// Composites an image placed with its top left corner at (x, y) through the part of `region`
-// it covers, straight into the pixels of the frame behind `cr`.
-void CompositeImage(cairo_t* cr, const TRowImage& image, int x, int y, const cairo_region_t* region) {
+// Composites an image (or sprite) placed with its top left corner at (x, y) through the part
+// of `region` it covers, straight into the pixels of the frame behind `cr`.
+template <class TImage>
+void CompositeImage(cairo_t* cr, const TImage& image, int x, int y, const cairo_region_t* region) {
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_surface_flush(target);
     ForEachBox(region, [&](const TBoxI& b) {
@@ -196,7 +197,8 @@ void PaintBackground(cairo_t* cr, const cairo_region_t* region) {
     cairo_restore(cr);
 }
 
-using TSpriteSource = std::function<const TRowImage&(const TDrawItem&)>;
+using TSpriteSource = std::function<const TSprite&(const TDrawItem&)>;
+using TTextSpriteSource = std::function<const TRowImage&(const TDrawItem&)>;
 
 // Paints `items` from `first` on over the background inside `area`, and marks in `painted`
 // (when given) the items it painted. With `cull`, a control is painted only where no opaque
@@ -207,7 +209,7 @@ using TSpriteSource = std::function<const TRowImage&(const TDrawItem&)>;
 // painted straight onto the frame otherwise.
 void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items,
              std::size_t first, const TRowImage* background, const TSpriteSource& sprite,
-             const TSpriteSource* textSprite, bool cull, std::vector<bool>* painted = nullptr) {
+             const TTextSpriteSource* textSprite, bool cull, std::vector<bool>* painted = nullptr) {
     std::vector<TRegionPtr> visible(items.size());
     TRegionPtr covered(cairo_region_create());
     for (std::size_t i = items.size(); i-- > first;) {
@@ -259,14 +261,14 @@ void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items
 // straight onto the frame instead.
 bool LayersOf(const TBoxI& area, const std::vector<TDrawItem>& items, std::size_t first,
               const TRowImage* background, const TSpriteSource& sprite,
-              const TSpriteSource& textSprite, std::vector<TPlacedImage>& layers,
+              const TTextSpriteSource& textSprite, std::vector<TPlacedImage>& layers,
               std::vector<std::size_t>& controls) {
     if (!background) return false;
     const std::size_t known = controls.size();
     for (std::size_t i = first; i < items.size(); ++i) {
         const TDrawItem& item = items[i];
         if (item.Box.Intersect(area).Empty()) continue;
-        if (!item.Sprite && item.Kind != TDrawKind::Label) {
+        if ((!item.Sprite && item.Kind != TDrawKind::Label) || item.Covered) {
             controls.resize(known);
             return false;
         }
@@ -275,7 +277,7 @@ bool LayersOf(const TBoxI& area, const std::vector<TDrawItem>& items, std::size_
     layers.push_back({background, 0, 0});
     for (std::size_t k = known; k < controls.size(); ++k) {
         const TDrawItem& item = items[controls[k]];
-        if (item.Sprite) layers.push_back({&sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0});
+        if (item.Sprite) layers.push_back({sprite(item).Image(), item.SpriteBox.X0, item.SpriteBox.Y0});
         if (item.Text) layers.push_back({&textSprite(item), item.TextBox.X0, item.TextBox.Y0});
     }
     return true;
@@ -336,12 +338,12 @@ void TRenderer::UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool 
     // Opaque everywhere, as its first layer is the form's background: rows are copied whole.
     TSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Size_.Width, Size_.Height));
     Cache_.Items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(stable));
-    const TSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
+    const TTextSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
         return TextSprite(item);
     };
     cairo_t* cr = cairo_create(surface.get());
     Compose(cr, FrameBox(Size_), Cache_.Items, 0, nullptr,
-            [this](const TDrawItem& item) -> const TRowImage& {
+            [this](const TDrawItem& item) -> const TSprite& {
                 return Sprites_.Get(item, Stats_.SpritesPainted);
             },
             &texts, true);
@@ -423,10 +425,10 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
         UpdateBackgroundCache(items, !sameFrame);
         const TRowImage* background = Cache_.Image.Surface() ? &Cache_.Image : nullptr;
         Stats_.FromBackgroundCache = background != nullptr;
-        const TSpriteSource sprites = [this](const TDrawItem& item) -> const TRowImage& {
+        const TSpriteSource sprites = [this](const TDrawItem& item) -> const TSprite& {
             return Sprites_.Get(item, Stats_.SpritesPainted);
         };
-        const TSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
+        const TTextSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
             return TextSprite(item);
         };
         std::vector<bool> painted(items.size(), false);
@@ -491,12 +493,10 @@ void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) co
             texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
             return *texts.back();
         });
-    std::deque<TRowImage> sprites;
+    std::deque<TSprite> sprites;
     cairo_t* cr = cairo_create(target);
     Compose(cr, FrameBox(size), items, 0, nullptr,
-            [&sprites](const TDrawItem& item) -> const TRowImage& {
-                return sprites.emplace_back(PaintSprite(item).get());
-            },
+            [&sprites](const TDrawItem& item) -> const TSprite& { return sprites.emplace_back(PaintSprite(item)); },
             nullptr, false);
     cairo_destroy(cr);
     cairo_surface_flush(target);

@@ -35,7 +35,8 @@ TMask Cover(TCoverage& coverage, int w, int h, const std::vector<TPolygon>& poly
         m.Bytes.assign(static_cast<std::size_t>(m.Stride * h), fill);
         coverage.Reset(w, h);
         for (const TPolygon& p : polygons) coverage.AddPolygon(p.data(), p.size());
-        m.Box = coverage.Write(m.Bytes.data(), m.Stride);
+        m.Box = coverage.Bounds();
+        coverage.Write(m.Bytes.data() + m.Box.Y0 * m.Stride + m.Box.X0, m.Stride);
     }
     for (std::size_t i = 0; i < m.Bytes.size(); ++i) m.Left.push_back(m.Bytes[i] == 0xA5 && other[i] == 0x5A);
     return m;
@@ -209,7 +210,8 @@ TEST(Coverage, UnusablePointsAndEmptyMasksCoverNothing) {
         coverage.Reset(w, h);
         coverage.AddPolygon(p.data(), p.size());
         unsigned char byte = 0xA5;
-        EXPECT_EQ(coverage.Write(&byte, 1), TBoxI{});
+        EXPECT_EQ(coverage.Bounds(), TBoxI{});
+        coverage.Write(&byte, 1);
         EXPECT_EQ(byte, 0xA5);
     }
 }
