@@ -547,7 +547,12 @@ double RingError(double a, double b, double h) {
 // the line in the line's colour and then the ellipse shrunk by half the line in the fill's:
 // the same picture for a tenth of a pixel's difference at most, at two thirds of the cost of
 // a fill and a stroke, which matters for the small outlined ellipses that move every frame.
-bool PaintAsTwoFills(cairo_t* cr, const TMatrix& m, const TShape& s, TDrawKind kind, double opacity) {
+struct TRing {
+    double Cx, Cy, Rx, Ry;
+    double H;  // half the line
+};
+
+bool AsRing(const TShape& s, TDrawKind kind, const TMatrix& m, double opacity, TRing& ring) {
     if ((kind != TDrawKind::Ellipse && kind != TDrawKind::Circle) || opacity != 1) return false;
     const TStrokeBrush& stroke = s.Stroke();
     const double h = stroke.Thickness() / 2;
@@ -557,23 +562,33 @@ bool PaintAsTwoFills(cairo_t* cr, const TMatrix& m, const TShape& s, TDrawKind k
     const TRectF r = s.ShapeRect();
     const double w = r.Right - r.Left, hgt = r.Bottom - r.Top;
     if (!(w > 0) || !(hgt > 0)) return false;
-    const double cx = r.Left + w / 2, cy = r.Top + hgt / 2;
     double rx = w / 2, ry = hgt / 2;
     if (kind == TDrawKind::Circle) rx = ry = std::min(rx, ry);
-    if (rx != ry && RingError(std::max(rx, ry), std::min(rx, ry), h) * Stretch(m) > 0.02)
-        return false;
+    if (rx != ry && RingError(std::max(rx, ry), std::min(rx, ry), h) * Stretch(m) > 0.02) return false;
+    ring = {r.Left + w / 2, r.Top + hgt / 2, rx, ry, h};
+    return true;
+}
 
+// Whether the ring's inner fill adds to the picture: not where the line leaves no inside, nor
+// where the fill has the line's own colour (the bird's pupil).
+bool InnerShows(const TShape& s, const TRing& ring) {
+    return ring.Rx > ring.H && ring.Ry > ring.H &&
+           !(s.Fill().Kind() == TBrushKind::Solid && s.Fill().Color() == s.Stroke().Color());
+}
+
+bool PaintAsTwoFills(cairo_t* cr, const TMatrix& m, const TShape& s, TDrawKind kind, double opacity) {
+    TRing ring;
+    if (!AsRing(s, kind, m, opacity, ring)) return false;
     thread_local std::vector<TPointD> outline;
     outline.clear();
-    AddEllipseOutline(outline, m, cx, cy, rx + h, ry + h);
-    const std::uint32_t line = PremultipliedPixel(stroke.Color(), opacity);
+    AddEllipseOutline(outline, m, ring.Cx, ring.Cy, ring.Rx + ring.H, ring.Ry + ring.H);
+    const std::uint32_t line = PremultipliedPixel(s.Stroke().Color(), opacity);
     FillOutline(cr, outline, &line);
-    // A fill of the outline's own colour (the bird's pupil) adds nothing to the picture.
-    const bool sameColour = s.Fill().Kind() == TBrushKind::Solid && s.Fill().Color() == stroke.Color();
-    if (rx > h && ry > h && !sameColour) {
+    if (InnerShows(s, ring)) {
         outline.clear();
-        AddEllipseOutline(outline, m, cx, cy, rx - h, ry - h);
-        FillOutline(cr, outline, s.Fill(), {cx - rx, cy - ry, cx + rx, cy + ry}, opacity);
+        AddEllipseOutline(outline, m, ring.Cx, ring.Cy, ring.Rx - ring.H, ring.Ry - ring.H);
+        FillOutline(cr, outline, s.Fill(),
+                    {ring.Cx - ring.Rx, ring.Cy - ring.Ry, ring.Cx + ring.Rx, ring.Cy + ring.Ry}, opacity);
     }
     return true;
 }
@@ -584,9 +599,9 @@ struct TCoverFill {
     std::uint32_t Colour = 0;
 };
 
-// The fills, in painting order, of a shape painted with solid colours only: its fill, and for
-// an opaque ellipse with an opaque outline the two fills of PaintAsTwoFills. False when the
-// shape needs more (a gradient, or a line Cairo must stroke). Without `out`, only the answer.
+// The fills, in painting order, of a shape painted with solid colours only: its fill, or the
+// two fills of a ring. False when the shape needs more (a gradient, or a line Cairo must
+// stroke). Without `out`, only the answer.
 bool CoverFills(const TShape& s, TDrawKind kind, const TMatrix& m, double opacity,
                 std::vector<TCoverFill>* out) {
     if (kind != TDrawKind::Rectangle && kind != TDrawKind::Ellipse && kind != TDrawKind::Circle &&
@@ -595,33 +610,21 @@ bool CoverFills(const TShape& s, TDrawKind kind, const TMatrix& m, double opacit
     const TBrush& fill = s.Fill();
     if (fill.Kind() == TBrushKind::Gradient) return false;
     const TStrokeBrush& stroke = s.Stroke();
-    const bool stroked = stroke.Kind() != TBrushKind::None && stroke.Thickness() > 0;
-    if (!stroked) {
+    if (stroke.Kind() == TBrushKind::None || !(stroke.Thickness() > 0)) {
         if (!out || fill.Kind() != TBrushKind::Solid) return true;
         TCoverFill f{{}, PremultipliedPixel(fill.Color(), opacity)};
         if (!ShapeOutline(s, kind, m, f.Outline).Empty()) out->push_back(std::move(f));
         return true;
     }
-    if ((kind != TDrawKind::Ellipse && kind != TDrawKind::Circle) || opacity != 1) return false;
-    const double h = stroke.Thickness() / 2;
-    if (stroke.Kind() != TBrushKind::Solid || !IsOpaque(stroke.Color()) || fill.Kind() != TBrushKind::Solid ||
-        !IsOpaque(fill.Color()))
-        return false;
-    const TRectF r = s.ShapeRect();
-    const double w = r.Right - r.Left, hgt = r.Bottom - r.Top;
-    if (!(w > 0) || !(hgt > 0)) return true;  // nothing to paint
-    double rx = w / 2, ry = hgt / 2;
-    if (kind == TDrawKind::Circle) rx = ry = std::min(rx, ry);
-    if (rx != ry && RingError(std::max(rx, ry), std::min(rx, ry), h) * Stretch(m) > 0.02) return false;
+    TRing ring;
+    if (!AsRing(s, kind, m, opacity, ring)) return false;
     if (!out) return true;
-    const double cx = r.Left + w / 2, cy = r.Top + hgt / 2;
     TCoverFill line{{}, PremultipliedPixel(stroke.Color(), opacity)};
-    AddEllipseOutline(line.Outline, m, cx, cy, rx + h, ry + h);
+    AddEllipseOutline(line.Outline, m, ring.Cx, ring.Cy, ring.Rx + ring.H, ring.Ry + ring.H);
     out->push_back(std::move(line));
-    // A fill of the outline's own colour (the bird's pupil) adds nothing to the picture.
-    if (rx > h && ry > h && fill.Color() != stroke.Color()) {
+    if (InnerShows(s, ring)) {
         TCoverFill inner{{}, PremultipliedPixel(fill.Color(), opacity)};
-        AddEllipseOutline(inner.Outline, m, cx, cy, rx - h, ry - h);
+        AddEllipseOutline(inner.Outline, m, ring.Cx, ring.Cy, ring.Rx - ring.H, ring.Ry - ring.H);
         out->push_back(std::move(inner));
     }
     return true;

@@ -11,7 +11,8 @@
 //
 // A sprite's fills go through coverage made by TCoverage, which for the small shapes drawn
 // anew every frame costs a fraction of Cairo's scan conversion; Cairo composites gradients
-// through it, solid colours are blended by the same arithmetic, and strokes stay Cairo's.
+// through it, solid colours are blended by the same arithmetic, and strokes stay Cairo's. A
+// shape of solid fills only keeps just its coverage as its sprite (TSprite).
 #pragma once
 
 #include <cairo.h>
