@@ -140,7 +140,13 @@ void TControl::SetAlign(TAlignLayout v) {
 
 void TControl::GeometryChanged() { Repaint(); }
 
-TControl* TControl::ParentControl() const { return dynamic_cast<TControl*>(Parent()); }
+TControl* TControl::ParentControl() const {
+    // Asked for every level of every absolute matrix. The scene's own type descriptions answer
+    // in a few steps along a chain of pointers, where a dynamic_cast that fails (the top
+    // control's parent is the form) compares type names all the way up.
+    TFmxObject* p = Parent();
+    return p && p->TypeInfo().InheritsFrom(StaticTypeInfo()) ? static_cast<TControl*>(p) : nullptr;
+}
 
 void TControl::RequestParentRealign() {
     TFmxObject* p = Parent();
