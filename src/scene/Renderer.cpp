@@ -12,15 +12,24 @@ namespace scene {
 
 namespace {
 
-struct TRegionDeleter {
-    void operator()(cairo_region_t* r) const { cairo_region_destroy(r); }
-};
-using TRegionPtr = std::unique_ptr<cairo_region_t, TRegionDeleter>;
 
 std::int64_t Area(const TBoxI& b) { return b.Empty() ? 0 : std::int64_t{b.Width()} * b.Height(); }
 
 TBoxI Bounds(const TBoxI& a, const TBoxI& b) {
     return {std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
+}
+
+// Appends what of `p` lies outside `e` to `out`: the parts above and below it, then beside it.
+void CutAway(const TBoxI& p, const TBoxI& e, std::vector<TBoxI>& out) {
+    const TBoxI i = p.Intersect(e);
+    if (i.Empty()) {
+        out.push_back(p);
+        return;
+    }
+    if (p.Y0 < i.Y0) out.push_back({p.X0, p.Y0, p.X1, i.Y0});
+    if (i.Y1 < p.Y1) out.push_back({p.X0, i.Y1, p.X1, p.Y1});
+    if (p.X0 < i.X0) out.push_back({p.X0, i.Y0, i.X0, i.Y1});
+    if (i.X1 < p.X1) out.push_back({i.X1, i.Y0, p.X1, i.Y1});
 }
 
 // Damaged pixels as boxes that do not overlap, each drawn again on its own. A box that
@@ -53,18 +62,7 @@ public:
         std::vector<TBoxI> pieces{b}, next;
         for (const TBoxI& e : Boxes_) {
             next.clear();
-            for (const TBoxI& p : pieces) {
-                const TBoxI i = p.Intersect(e);
-                if (i.Empty()) {
-                    next.push_back(p);
-                    continue;
-                }
-                // What of p lies outside e: above and below it, then beside it.
-                if (p.Y0 < i.Y0) next.push_back({p.X0, p.Y0, p.X1, i.Y0});
-                if (i.Y1 < p.Y1) next.push_back({p.X0, i.Y1, p.X1, p.Y1});
-                if (p.X0 < i.X0) next.push_back({p.X0, i.Y0, i.X0, i.Y1});
-                if (i.X1 < p.X1) next.push_back({i.X1, i.Y0, p.X1, i.Y1});
-            }
+            for (const TBoxI& p : pieces) CutAway(p, e, next);
             pieces.swap(next);
         }
         Boxes_.insert(Boxes_.end(), pieces.begin(), pieces.end());
@@ -152,47 +150,61 @@ std::vector<TBoxI> Damage(const std::vector<TDrawItem>& before, const std::vecto
     return damage.Boxes();
 }
 
-cairo_rectangle_int_t CairoRect(const TBoxI& b) { return {b.X0, b.Y0, b.Width(), b.Height()}; }
-
-void AddRegionPath(cairo_t* cr, const cairo_region_t* region) {
-    const int n = cairo_region_num_rectangles(region);
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(region, i, &r);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+// The part of a box not under any of `covers`, as boxes that do not overlap, appended to
+// `out`; `scratch` is working space.
+void Uncovered(const TBoxI& box, const std::vector<TBoxI>& covers, std::vector<TBoxI>& out,
+               std::vector<TBoxI>& scratch) {
+    const std::size_t start = out.size();
+    out.push_back(box);
+    for (const TBoxI& c : covers) {
+        scratch.clear();
+        for (std::size_t k = start; k < out.size(); ++k) CutAway(out[k], c, scratch);
+        out.resize(start);
+        out.insert(out.end(), scratch.begin(), scratch.end());
+        if (out.size() == start) return;
     }
 }
 
-// Runs `f` on every rectangle of a region, as a TBoxI.
-template <class F>
-void ForEachBox(const cairo_region_t* region, F&& f) {
-    const int n = cairo_region_num_rectangles(region);
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(region, i, &r);
-        f(TBoxI{r.x, r.y, r.x + r.width, r.y + r.height});
+// A cairo context on the frame, made when first needed: compositing writes the frame's pixels
+// itself, and only painting straight onto the frame draws with Cairo.
+class TLazyContext {
+public:
+    explicit TLazyContext(cairo_surface_t* target) : Target_(target) {}
+    ~TLazyContext() {
+        if (Cr_) cairo_destroy(Cr_);
     }
-}
+    TLazyContext(const TLazyContext&) = delete;
+    TLazyContext& operator=(const TLazyContext&) = delete;
+    cairo_surface_t* Target() const { return Target_; }
+    cairo_t* Get() {
+        if (!Cr_) Cr_ = cairo_create(Target_);
+        return Cr_;
+    }
 
-// Composites an image (or sprite) placed with its top left corner at (x, y) through the part
-// of `region` it covers, straight into the pixels of the frame behind `cr`.
+private:
+    cairo_surface_t* Target_;
+    cairo_t* Cr_ = nullptr;
+};
+
+// Composites an image (or sprite) placed with its top left corner at (x, y) through the boxes
+// [first, last) it covers, straight into the pixels of `target`.
 template <class TImage>
-void CompositeImage(cairo_t* cr, const TImage& image, int x, int y, const cairo_region_t* region) {
-    cairo_surface_t* target = cairo_get_target(cr);
+void CompositeImage(cairo_surface_t* target, const TImage& image, int x, int y, const TBoxI* first,
+                    const TBoxI* last) {
     cairo_surface_flush(target);
-    ForEachBox(region, [&](const TBoxI& b) {
-        image.CompositeOver(target, x, y, b);
-        cairo_surface_mark_dirty_rectangle(target, b.X0, b.Y0, b.Width(), b.Height());
-    });
+    for (; first != last; ++first) {
+        image.CompositeOver(target, x, y, *first);
+        cairo_surface_mark_dirty_rectangle(target, first->X0, first->Y0, first->Width(), first->Height());
+    }
 }
 
-// Fills a region with the form's background colour.
-void PaintBackground(cairo_t* cr, const cairo_region_t* region) {
+// Fills boxes with the form's background colour.
+void PaintBackground(cairo_t* cr, const std::vector<TBoxI>& boxes) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ((FormBackground >> 16) & 0xFF) / 255.0,
                          ((FormBackground >> 8) & 0xFF) / 255.0, (FormBackground & 0xFF) / 255.0);
-    AddRegionPath(cr, region);
+    for (const TBoxI& b : boxes) cairo_rectangle(cr, b.X0, b.Y0, b.Width(), b.Height());
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -207,52 +219,61 @@ using TTextSpriteSource = std::function<const TRowImage&(const TDrawItem&)>;
 // are composited pixel by pixel, each exactly as Cairo would; direct painting goes through one whole-pixel rectangle of
 // clip at a time, which Cairo honours exactly. Text comes from `textSprite` when given, and is
 // painted straight onto the frame otherwise.
-void Compose(cairo_t* cr, const TBoxI& area, const std::vector<TDrawItem>& items,
+void Compose(TLazyContext& cr, const TBoxI& area, const std::vector<TDrawItem>& items,
              std::size_t first, const TRowImage* background, const TSpriteSource& sprite,
              const TTextSpriteSource* textSprite, bool cull, std::vector<bool>* painted = nullptr) {
-    std::vector<TRegionPtr> visible(items.size());
-    TRegionPtr covered(cairo_region_create());
+    // The visible parts of every control, as runs of `parts`, found from the top down.
+    thread_local std::vector<TBoxI> parts, covers, scratch;
+    thread_local std::vector<std::pair<std::size_t, std::size_t>> visible;
+    parts.clear();
+    covers.clear();
+    visible.assign(items.size(), {0, 0});
     for (std::size_t i = items.size(); i-- > first;) {
         const TDrawItem& item = items[i];
         const TBoxI inside = item.Box.Intersect(area);
         if (inside.Empty()) continue;
-        const cairo_rectangle_int_t box = CairoRect(inside);
-        TRegionPtr part(cairo_region_create_rectangle(&box));
-        if (cull) cairo_region_subtract(part.get(), covered.get());
-        if (!cairo_region_is_empty(part.get())) visible[i] = std::move(part);
+        const std::size_t start = parts.size();
+        if (cull)
+            Uncovered(inside, covers, parts, scratch);
+        else
+            parts.push_back(inside);
+        visible[i] = {start, parts.size()};
         if (cull && !item.Opaque.Empty()) {
-            const cairo_rectangle_int_t opaque = CairoRect(item.Opaque.Intersect(area));
-            if (opaque.width > 0 && opaque.height > 0)
-                cairo_region_union_rectangle(covered.get(), &opaque);
+            const TBoxI opaque = item.Opaque.Intersect(area);
+            if (!opaque.Empty()) covers.push_back(opaque);
         }
     }
 
-    const cairo_rectangle_int_t whole = CairoRect(area);
-    TRegionPtr uncovered(cairo_region_create_rectangle(&whole));
-    cairo_region_subtract(uncovered.get(), covered.get());
-
-    if (background)
-        CompositeImage(cr, *background, 0, 0, uncovered.get());
-    else
-        PaintBackground(cr, uncovered.get());
+    const std::size_t background0 = parts.size();
+    Uncovered(area, covers, parts, scratch);
+    cairo_surface_t* target = cr.Target();
+    if (background) {
+        CompositeImage(target, *background, 0, 0, parts.data() + background0, parts.data() + parts.size());
+    } else {
+        const std::vector<TBoxI> boxes(parts.begin() + static_cast<std::ptrdiff_t>(background0), parts.end());
+        if (!boxes.empty()) PaintBackground(cr.Get(), boxes);
+    }
 
     for (std::size_t i = first; i < items.size(); ++i) {
-        const cairo_region_t* part = visible[i].get();
-        if (!part) continue;
+        const auto [from, to] = visible[i];
+        if (from == to) continue;
+        const TBoxI* part = parts.data() + from;
+        const TBoxI* partEnd = parts.data() + to;
         const TDrawItem& item = items[i];
         if (painted) (*painted)[i] = true;
-        if (item.Sprite) CompositeImage(cr, sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0, part);
+        if (item.Sprite) CompositeImage(target, sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0, part, partEnd);
         const bool directText = item.Text && !textSprite;
         if ((!item.Sprite && item.Kind != TDrawKind::Label) || directText)
-            ForEachBox(part, [&](const TBoxI& b) {
-                cairo_save(cr);
-                cairo_rectangle(cr, b.X0, b.Y0, b.Width(), b.Height());
-                cairo_clip(cr);
-                PaintDirect(cr, item, directText);
-                cairo_restore(cr);
-            });
+            for (const TBoxI* b = part; b != partEnd; ++b) {
+                cairo_t* c = cr.Get();
+                cairo_save(c);
+                cairo_rectangle(c, b->X0, b->Y0, b->Width(), b->Height());
+                cairo_clip(c);
+                PaintDirect(c, item, directText);
+                cairo_restore(c);
+            }
         if (item.Text && textSprite)
-            CompositeImage(cr, (*textSprite)(item), item.TextBox.X0, item.TextBox.Y0, part);
+            CompositeImage(target, (*textSprite)(item), item.TextBox.X0, item.TextBox.Y0, part, partEnd);
     }
 }
 
@@ -341,13 +362,13 @@ void TRenderer::UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool 
     const TTextSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
         return TextSprite(item);
     };
-    cairo_t* cr = cairo_create(surface.get());
+    TLazyContext cr(surface.get());
     Compose(cr, FrameBox(Size_), Cache_.Items, 0, nullptr,
             [this](const TDrawItem& item) -> const TSprite& {
                 return Sprites_.Get(item, Stats_.SpritesPainted);
             },
             &texts, true);
-    cairo_destroy(cr);
+    cairo_surface_flush(surface.get());
     Cache_.Image = TRowImage(surface.get());
 }
 
@@ -459,7 +480,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
             for (const TLayeredArea& a : layered) rest.push_back(a.Area);
         }
 
-        cairo_t* cr = cairo_create(Back_.get());
+        TLazyContext cr(Back_.get());
         for (const TBoxI& box : rest) {
             // A tall box is composed a band at a time, so that the rows the background fills
             // are still in the cache when the sprites over them come; whole, the box of a column
@@ -476,7 +497,6 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
             out.push_back({box.X0, box.Y0, box.Width(), box.Height()});
             Stats_.DamagedPixels += Area(box);
         }
-        cairo_destroy(cr);
         cairo_surface_flush(Back_.get());
         Stats_.Painted = static_cast<std::size_t>(std::count(painted.begin(), painted.end(), true));
     }
@@ -494,11 +514,10 @@ void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) co
             return *texts.back();
         });
     std::deque<TSprite> sprites;
-    cairo_t* cr = cairo_create(target);
+    TLazyContext cr(target);
     Compose(cr, FrameBox(size), items, 0, nullptr,
             [&sprites](const TDrawItem& item) -> const TSprite& { return sprites.emplace_back(PaintSprite(item)); },
             nullptr, false);
-    cairo_destroy(cr);
     cairo_surface_flush(target);
 }
 
