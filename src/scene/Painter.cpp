@@ -314,53 +314,82 @@ void AddEllipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
     cairo_restore(cr);
 }
 
-// Adds the shape's outline to the path and returns its filled area; empty when the shape
-// has no outline.
-TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
+// The outline of a shape's fill in its own coordinates: a rectangle, or an arc of the ellipse
+// with centre (Cx, Cy) and radii Rx, Ry from angle A0 turning by Sweep (radians), closed
+// through the centre unless Whole. Area is what its brush spans; empty when the shape has no
+// outline.
+struct TShapeGeometry {
+    bool Rectangle = false;
+    TRectD Area;
+    double Cx = 0, Cy = 0, Rx = 0, Ry = 0;
+    double A0 = 0, Sweep = 0;
+    bool Whole = true;
+};
+
+TShapeGeometry GeometryOf(const TShape& s, TDrawKind kind) {
     const TRectF r = s.ShapeRect();
     const TRectD rect{r.Left, r.Top, r.Right, r.Bottom};
     const double w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
-    if (!(w > 0) || !(h > 0)) return {};
+    TShapeGeometry g;
+    if (!(w > 0) || !(h > 0)) return g;
+    g.Cx = rect.Left + w / 2;
+    g.Cy = rect.Top + h / 2;
+    g.Rx = w / 2;
+    g.Ry = h / 2;
+    g.Sweep = 2 * std::numbers::pi;
     switch (kind) {
         case TDrawKind::Rectangle:
-            cairo_rectangle(cr, rect.Left, rect.Top, w, h);
-            return rect;
+            g.Rectangle = true;
+            g.Area = rect;
+            return g;
         case TDrawKind::Ellipse:
-            AddEllipse(cr, rect.Left + w / 2, rect.Top + h / 2, w / 2, h / 2);
-            return rect;
-        case TDrawKind::Circle: {
-            const double d = std::min(w, h);
-            const double cx = rect.Left + w / 2, cy = rect.Top + h / 2;
-            AddEllipse(cr, cx, cy, d / 2, d / 2);
-            return {cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2};
-        }
+            g.Area = rect;
+            return g;
+        case TDrawKind::Circle:
+            g.Rx = g.Ry = std::min(w, h) / 2;
+            g.Area = {g.Cx - g.Rx, g.Cy - g.Ry, g.Cx + g.Rx, g.Cy + g.Ry};
+            return g;
         case TDrawKind::Pie: {
             const auto& pie = static_cast<const TPie&>(s);
             const double sweep = pie.Sweep();
-            if (!(sweep != 0) || std::isnan(sweep)) return {};
+            if (!(sweep != 0) || std::isnan(sweep)) return g;
             float cx, cy, rx, ry;
             pie.ArcGeometry(cx, cy, rx, ry);
-            if (!(rx > 0) || !(ry > 0)) return {};
-            if (std::fabs(sweep) >= 360) {
-                AddEllipse(cr, cx, cy, rx, ry);
-                return rect;
+            if (!(rx > 0) || !(ry > 0)) return g;
+            g = {false, rect, cx, cy, rx, ry, 0, g.Sweep, true};
+            if (std::fabs(sweep) < 360) {
+                g.Whole = false;
+                g.A0 = static_cast<double>(pie.StartAngle()) * std::numbers::pi / 180;
+                g.Sweep = sweep * std::numbers::pi / 180;
             }
-            const double a0 = static_cast<double>(pie.StartAngle()) * std::numbers::pi / 180;
-            const double a1 = a0 + sweep * std::numbers::pi / 180;
-            cairo_save(cr);
-            cairo_translate(cr, cx, cy);
-            cairo_scale(cr, rx, ry);
-            cairo_move_to(cr, 0, 0);
-            if (sweep > 0) cairo_arc(cr, 0, 0, 1, a0, a1);
-            else cairo_arc_negative(cr, 0, 0, 1, a0, a1);
-            cairo_close_path(cr);
-            cairo_restore(cr);
-            return rect;
+            return g;
         }
         case TDrawKind::Label:
         case TDrawKind::Button: break;
     }
-    return {};
+    return g;
+}
+
+// Adds the shape's outline to the path and returns its filled area; empty when the shape
+// has no outline.
+TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
+    const TShapeGeometry g = GeometryOf(s, kind);
+    if (g.Area.Empty()) return {};
+    if (g.Rectangle) {
+        cairo_rectangle(cr, g.Area.Left, g.Area.Top, g.Area.Right - g.Area.Left, g.Area.Bottom - g.Area.Top);
+    } else if (g.Whole) {
+        AddEllipse(cr, g.Cx, g.Cy, g.Rx, g.Ry);
+    } else {
+        cairo_save(cr);
+        cairo_translate(cr, g.Cx, g.Cy);
+        cairo_scale(cr, g.Rx, g.Ry);
+        cairo_move_to(cr, 0, 0);
+        if (g.Sweep > 0) cairo_arc(cr, 0, 0, 1, g.A0, g.A0 + g.Sweep);
+        else cairo_arc_negative(cr, 0, 0, 1, g.A0, g.A0 + g.Sweep);
+        cairo_close_path(cr);
+        cairo_restore(cr);
+    }
+    return g.Area;
 }
 
 // ---- Fills through exact coverage ------------------------------------------------------------
@@ -420,51 +449,25 @@ void AddEllipseOutline(std::vector<TPointD>& out, const TMatrix& m, double cx, d
 // The outline of a shape's fill in pixels, through m, and the area its brush spans; empty
 // when the shape has no outline.
 TRectD ShapeOutline(const TShape& s, TDrawKind kind, const TMatrix& m, std::vector<TPointD>& out) {
-    const TRectF r = s.ShapeRect();
-    const TRectD rect{r.Left, r.Top, r.Right, r.Bottom};
-    const double w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
-    if (!(w > 0) || !(h > 0)) return {};
-    switch (kind) {
-        case TDrawKind::Rectangle:
-        {
-            const double xs[4] = {rect.Left, rect.Right, rect.Right, rect.Left};
-            const double ys[4] = {rect.Top, rect.Top, rect.Bottom, rect.Bottom};
-            for (int i = 0; i < 4; ++i) {
-                TPointD p;
-                m.Map(xs[i], ys[i], p.X, p.Y);
-                out.push_back(p);
-            }
-            return rect;
+    const TShapeGeometry g = GeometryOf(s, kind);
+    if (g.Area.Empty()) return {};
+    if (g.Rectangle) {
+        const double xs[4] = {g.Area.Left, g.Area.Right, g.Area.Right, g.Area.Left};
+        const double ys[4] = {g.Area.Top, g.Area.Top, g.Area.Bottom, g.Area.Bottom};
+        for (int i = 0; i < 4; ++i) {
+            TPointD p;
+            m.Map(xs[i], ys[i], p.X, p.Y);
+            out.push_back(p);
         }
-        case TDrawKind::Ellipse:
-            AddEllipseOutline(out, m, rect.Left + w / 2, rect.Top + h / 2, w / 2, h / 2);
-            return rect;
-        case TDrawKind::Circle: {
-            const double d = std::min(w, h);
-            const double cx = rect.Left + w / 2, cy = rect.Top + h / 2;
-            AddEllipseOutline(out, m, cx, cy, d / 2, d / 2);
-            return {cx - d / 2, cy - d / 2, cx + d / 2, cy + d / 2};
-        }
-        case TDrawKind::Pie: {
-            const auto& pie = static_cast<const TPie&>(s);
-            const double sweep = pie.Sweep();
-            if (!(sweep != 0) || std::isnan(sweep)) return {};
-            float cx, cy, rx, ry;
-            pie.ArcGeometry(cx, cy, rx, ry);
-            if (!(rx > 0) || !(ry > 0)) return {};
-            if (std::fabs(sweep) < 360) {
-                TPointD centre;
-                m.Map(cx, cy, centre.X, centre.Y);
-                out.push_back(centre);
-            }
-            AddArc(out, m, cx, cy, rx, ry, static_cast<double>(pie.StartAngle()) * std::numbers::pi / 180,
-                   sweep * std::numbers::pi / 180);
-            return rect;
-        }
-        case TDrawKind::Label:
-        case TDrawKind::Button: break;
+        return g.Area;
     }
-    return {};
+    if (!g.Whole) {
+        TPointD centre;
+        m.Map(g.Cx, g.Cy, centre.X, centre.Y);
+        out.push_back(centre);
+    }
+    AddArc(out, m, g.Cx, g.Cy, g.Rx, g.Ry, g.A0, g.Sweep);
+    return g.Area;
 }
 
 // Paints through the exact coverage of `outline` (pixels of the target of `cr`, an image
