@@ -12,7 +12,6 @@ namespace scene {
 
 namespace {
 
-
 std::int64_t Area(const TBoxI& b) { return b.Empty() ? 0 : std::int64_t{b.Width()} * b.Height(); }
 
 TBoxI Bounds(const TBoxI& a, const TBoxI& b) {
