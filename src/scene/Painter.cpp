@@ -229,21 +229,17 @@ void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const T
                 item.Box = TouchedPixels(device, extent, 2).Intersect(frame);
                 if (!opaque.Empty()) item.Opaque = CoveredPixels(device, opaque, 0, 0).Intersect(frame);
             } else {
-                // A rectangle's fill is its exact coverage, which reaches no pixel outside the
-                // rectangle and covers every pixel inside it whole; Cairo's strokes and curves
-                // are given a pixel more all round.
-                const bool exact = *kind == TDrawKind::Rectangle;
+                // A rectangle without a line is its fill's exact coverage, which reaches no
+                // pixel outside it and covers every pixel inside it whole; curves and Cairo's
+                // lines are given a pixel more all round.
+                const bool exact = *kind == TDrawKind::Rectangle && shape->Stroke().Kind() == TBrushKind::None;
                 PlaceSprite(device, extent, exact ? 0 : 1, frame, item.SpriteBox, item.SpriteMatrix);
                 item.Covered = shape && CoverFills(*shape, *kind, item.SpriteMatrix, op, nullptr);
                 item.Box = item.SpriteBox.Intersect(frame);
-                if (!opaque.Empty()) {
-                    const bool stroked = shape->Stroke().Kind() != TBrushKind::None && shape->Stroke().Thickness() > 0;
-                    item.Opaque = (exact && !stroked ? InsidePixels(item.SpriteMatrix, opaque, item.SpriteBox.X0,
-                                                                    item.SpriteBox.Y0)
-                                                     : CoveredPixels(item.SpriteMatrix, opaque, item.SpriteBox.X0,
-                                                                     item.SpriteBox.Y0))
+                if (!opaque.Empty())
+                    item.Opaque = (exact ? InsidePixels(item.SpriteMatrix, opaque, item.SpriteBox.X0, item.SpriteBox.Y0)
+                                         : CoveredPixels(item.SpriteMatrix, opaque, item.SpriteBox.X0, item.SpriteBox.Y0))
                                       .Intersect(frame);
-                }
             }
             // The text's sprite reaches as far beyond its ink as the control's box does.
             if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, item.TextBox, item.TextMatrix);
