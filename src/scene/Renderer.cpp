@@ -197,13 +197,13 @@ void CompositeImage(cairo_surface_t* target, const TImage& image, int x, int y, 
     }
 }
 
-// Fills boxes with the form's background colour.
-void PaintBackground(cairo_t* cr, const std::vector<TBoxI>& boxes) {
+// Fills the boxes [first, last) with the form's background colour.
+void PaintBackground(cairo_t* cr, const TBoxI* first, const TBoxI* last) {
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ((FormBackground >> 16) & 0xFF) / 255.0,
                          ((FormBackground >> 8) & 0xFF) / 255.0, (FormBackground & 0xFF) / 255.0);
-    for (const TBoxI& b : boxes) cairo_rectangle(cr, b.X0, b.Y0, b.Width(), b.Height());
+    for (; first != last; ++first) cairo_rectangle(cr, first->X0, first->Y0, first->Width(), first->Height());
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -246,12 +246,12 @@ void Compose(TLazyContext& cr, const TBoxI& area, const std::vector<TDrawItem>& 
     const std::size_t background0 = parts.size();
     Uncovered(area, covers, parts, scratch);
     cairo_surface_t* target = cr.Target();
-    if (background) {
-        CompositeImage(target, *background, 0, 0, parts.data() + background0, parts.data() + parts.size());
-    } else {
-        const std::vector<TBoxI> boxes(parts.begin() + static_cast<std::ptrdiff_t>(background0), parts.end());
-        if (!boxes.empty()) PaintBackground(cr.Get(), boxes);
-    }
+    const TBoxI* uncovered = parts.data() + background0;
+    const TBoxI* uncoveredEnd = parts.data() + parts.size();
+    if (background)
+        CompositeImage(target, *background, 0, 0, uncovered, uncoveredEnd);
+    else if (uncovered != uncoveredEnd)
+        PaintBackground(cr.Get(), uncovered, uncoveredEnd);
 
     for (std::size_t i = first; i < items.size(); ++i) {
         const auto [from, to] = visible[i];
