@@ -65,7 +65,12 @@ void TAniThread::AddAnimation(TAnimation* ani) {
 
 void TAniThread::RemoveAnimation(TAnimation* ani) {
     const auto it = std::find(List_.begin(), List_.end(), ani);
-    if (it != List_.end()) List_.erase(it);
+    if (it != List_.end()) {
+        // One registered before the animation being visited moves that one, and the rest of
+        // the visit, down a place. Any other removal leaves the visit's place as it is.
+        if (it - List_.begin() < Visit_) --Visit_;
+        List_.erase(it);
+    }
     UpdateEnabled();
 }
 
@@ -81,15 +86,11 @@ void TAniThread::Step() {
     const auto time = static_cast<float>(now);
     const auto delta = static_cast<float>(DeltaTime_);
     // Last registered first. Handlers may add and remove animations meanwhile: one added is
-    // appended behind the visit and waits for the next step; after a removal the index is
-    // pulled back inside the list.
-    auto i = static_cast<std::ptrdiff_t>(List_.size()) - 1;
-    while (i >= 0) {
-        TAnimation* ani = List_[static_cast<std::size_t>(i)];
+    // appended behind the visit and waits for the next step; RemoveAnimation keeps Visit_ on
+    // the animation being visited.
+    for (Visit_ = static_cast<std::ptrdiff_t>(List_.size()) - 1; Visit_ >= 0; --Visit_) {
+        TAnimation* ani = List_[static_cast<std::size_t>(Visit_)];
         if (ani->Running()) ani->ProcessTick(time, delta);
-        --i;
-        const auto count = static_cast<std::ptrdiff_t>(List_.size());
-        if (i >= count) i = count - 1;
     }
 
     // The period follows the frame-rate setting; the timer is made anew only when

@@ -28,10 +28,12 @@ public:
     // the timer was off, the last time is first set to now, so the next step measures from
     // this registration.
     void AddAnimation(TAnimation* ani);
-    // Nothing when `ani` is not registered.
+    // Nothing when `ani` is not registered. Safe inside a step: the visit goes on with the
+    // animation registered before the one it was at, and visits nothing twice.
     void RemoveAnimation(TAnimation* ani);
 
-    // One step; each expiry of the timer performs one.
+    // One step; each expiry of the timer performs one. Visits every running animation, last
+    // registered first. An animation registered during the step waits for the next one.
     void Step();
 
     // Whether the periodic timer is on: exactly while something is registered, unless the
@@ -65,6 +67,8 @@ private:
     std::uint32_t Interval_;
     double Time_ = 0;
     double DeltaTime_ = 0;
+    // During a step, the index of the animation being visited; -1 outside a step.
+    std::ptrdiff_t Visit_ = -1;
 };
 
 // The process's clock, created with the installed timer service at the first call:

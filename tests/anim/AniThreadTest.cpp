@@ -14,7 +14,7 @@ void PrintTo(const TIntervalCase& c, std::ostream* os) { *os << c.FrameRate << "
 
 class IntervalTest : public ::testing::TestWithParam<TIntervalCase> {};
 
-TEST_P(IntervalTest, FollowsRuleA2) {
+TEST_P(IntervalTest, IsWholeTensOfMillisecondsBetweenFiveAndOneHundredFps) {
     EXPECT_EQ(anim::TAniThread::IntervalFor(GetParam().FrameRate), GetParam().Expected);
 }
 
@@ -221,6 +221,45 @@ TEST_F(ClockTest, HandlerRemovingSeveralAnimationsKeepsTheVisitInsideTheList) {
     EXPECT_EQ(Log, (std::vector<std::string>{"C:process", "C:finish", "B:finish", "A:finish"}));
     EXPECT_FALSE(Timers.HasTimer());
 }
+
+// A handler of the last animation stops others registered before it: the visit goes on from
+// the right place, so nothing is processed twice and nothing still running is skipped.
+struct TRemovalCase {
+    const char* Name;
+    std::vector<int> Stopped;  // by the last animation's OnProcess, in this order
+    std::vector<std::string> Expected;
+};
+void PrintTo(const TRemovalCase& c, std::ostream* os) { *os << c.Name; }
+
+class VisitTest : public AnimFixture, public ::testing::WithParamInterface<TRemovalCase> {};
+
+TEST_P(VisitTest, RemovalDuringAStepVisitsEachRemainingAnimationOnce) {
+    std::vector<anim::TFloatAnimation*> anis;
+    for (const char* name : {"A", "B", "C", "D"}) anis.push_back(Logged(Linear(name), name));
+    for (auto* a : anis) a->Start();
+    anis[3]->OnProcess.Fn = [&](scene::TFmxObject*) {
+        Log.push_back("D:process");
+        for (int i : GetParam().Stopped) anis[static_cast<std::size_t>(i)]->StopAtCurrent();
+    };
+    Log.clear();
+    Step();
+    EXPECT_EQ(Log, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Removals, VisitTest,
+    ::testing::Values(
+        TRemovalCase{"first", {0}, {"D:process", "A:finish", "C:process", "B:process"}},
+        TRemovalCase{"next", {2}, {"D:process", "C:finish", "B:process", "A:process"}},
+        TRemovalCase{"first and next", {0, 2}, {"D:process", "A:finish", "C:finish", "B:process"}},
+        TRemovalCase{"itself and first", {3, 0}, {"D:process", "D:finish", "A:finish", "C:process",
+                                                  "B:process"}}),
+    [](const ::testing::TestParamInfo<TRemovalCase>& param) {
+        std::string name = param.param.Name;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 TEST_F(ClockTest, DestroyingARunningAnimationUnregistersIt) {
     auto* pie = Make<scene::TPie>(&Owner, "Pie");
