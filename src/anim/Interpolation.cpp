@@ -6,9 +6,7 @@
 namespace anim {
 
 const std::vector<std::string>& InterpolationTypeNames() {
-    static const std::vector<std::string> names{
-        "Linear",      "Quadratic", "Cubic",   "Quartic", "Quintic", "Sinusoidal",
-        "Exponential", "Circular",  "Elastic", "Back",    "Bounce"};
+    static const std::vector<std::string> names{"Linear", "Sinusoidal"};
     return names;
 }
 
@@ -21,7 +19,7 @@ float NormalizedProgress(TInterpolationType interpolation, TAnimationType type, 
                          float duration) {
     if (duration <= 0) return 0;
     const float tau = time / duration;
-    if (interpolation != TInterpolationType::Sinusoidal) return tau;
+    if (interpolation == TInterpolationType::Linear) return tau;
     constexpr double pi = std::numbers::pi;
     switch (type) {
         case TAnimationType::In:

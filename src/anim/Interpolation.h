@@ -8,22 +8,9 @@
 
 namespace anim {
 
-// The platform's easing curves, in its order. Only Linear and Sinusoidal are computed; the
-// others are accepted by the layout reader but behave as Linear, since no animation of the
-// game uses them.
-enum class TInterpolationType {
-    Linear,
-    Quadratic,
-    Cubic,
-    Quartic,
-    Quintic,
-    Sinusoidal,
-    Exponential,
-    Circular,
-    Elastic,
-    Back,
-    Bounce
-};
+// The easing curves the animations compute. A layout that names any other curve is refused
+// by the layout reader, rather than run as some curve it did not ask for.
+enum class TInterpolationType { Linear, Sinusoidal };
 
 // Which end of the curve is eased; Linear ignores it.
 enum class TAnimationType { In, Out, InOut };

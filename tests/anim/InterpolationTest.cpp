@@ -26,7 +26,7 @@ void PrintTo(const TProgressCase& c, std::ostream* os) {
 
 class ProgressTest : public ::testing::TestWithParam<TProgressCase> {};
 
-TEST_P(ProgressTest, MatchesRuleE1) {
+TEST_P(ProgressTest, FollowsItsCurve) {
     const auto& c = GetParam();
     EXPECT_FLOAT_EQ(anim::NormalizedProgress(c.Interpolation, c.Type, c.Time, c.Duration),
                     c.Expected);
@@ -54,10 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         TProgressCase{Sin, Out, 0.2f, 0.2f, 1},
         // Sinusoidal InOut: (1 - cos(pi tau)) / 2.
         TProgressCase{Sin, InOut, 0, 0.2f, 0}, TProgressCase{Sin, InOut, 0.05f, 0.2f, 0.14644661f},
-        TProgressCase{Sin, InOut, 0.1f, 0.2f, 0.5f}, TProgressCase{Sin, InOut, 0.2f, 0.2f, 1},
-        // The curves the game does not use behave as Linear.
-        TProgressCase{TInterpolationType::Quadratic, In, 0.05f, 0.2f, 0.25f},
-        TProgressCase{TInterpolationType::Bounce, InOut, 0.15f, 0.2f, 0.75f}));
+        TProgressCase{Sin, InOut, 0.1f, 0.2f, 0.5f}, TProgressCase{Sin, InOut, 0.2f, 0.2f, 1}));
 
 TEST(ProgressTest, SinusoidalEndsAreExact) {
     for (auto type : {In, Out, InOut}) {

@@ -218,12 +218,10 @@ TEST(PublishedColourTest, ColourAnimationValuesAreColours) {
     EXPECT_EQ(info.Name(), "TColorAnimation");
 }
 
-TEST(PublishedEnumTest, EnumerationsCarryThePlatformNames) {
+TEST(PublishedEnumTest, EnumerationsCarryTheStoredNames) {
     const auto& info = anim::TFloatAnimation::StaticTypeInfo();
     EXPECT_EQ(info.Find("Interpolation")->Names,
-              (std::vector<std::string>{"Linear", "Quadratic", "Cubic", "Quartic", "Quintic",
-                                        "Sinusoidal", "Exponential", "Circular", "Elastic", "Back",
-                                        "Bounce"}));
+              (std::vector<std::string>{"Linear", "Sinusoidal"}));
     EXPECT_EQ(info.Find("AnimationType")->Names, (std::vector<std::string>{"In", "Out", "InOut"}));
 }
 
@@ -235,7 +233,7 @@ TEST(PublishedSetTest, SettingsAreSetByName) {
     set("Duration", 0.200000002980232200f);
     set("PropertyName", std::string("EndAngle"));
     set("StartValue", -90.0f);
-    set("Interpolation", scene::TEnumValue{5});
+    set("Interpolation", scene::TEnumValue{1});
     set("AnimationType", scene::TEnumValue{2});
     set("Loop", true);
     EXPECT_EQ(a.Duration(), 0.2f);
@@ -381,6 +379,26 @@ TEST_F(ClassTest, StoredLayoutSetsEverySettingByName) {
     for (int i = 0; i < 20; ++i) Step();
     EXPECT_EQ(sky->Fill().Color(), 0xFFE0E0E0u);
     EXPECT_FALSE(Timers.HasTimer());
+}
+
+TEST_F(ClassTest, StoredLayoutNamingACurveNotComputedIsRefused) {
+    anim::RegisterAnimationClasses();
+    for (const char* curve : {"Bounce", "Quadratic", "Elastic"}) {
+        SCOPED_TRACE(curve);
+        TTestForm form;
+        std::string text = LayoutWith("False");
+        text.replace(text.find("Interpolation = Sinusoidal"), 26,
+                     std::string("Interpolation = ") + curve);
+        try {
+            form.CreateFromLayout({"TEST", text}, {});
+            ADD_FAILURE() << "the layout loaded";
+        } catch (const scene::ELayoutError& e) {
+            EXPECT_EQ(e.Line(), 10);
+            EXPECT_NE(std::string(e.what()).find(std::string("unknown value '") + curve + "'"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST_F(ClassTest, EnabledAnimationStartsWhenLoadingCompletes) {

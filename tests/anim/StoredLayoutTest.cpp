@@ -1,7 +1,7 @@
 // The four animations of the game's stored layout resolve on their parents and run. The
 // layout is read into a stand-in for the game's form that publishes the five handlers the
-// layout binds; the stand-ins of the two animation handlers do what Parts 1.4 and 1.5 need of
-// them here (count ticks; narrow the wing and start the fall).
+// layout binds; the stand-ins of the two animation handlers do what the game's frame tick and
+// flight need of them here (count ticks; narrow the wing and start the fall).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
