@@ -208,15 +208,26 @@ bool TControl::PointInObjectLocal(float x, float y) const {
 }
 
 TControl* TControl::ObjectAtPoint(TPointF absolute, TPointF* local) {
+    double x = absolute.X, y = absolute.Y;
+    if (const TControl* parent = ParentControl()) {
+        TMatrix inv;
+        if (!parent->AbsoluteMatrix().Invert(inv)) return nullptr;
+        inv.Map(absolute.X, absolute.Y, x, y);
+    }
+    return ObjectAtParentPoint(x, y, local);
+}
+
+TControl* TControl::ObjectAtParentPoint(double px, double py, TPointF* local) {
     if (!Visible_ || !Enabled_) return nullptr;
+    // A control scaled to nothing shows nothing, and nothing inside it can be hit.
+    TMatrix inv;
+    if (!LocalMatrix().Invert(inv)) return nullptr;
+    double x, y;
+    inv.Map(px, py, x, y);
     for (std::size_t i = ChildrenCount(); i-- > 0;)
         if (auto* c = dynamic_cast<TControl*>(Children(i)))
-            if (TControl* hit = c->ObjectAtPoint(absolute, local)) return hit;
+            if (TControl* hit = c->ObjectAtParentPoint(x, y, local)) return hit;
     if (!HitTest_) return nullptr;
-    TMatrix inv;
-    if (!AbsoluteMatrix().Invert(inv)) return nullptr;
-    double x, y;
-    inv.Map(absolute.X, absolute.Y, x, y);
     if (!PointInObjectLocal(static_cast<float>(x), static_cast<float>(y))) return nullptr;
     if (local) *local = {static_cast<float>(x), static_cast<float>(y)};
     return this;

@@ -139,7 +139,8 @@ public:
     // Whether the local point lies in the control's own shape (its rectangle by default).
     virtual bool PointInObjectLocal(float x, float y) const;
     // The topmost hit-testable control at an absolute point: children last to first, depth
-    // first, invisible or disabled controls skipped with their children. `local` receives
+    // first, invisible or disabled controls skipped with their children. The point is taken
+    // down the tree a level at a time, through each control's own matrix. `local` receives
     // the point in the found control's coordinates.
     TControl* ObjectAtPoint(TPointF absolute, TPointF* local = nullptr);
 
@@ -162,6 +163,9 @@ protected:
     void RequestParentRealign();
 
 private:
+    friend class TForm;
+    // ObjectAtPoint for a point in the coordinates of this control's parent.
+    TControl* ObjectAtParentPoint(double x, double y, TPointF* local);
     void GeometryChanged();
 
     TPosition Position_;

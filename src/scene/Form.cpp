@@ -110,7 +110,7 @@ void TForm::CreateFromLayout(const TLayoutResource& layout,
 TControl* TForm::ObjectAtPoint(TPointF p, TPointF* local) {
     for (std::size_t i = ChildrenCount(); i-- > 0;)
         if (auto* c = dynamic_cast<TControl*>(Children(i)))
-            if (TControl* hit = c->ObjectAtPoint(p, local)) return hit;
+            if (TControl* hit = c->ObjectAtParentPoint(p.X, p.Y, local)) return hit;
     return nullptr;
 }
 

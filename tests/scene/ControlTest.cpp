@@ -183,6 +183,44 @@ TEST_F(HitTesting, TopmostHitTestableControlTakesThePress) {
     EXPECT_FLOAT_EQ(local.Y, 5);
 }
 
+// The point reaches a control through every transform above it: a turned and scaled parent
+// with a moved child. Each row is an absolute point and what it must hit, with the local point.
+TEST_F(HitTesting, PointIsMappedThroughEachLevelsTransform) {
+    auto* outer = Add<TLayout>(form, "outer");
+    outer->SetSize(100, 100);
+    outer->Position().SetPoint({200, 100});
+    outer->SetRotationAngle(90);  // about its centre (50, 50)
+    auto* inner = Add<TRectangle>(*outer, "inner");
+    inner->SetSize(40, 20);
+    inner->Position().SetPoint({10, 30});
+    inner->Scale().SetPoint({2, 1});  // 80 x 20 units in the parent
+
+    struct Case {
+        TPointF At;
+        TControl* Hit;
+        TPointF Local;
+    };
+    // The parent's local (x, y) lies at (300 - y, 100 + x) on the form.
+    const Case cases[] = {
+        {{265, 112}, inner, {1, 5}},     // the parent's (12, 35)
+        {{255, 170}, inner, {30, 15}},   // the parent's (70, 45)
+        {{265, 108}, nullptr, {}},       // the parent's (8, 35): left of inner
+        {{240, 112}, nullptr, {}},       // the parent's (12, 60): below it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.At.X << "," << c.At.Y);
+        TPointF local{-1, -1};
+        EXPECT_EQ(form.ObjectAtPoint(c.At, &local), c.Hit);
+        EXPECT_EQ(outer->ObjectAtPoint(c.At), c.Hit) << "asked of the parent";
+        if (!c.Hit) continue;
+        EXPECT_NEAR(local.X, c.Local.X, 1e-4);
+        EXPECT_NEAR(local.Y, c.Local.Y, 1e-4);
+    }
+    // Scaled to nothing, the parent and everything in it is out of reach.
+    outer->Scale().SetPoint({0, 1});
+    EXPECT_EQ(form.ObjectAtPoint(cases[0].At), nullptr);
+}
+
 TEST_F(HitTesting, PieTakesOnlyItsWedge) {
     auto* pie = Add<TPie>(form);
     pie->SetSize(145, 145);  // centre (72.5, 72.5), radius 72 with the stroke thickness of 1
