@@ -22,8 +22,22 @@ std::vector<const TOption*> AllOptions(const TProgram& program) {
 }
 
 std::string Synopsis(const TOption& option) {
-    std::string text = "--" + std::string(option.Name);
-    if (!option.Argument.empty()) text += "=" + std::string(option.Argument);
+    std::string text = "--";
+    text += option.Name;
+    if (!option.Argument.empty()) {
+        text += '=';
+        text += option.Argument;
+    }
+    return text;
+}
+
+// An error message around a quoted word, such as "option '--record' requires an argument".
+std::string Message(std::string_view before, std::string_view quoted, std::string_view after = "") {
+    std::string text(before);
+    text += '\'';
+    text += quoted;
+    text += '\'';
+    text += after;
     return text;
 }
 
@@ -75,24 +89,25 @@ TCommandLine Read(const TProgram& program, int argc, const char* const* argv, st
             continue;
         }
         if (!arg.starts_with("--")) {
-            return fail("invalid option -- '" + std::string(arg.substr(1, 1)) + "'");
+            return fail(Message("invalid option -- ", arg.substr(1, 1)));
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(2, equals == arg.npos ? arg.npos : equals - 2);
         const auto found = std::find_if(all.begin(), all.end(),
                                         [&](const TOption* option) { return option->Name == name; });
-        if (found == all.end()) return fail("unrecognized option '" + std::string(arg) + "'");
+        if (found == all.end()) return fail(Message("unrecognized option ", arg));
         const TOption& option = **found;
-        const std::string dashed = "--" + std::string(option.Name);
         std::string value;
         if (option.Argument.empty()) {
-            if (equals != arg.npos) return fail("option '" + dashed + "' doesn't allow an argument");
+            if (equals != arg.npos) {
+                return fail(Message("option ", arg.substr(0, equals), " doesn't allow an argument"));
+            }
         } else if (equals != arg.npos) {
             value = arg.substr(equals + 1);
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            return fail("option '" + dashed + "' requires an argument");
+            return fail(Message("option ", arg, " requires an argument"));
         }
         if (&option == &kHelpOption || &option == &kVersionOption) {
             (&option == &kHelpOption ? PrintHelp : PrintVersion)(program, out);
@@ -102,7 +117,7 @@ TCommandLine Read(const TProgram& program, int argc, const char* const* argv, st
         line.Options.emplace_back(option.Name, std::move(value));
     }
     if (line.Operands.size() > program.MaxOperands) {
-        return fail("extra operand '" + line.Operands[program.MaxOperands] + "'");
+        return fail(Message("extra operand ", line.Operands[program.MaxOperands]));
     }
     return line;
 }
