@@ -20,7 +20,7 @@ inline constexpr int kExitUsage = 2;
 
 struct TOption {
     std::string_view Name;      // without the leading dashes
-    std::string_view Argument;  // the argument's name in the help, empty for an option without
+    std::string_view Argument;  // the argument's name in the help; empty: none taken
     std::string_view Help;      // one line
 };
 

@@ -1,7 +1,5 @@
 #include "sim/Script.h"
 
-#include "cli/CommandLine.h"
-
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+
+#include "cli/CommandLine.h"
 
 namespace sim {
 
