@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/CommandLine.h"
+
 namespace sim {
 
 namespace {
@@ -17,6 +19,27 @@ namespace {
 void Report(std::ostream& err, long line, const std::string& message) {
     err << "plumwick-sim: line " << line << ": " << message << '\n';
 }
+
+constexpr cli::TProgram kProgram{
+    .Name = "plumwick-sim",
+    .Operands = "[SCRIPT]",
+    .MaxOperands = 1,
+    .Description = "Play Plumwick without a window, driven by the commands of SCRIPT, one a line.\n"
+                   "With no SCRIPT, or when SCRIPT is -, read standard input.",
+    .Epilogue = "Commands:\n"
+                "  size W H              make the client area W x H, as a window resize\n"
+                "  step MS [COUNT]       COUNT times: time moves on MS, the clock's timer expires\n"
+                "  advance MS            time moves on MS, no expiry\n"
+                "  press X Y [BUTTON]    press BUTTON: left (default), right or middle\n"
+                "  release X Y [BUTTON]  release BUTTON\n"
+                "  click X Y             press and release the left button\n"
+                "  dump                  write the scene as one line of JSON\n"
+                "  shot FILE [SCALE]     write the window as a PNG image\n"
+                "  close                 close the window; the script ends there\n"
+                "Blank lines and lines starting with # are skipped.\n"
+                "\n"
+                "Exit status: 0 when the script ran to its end or to close,\n"
+                "2 when the command line is wrong or a line of the script fails."};
 
 }  // namespace
 
@@ -48,13 +71,12 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
 
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
          std::ostream& err, const TGame& game) {
-    if (argc > 2) {
-        err << "plumwick-sim: usage: plumwick-sim [SCRIPT]\n";
-        return kExitError;
-    }
+    const cli::TCommandLine line = cli::Read(kProgram, argc, argv, out, err);
+    if (line.Exit) return *line.Exit;
+    const bool fromFile = !line.Operands.empty() && line.Operands.front() != "-";
     std::ifstream file;
-    if (argc == 2) {
-        const std::string path = argv[1];
+    if (fromFile) {
+        const std::string& path = line.Operands.front();
         // A directory opens like an empty file and would read as an empty script.
         std::error_code ec;
         if (std::filesystem::is_directory(path, ec)) {
@@ -68,7 +90,7 @@ int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
             return kExitError;
         }
     }
-    std::istream& script = argc == 2 ? static_cast<std::istream&>(file) : in;
+    std::istream& script = fromFile ? static_cast<std::istream&>(file) : in;
     std::unique_ptr<TSimulator> simulator;
     try {
         simulator = std::make_unique<TSimulator>(game);

@@ -1,16 +1,11 @@
 // The program around the simulator: its command line, the script it reads line by line and
 // the errors it reports.
 //
-//   plumwick-sim [SCRIPT]        SCRIPT, or standard input, one command a line:
-//     size W H                   the client area becomes W × H, as a window resize
-//     step MS [COUNT]            COUNT times: the counter moves on MS, the clock's timer expires
-//     advance MS                 the counter moves on MS, no expiry
-//     press X Y [BUTTON]         BUTTON left (default), right or middle
-//     release X Y [BUTTON]
-//     click X Y                  press and release, left
-//     dump                       one line of JSON on standard output
-//     close                      the window closes; the script ends there
-//   Blank lines and lines starting with # are skipped.
+//   plumwick-sim [OPTION]... [SCRIPT]
+//
+// SCRIPT, or standard input without one or for `-`, holds one command a line (size, step,
+// advance, press, release, click, dump, shot, close: the program's --help lists them with their
+// arguments). Blank lines and lines starting with # are skipped.
 #pragma once
 
 #include <iosfwd>
@@ -27,8 +22,8 @@ inline constexpr int kExitError = 2;
 // the run and is reported to `err` as "plumwick-sim: line N: MESSAGE". Returns the exit status.
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err);
 
-// `plumwick-sim [SCRIPT]`: reads SCRIPT, or `in` without one, and plays it on a new simulator
-// of `game`. Returns the exit status.
+// The whole program: reads its command line, then SCRIPT, or `in` without one or for `-`, and
+// plays it on a new simulator of `game`. Returns the exit status.
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
          std::ostream& err, const TGame& game);
 

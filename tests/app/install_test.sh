@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and checks what a desktop needs: the program, a
+# Installs the build into a scratch prefix and checks what a desktop needs: the programs, a
 # valid desktop file and AppStream metainfo in their standard places, agreeing with each other
-# and with the window class, and the icon in each theme size.
+# and with the window class, the icon in each theme size, and the compressed manual pages.
 #
 #   install_test.sh BUILD_DIR SCRATCH_PREFIX
 set -euo pipefail
@@ -15,7 +15,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-[ -x "$prefix/bin/plumwick" ] || fail "no program at bin/plumwick"
+for program in plumwick plumwick-sim; do
+    [ -x "$prefix/bin/$program" ] || fail "no program at bin/$program"
+    page=$prefix/share/man/man6/$program.6.gz
+    [ -f "$page" ] || fail "no manual page at share/man/man6/$program.6.gz"
+    gzip -t "$page" || fail "$page is not a valid gzip file"
+    man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "$page does not render as a manual page"
+done
 
 desktop=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
@@ -44,4 +50,4 @@ assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
 print("%dx%d" % struct.unpack(">II", data[16:24]))' "$icon")
     [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
 done
-echo "ok: program, desktop file, metainfo and icons installed under $prefix"
+echo "ok: programs, desktop file, metainfo, icons and manual pages installed under $prefix"

@@ -191,9 +191,21 @@ TEST_F(ProgramTest, ReadsTheScriptFileOrStandardInput) {
     EXPECT_EQ(fromFile.Status, sim::kExitOk);
     EXPECT_EQ(fromFile.Out.rfind("{\"time\": 2, ", 0), 0u) << fromFile.Out;
 
-    const TRun fromStdin = Main({}, "advance 9\ndump\n");
-    EXPECT_EQ(fromStdin.Status, sim::kExitOk);
-    EXPECT_EQ(fromStdin.Out.rfind("{\"time\": 9, ", 0), 0u) << fromStdin.Out;
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-"}, {"--", "-"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const TRun fromStdin = Main(args, "advance 9\ndump\n");
+        EXPECT_EQ(fromStdin.Status, sim::kExitOk);
+        EXPECT_EQ(fromStdin.Out.rfind("{\"time\": 9, ", 0), 0u) << fromStdin.Out;
+    }
+
+    // After `--` a script may start with a dash.
+    std::ofstream(dir / "-x.sim") << "advance 4\ndump\n";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const TRun dashed = Main({"--", "-x.sim"});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(dashed.Status, sim::kExitOk) << dashed.Err;
+    EXPECT_EQ(dashed.Out.rfind("{\"time\": 4, ", 0), 0u) << dashed.Out;
 }
 
 TEST_F(ProgramTest, AScriptThatCannotBeReadIsAnErrorAtItsFirstLine) {
@@ -213,7 +225,8 @@ TEST_F(ProgramTest, AScriptThatCannotBeReadIsAnErrorAtItsFirstLine) {
 TEST_F(ProgramTest, MoreThanOneArgumentIsAUsageError) {
     const TRun run = Main({"a.sim", "b.sim"});
     EXPECT_EQ(run.Status, sim::kExitError);
-    EXPECT_EQ(run.Err, "plumwick-sim: usage: plumwick-sim [SCRIPT]\n");
+    EXPECT_EQ(run.Err, "plumwick-sim: extra operand 'b.sim'\nTry 'plumwick-sim --help'.\n");
+    EXPECT_EQ(run.Out, "");
 }
 
 TEST_F(ProgramTest, AFormThatCannotBeCreatedIsReportedNotThrown) {
