@@ -11,8 +11,8 @@ packages=(
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
-  desktop-file-utils appstream              # validating the installed desktop files
   dpkg-dev file lintian                     # building the Debian package and checking it
+  desktop-file-utils appstream              # validating the installed desktop files
 )
 
 missing=()

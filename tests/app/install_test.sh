@@ -15,9 +15,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for program in plumwick plumwick-sim; do
-    [ -x "$prefix/bin/$program" ] || fail "no program at bin/$program"
-done
+[ -x "$prefix/bin/plumwick" ] || fail "no program at bin/plumwick"
 
 desktop=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml

@@ -66,11 +66,15 @@ bad=$(awk '$2 != "root/root" ||
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-for program in plumwick plumwick-sim; do
-    first=$("$root/usr/games/$program" --version | head -n 1) ||
-        fail "the installed $program --version failed"
-    [ "$first" = "$program $version" ] || fail "$program --version printed '$first'"
-done
+# The installed programs run and report the package's version; the command-line tests hold the
+# exact wording of plumwick-sim's line.
+version_line() {
+    "$root/usr/games/$1" --version | head -n 1 || fail "the installed $1 --version failed"
+}
+first=$(version_line plumwick)
+[ "$first" = "plumwick $version" ] || fail "plumwick --version printed '$first'"
+first=$(version_line plumwick-sim)
+[[ $first == *" $version" ]] || fail "plumwick-sim --version printed '$first'"
 
 # The copyright file holds the licence's terms as the last paragraph's continuation lines.
 terms=$(awk '/^License: MIT$/ { text = ""; next } { text = text $0 "\n" }
