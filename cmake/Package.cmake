@@ -3,6 +3,10 @@
 set(PLUMWICK_PACKAGE_MAINTAINER "The Plumwick developers <plumwick@users.noreply.github.com>"
   CACHE STRING "Name and mail address in the package's Maintainer field and changelog")
 set(PLUMWICK_DOC_BINARY_DIR ${PROJECT_BINARY_DIR}/doc)
+set(PLUMWICK_METAINFO ${PROJECT_SOURCE_DIR}/data/io.github.plumwick.Plumwick.metainfo.xml)
+# The files read while configuring: a change to one of them configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PLUMWICK_METAINFO} ${PROJECT_SOURCE_DIR}/LICENSE)
 
 # plumwick_changelog_date(OUT YYYY-MM-DD): the date as a changelog's trailer line writes it
 # (RFC 5322, at midnight UTC); the weekday from Sakamoto's formula.
@@ -39,9 +43,6 @@ endfunction()
 
 # The metainfo's release list is the one record of releases: the changelog takes this
 # version's date from it, so a version without its release entry stops here.
-set(PLUMWICK_METAINFO ${PROJECT_SOURCE_DIR}/data/io.github.plumwick.Plumwick.metainfo.xml)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${PLUMWICK_METAINFO} ${PROJECT_SOURCE_DIR}/LICENSE)
 file(READ ${PLUMWICK_METAINFO} metainfo)
 set(release_pattern "<release version=\"${PROJECT_VERSION}\" date=\"([0-9-]+)\"")
 if(NOT metainfo MATCHES "${release_pattern}")
@@ -66,6 +67,8 @@ install(FILES ${PLUMWICK_DOC_BINARY_DIR}/copyright ${PLUMWICK_DOC_BINARY_DIR}/ch
 set(CPACK_PACKAGE_NAME plumwick)
 set(CPACK_PACKAGE_CONTACT "${PLUMWICK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game: keep a little bird in the air through pipes")
+# CPack's Debian generator writes XML's special characters (apostrophe, quote, ampersand, angle
+# brackets) of this text into the package as XML entities, so the text avoids them.
 set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description.txt)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

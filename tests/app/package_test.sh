@@ -36,6 +36,7 @@ for lib in libsdl2 libcairo2 libpango; do
     field Depends | grep -q "\b$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description: $(field Description)"
+! field Description | grep -E '&[a-z]+;' || fail "the description holds XML entities"
 
 # Every entry: owned by root, directories and programs 0755, other files 0644, all under /usr.
 # dpkg-deb lists "MODE OWNER SIZE DATE TIME PATH".
