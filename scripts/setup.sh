@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
+  dpkg-dev file lintian                     # building the Debian package and checking it
   desktop-file-utils appstream              # validating the installed desktop files
   groff-base man-db                         # checking that the manual pages render
 )
