@@ -41,9 +41,7 @@ public:
         // A new game in the window's size draws every gap for its height.
         if (gapsForHeight) f.Reset();
         for (std::size_t i = 0; i < f.LayoutWorld->ChildrenCount(); ++i)
-            if (auto* c = dynamic_cast<scene::TLayout*>(f.LayoutWorld->Children(i));
-                c && c != f.LayoutBird)
-                Columns_.push_back(c);
+            if (scene::TLayout* c = f.Column(f.LayoutWorld->Children(i))) Columns_.push_back(c);
         // Spread the course over the field as it stands after a while of play.
         for (std::size_t i = 0; i < Columns_.size(); ++i)
             Columns_[i]->Position().SetX(100.0f + Pitch * static_cast<float>(i));

@@ -1,7 +1,5 @@
 #include "anim/FloatAnimation.h"
 
-#include <variant>
-
 namespace anim {
 
 const scene::TTypeInfo& TFloatAnimation::StaticTypeInfo() {
@@ -15,17 +13,6 @@ const scene::TTypeInfo& TFloatAnimation::StaticTypeInfo() {
             props::Boolean<T>("StartFromCurrent", &T::StartFromCurrent, &T::SetStartFromCurrent),
         });
     return info;
-}
-
-void TFloatAnimation::FirstFrame() {
-    if (!StartFromCurrent_) return;
-    if (const scene::TPropRef* target = TargetOfKind(scene::TPropKind::Float))
-        StartValue_ = std::get<float>(target->Get());
-}
-
-void TFloatAnimation::ProcessAnimation() {
-    if (const scene::TPropRef* target = TargetOfKind(scene::TPropKind::Float))
-        target->Set(InterpolateFloat(StartValue_, StopValue_, NormalizedTime()));
 }
 
 }  // namespace anim

@@ -23,6 +23,30 @@ using scene::TControl;
 using scene::TFmxObject;
 using scene::TLayout;
 
+// The rules of flight and of the course, per frame tick or per tap.
+// Each tick the course scrolls this far left, and the bird sinks (or climbs) by this share of
+// its nose angle.
+constexpr double ColumnStep = 3.0;
+constexpr double TiltStep = 0.1;
+// A tap aims the fly-up this many bird heights higher and lifts the nose to this angle.
+constexpr double ClimbHeights = 3.0;
+constexpr float TapNoseAngle = -10;
+// The wing sweeps between ± these angles while flying up and while gliding or falling; it
+// rests raised before the first tap.
+constexpr float FlyingWingSweep = 90;
+constexpr float GlidingWingSweep = 30;
+constexpr float RestingWingAngle = 90;
+// The gap between a column's pipes, in bird heights; the pipes keep this much of the field
+// between them and its edges: 2 units above the top pipe's gap range, 4 in all.
+constexpr double GapHeights = 6.0;
+constexpr double TopMargin = 2.0;
+constexpr double FieldMargins = 4.0;
+// The last column of the course runs from this colour on the left.
+constexpr scene::TAlphaColor LastColumnColour = scene::TAlphaColors::Orange;
+
+// The children of a column.
+enum : std::size_t { TopPipe = 0, BottomPipe = 1 };
+
 // The product a × b rounded once to a float. On a very high field r × (H − G − 4) needs more
 // bits than a double holds, and a plain double product would round twice and could land on
 // the wrong side of a float midpoint. fma yields the product's error exactly, so the product
@@ -39,7 +63,7 @@ float RoundedProduct(double a, double b) {
     return static_cast<float>(hiOdd ? hi : other);
 }
 
-// Child i of a column: 0 is its top pipe, 1 its bottom pipe.
+// Child i of a column: TopPipe or BottomPipe.
 TControl& Pipe(const TLayout& column, std::size_t i) {
     return static_cast<TControl&>(*column.Children(i));
 }
@@ -51,6 +75,15 @@ float NextColumnX(const TLayout& templateColumn, float x) {
 }
 
 }  // namespace
+
+TLayout* TPlumwickForm::Column(TFmxObject* child) const {
+    auto* layout = dynamic_cast<TLayout*>(child);
+    return layout == LayoutBird ? nullptr : layout;
+}
+
+std::string TPlumwickForm::ScoreText(std::int32_t score) {
+    return "Current Score:" + std::to_string(score);
+}
 
 TPlumwickForm::TPlumwickForm() {
     // The stored layout names the animation classes; the registry must know them before it
@@ -123,9 +156,9 @@ void TPlumwickForm::FormCreate(TFmxObject* /*Sender*/) {
     // Only the first stop of the pipes' gradient changes: the last column runs from orange
     // on the left to the usual turquoise on the right, for the life of the process.
     if (clone) {
-        for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t i : {TopPipe, BottomPipe})
             if (auto* pipe = dynamic_cast<scene::TShape*>(clone->Children(i)))
-                pipe->Fill().SetColor(0xFFFFA500);
+                pipe->Fill().SetColor(LastColumnColour);
     }
 
     StartButton1->SetVisible(false);
@@ -142,8 +175,8 @@ void TPlumwickForm::Reset() {
     // receive the draws in order and every game on a field of one height is the same.
     const std::size_t count = LayoutWorld->ChildrenCount();
     for (std::size_t i = 0; i < count; ++i) {
-        auto* column = dynamic_cast<TLayout*>(LayoutWorld->Children(i));
-        if (!column || column == LayoutBird) continue;
+        TLayout* column = Column(LayoutWorld->Children(i));
+        if (!column) continue;
         WayMaker(*column);
         if (column != LayoutHindernis) {
             x = NextColumnX(*LayoutHindernis, x);
@@ -158,19 +191,19 @@ void TPlumwickForm::Reset() {
     LayoutBird->Position().SetPoint({static_cast<float>(freeX * 0.5),
                                      static_cast<float>(freeY * 0.5)});
     LayoutBird->SetRotationAngle(0);
-    FluegelPie1->SetEndAngle(90);
+    FluegelPie1->SetEndAngle(RestingWingAngle);
     // Drawn after the columns, so the bird flies in front of the pipes.
     LayoutBird->BringToFront();
 
     LayoutWorld->SetHitTest(true);
     StartButton1->SetTag(0);
     MaxPointsLabel1->SetText("Your Best Score: " + std::to_string(LayoutWorld->Tag()));
-    PointsLabel2->SetText("Current Score:" + std::to_string(StartButton1->Tag()));
+    PointsLabel2->SetText(ScoreText(StartButton1->Tag()));
 }
 
 void TPlumwickForm::WayMaker(TLayout& aMaster) {
     const double H = LayoutWorld->Height();
-    const float G = static_cast<float>(6.0 * LayoutBird->Height());
+    const float G = static_cast<float>(GapHeights * LayoutBird->Height());
     const double t = TagFloat();
 
     // A field 0 high leaves G ÷ H undefined; its window is taken as unbounded, so the first
@@ -184,11 +217,11 @@ void TPlumwickForm::WayMaker(TLayout& aMaster) {
     while (!takeFirst && !(t - D < r && r < t + D)) r = static_cast<float>(CourseRandom());
     SetTagFloat(r);
 
-    const float T = RoundedProduct(r, H - G - 4.0);
-    const double top = 2.0 + T;
-    Pipe(aMaster, 0).SetHeight(static_cast<float>(top));
+    const float T = RoundedProduct(r, H - G - FieldMargins);
+    const double top = TopMargin + T;
+    Pipe(aMaster, TopPipe).SetHeight(static_cast<float>(top));
     // The bottom pipe is measured from the unrounded top pipe.
-    Pipe(aMaster, 1).SetHeight(static_cast<float>(H - top - G));
+    Pipe(aMaster, BottomPipe).SetHeight(static_cast<float>(H - top - G));
     aMaster.SetTag(0);
 }
 
@@ -226,7 +259,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
     }
 
     LayoutBird->Position().SetY(static_cast<float>(
-        static_cast<double>(LayoutBird->Position().Y()) + LayoutBird->RotationAngle() * 0.1));
+        static_cast<double>(LayoutBird->Position().Y()) + LayoutBird->RotationAngle() * TiltStep));
     const scene::TRectF bird = LayoutBird->AbsoluteRect();
 
     // After a collision the course stands and nothing is scored.
@@ -234,19 +267,19 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
 
     const std::size_t count = LayoutWorld->ChildrenCount();
     for (std::size_t i = 0; i < count; ++i) {
-        auto* column = dynamic_cast<TLayout*>(LayoutWorld->Children(i));
-        if (!column || column == LayoutBird) continue;
+        TLayout* column = Column(LayoutWorld->Children(i));
+        if (!column) continue;
 
         // Scoring comes before the pipe tests, so a column whose pipe is hit has its point.
         if (column->AbsoluteRect().IntersectsWith(bird) && column->Tag() == 0) {
             column->SetTag(1);
             StartButton1->SetTag(StartButton1->Tag() + 1);
-            PointsLabel2->SetText("Current Score:" + std::to_string(StartButton1->Tag()));
+            PointsLabel2->SetText(ScoreText(StartButton1->Tag()));
         }
 
         // The bird's rectangle is only the coarse test; the body decides.
-        const scene::TRectF top = Pipe(*column, 0).AbsoluteRect();
-        const scene::TRectF bottom = Pipe(*column, 1).AbsoluteRect();
+        const scene::TRectF top = Pipe(*column, TopPipe).AbsoluteRect();
+        const scene::TRectF bottom = Pipe(*column, BottomPipe).AbsoluteRect();
         if (top.IntersectsWith(bird) || bottom.IntersectsWith(bird)) {
             const std::size_t parts = LayoutBird->ChildrenCount();
             for (std::size_t k = 0; k < parts; ++k) {
@@ -270,7 +303,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
             WayMaker(*column);
         } else {
             column->Position().SetX(static_cast<float>(
-                static_cast<double>(column->Position().X()) - 3.0));
+                static_cast<double>(column->Position().X()) - ColumnStep));
         }
     }
 }
@@ -281,21 +314,22 @@ void TPlumwickForm::LayoutWorldMouseDown(TFmxObject* /*Sender*/, scene::TMouseBu
     // changes below.
     if (!FloatAnimationFlugelShlag->Running()) FloatAnimationFlugelShlag->Start();
     FloatAnimationSturz->StopAtCurrent();
-    LayoutBird->SetRotationAngle(-10);
+    LayoutBird->SetRotationAngle(TapNoseAngle);
 
-    // Three bird heights up, but never closer to the top than one bird height.
-    double target = static_cast<double>(LayoutBird->Position().Y()) - LayoutBird->Height() * 3.0;
+    // Up by the climb, but never closer to the top than one bird height.
+    double target =
+        static_cast<double>(LayoutBird->Position().Y()) - LayoutBird->Height() * ClimbHeights;
     if (LayoutBird->Height() > target) target = LayoutBird->Height();
     FloatAnimationFliegen->SetStopValue(static_cast<float>(target));
 
-    FloatAnimationFlugelShlag->SetStartValue(90);
-    FloatAnimationFlugelShlag->SetStopValue(-90);
+    FloatAnimationFlugelShlag->SetStartValue(FlyingWingSweep);
+    FloatAnimationFlugelShlag->SetStopValue(-FlyingWingSweep);
     FloatAnimationFliegen->Start();
 }
 
 void TPlumwickForm::FloatAnimationFliegenFinish(TFmxObject* /*Sender*/) {
-    FloatAnimationFlugelShlag->SetStartValue(30);
-    FloatAnimationFlugelShlag->SetStopValue(-30);
+    FloatAnimationFlugelShlag->SetStartValue(GlidingWingSweep);
+    FloatAnimationFlugelShlag->SetStopValue(-GlidingWingSweep);
     FloatAnimationSturz->Start();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "anim/ColorAnimation.h"
 #include "anim/FloatAnimation.h"
@@ -41,6 +42,12 @@ public:
     void WayMaker(scene::TLayout& aMaster);
     // Ends a game: no more taps, the result on the button, the best score updated.
     void GameOver();
+
+    // `child` of the play field as a column of the course (its top pipe as child 0, its
+    // bottom pipe as child 1), or nullptr for the bird.
+    scene::TLayout* Column(scene::TFmxObject* child) const;
+    // The score label's text for `score`.
+    static std::string ScoreText(std::int32_t score);
 
     // Handlers, bound by name from the stored layout.
     void FormCreate(scene::TFmxObject* Sender);

@@ -86,10 +86,8 @@ protected:
     // The columns in child order: the template, then the clones in the order they were made.
     std::vector<scene::TLayout*> Columns() const {
         std::vector<scene::TLayout*> out;
-        for (std::size_t i = 0; i < Form->LayoutWorld->ChildrenCount(); ++i) {
-            auto* c = dynamic_cast<scene::TLayout*>(Form->LayoutWorld->Children(i));
-            if (c && c != Form->LayoutBird) out.push_back(c);
-        }
+        for (std::size_t i = 0; i < Form->LayoutWorld->ChildrenCount(); ++i)
+            if (scene::TLayout* c = Form->Column(Form->LayoutWorld->Children(i))) out.push_back(c);
         return out;
     }
     static scene::TControl& Pipe(scene::TLayout& column, std::size_t i) {
