@@ -7,12 +7,14 @@
 #include <ostream>
 #include <stdexcept>
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "scene/Form.h"
 #include "scene/Renderer.h"
+#include "sim/PngFile.h"
 #include "sim/SceneDump.h"
 
 namespace sim {
@@ -249,6 +251,13 @@ constexpr TCommand kCommands[] = {
      }},
 };
 
+// A whole number of any size in floating point, written out in digits.
+std::string WholeNumber(double v) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return text;
+}
+
 scene::TShiftState ButtonState(scene::TMouseButton button) {
     switch (button) {
         case scene::TMouseButton::mbLeft: return scene::TShift::ssLeft;
@@ -319,17 +328,32 @@ std::string TSimulator::Dump() const {
 }
 
 std::optional<std::string> TSimulator::Shot(const std::string& file, double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return "the scale is not a finite number above 0";
+    if (Form_->ClientWidth() == 0 || Form_->ClientHeight() == 0) return "the client area is empty";
+    // In floating point: the largest client sizes times a scale do not fit an int.
+    const double width = std::max(0.0, scene::TRenderer::DevicePixels(Form_->ClientWidth(), scale));
+    const double height =
+        std::max(0.0, scene::TRenderer::DevicePixels(Form_->ClientHeight(), scale));
+    const std::string pixels = "the image would be " + WholeNumber(width) + " x " +
+                               WholeNumber(height) + " pixels";
+    if (width < 1 || height < 1) return pixels;
+    constexpr double kCairoLimit = 32767;
+    if (width > kCairoLimit || height > kCairoLimit)
+        return pixels + " (Cairo makes images of at most 32767 x 32767 pixels)";
+
+    // A renderer of the shot's own: the image, and the sprites drawn for it, are freed as soon
+    // as the file is written.
+    scene::TRenderer renderer;
+    renderer.SetScale(scale);
     const scene::TRectI size = scene::TRenderer::DeviceSize(*Form_, scale);
-    // Cairo's images are limited to 32767 pixels a side.
-    if (size.Width > 32767 || size.Height > 32767)
-        return "the image would be " + std::to_string(size.Width) + " x " +
-               std::to_string(size.Height) + " pixels (at most 32767 a side)";
-    if (size.Width == 0 || size.Height == 0) return "the client area is empty";
-    Renderer_.SetScale(scale);
     const scene::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width,
                                                               size.Height));
-    Renderer_.Render(*Form_, image.get());
-    if (!scene::WritePng(image.get(), file)) return "cannot write " + Shown(file, kShownPathBytes);
+    if (const cairo_status_t status = cairo_surface_status(image.get()))
+        return "cannot make an image of " + std::to_string(size.Width) + " x " +
+               std::to_string(size.Height) + " pixels: " + cairo_status_to_string(status);
+    renderer.Render(*Form_, image.get());
+    if (const auto error = WritePngFile(image.get(), file))
+        return "cannot write " + Shown(file, kShownPathBytes) + ": " + *error;
     return std::nullopt;
 }
 

@@ -107,8 +107,19 @@ const TBadScript kBadScripts[] = {
                           "at most 16)\n"},
     {"shot a.png 2 3", "plumwick-sim: line 1: shot: unexpected '3' after the arguments\n"},
     {"size 0 10\nshot a.png", "plumwick-sim: line 2: shot: the client area is empty\n"},
+    {"shot a.png 1e-300", "plumwick-sim: line 1: shot: the image would be 0 x 0 pixels\n"},
+    {"size 1 1000\nshot a.png 0.0000001", "plumwick-sim: line 2: shot: the image would be "
+                                          "0 x 1 pixels\n"},
+    {"size 2147483647 100\nshot a.png 1.5", "plumwick-sim: line 2: shot: the image would be "
+                                            "3221225471 x 150 pixels (Cairo makes images of "
+                                            "at most 32767 x 32767 pixels)\n"},
+    {"size 1 2148\nshot a.png 15.26", "plumwick-sim: line 2: shot: the image would be 16 x "
+                                      "32779 pixels (Cairo makes images of at most 32767 x "
+                                      "32767 pixels)\n"},
     {"shot /nonexistent-dir/a.png", "plumwick-sim: line 1: shot: cannot write "
-                                    "'/nonexistent-dir/a.png'\n"},
+                                    "'/nonexistent-dir/a.png': No such file or directory\n"},
+    {"shot /dev/null/a.png", "plumwick-sim: line 1: shot: cannot write '/dev/null/a.png': Not a "
+                             "directory\n"},
     // Long input: a token in a message is cut after 40 bytes, and a line is read up to 64 KiB.
     {kLongName.substr(1), "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'\n"},
     {kLongName, "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'...\n"},
