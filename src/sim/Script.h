@@ -9,8 +9,9 @@
 //     release X Y [BUTTON]
 //     click X Y                  press and release, left
 //     dump                       one line of JSON on standard output
+//     shot FILE [SCALE]          the frame as a PNG file, at SCALE (default 1, at most 16)
 //     close                      the window closes; the script ends there
-//   Blank lines and lines starting with # are skipped.
+//   Blank lines and lines starting with # are skipped; a line may be at most 64 KiB long.
 #pragma once
 
 #include <iosfwd>

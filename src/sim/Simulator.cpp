@@ -1,13 +1,13 @@
 #include "sim/Simulator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
-#include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "anim/AniThread.h"

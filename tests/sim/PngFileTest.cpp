@@ -67,7 +67,8 @@ protected:
     static std::pair<int, int> PngSize(const fs::path& file) {
         const scene::TSurfacePtr png(cairo_image_surface_create_from_png(file.c_str()));
         if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS) return {0, 0};
-        return {cairo_image_surface_get_width(png.get()), cairo_image_surface_get_height(png.get())};
+        return {cairo_image_surface_get_width(png.get()),
+                cairo_image_surface_get_height(png.get())};
     }
 
     fs::path Dir;
