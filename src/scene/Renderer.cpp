@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 #include "scene/Form.h"
@@ -325,13 +326,21 @@ void TRenderer::Invalidate() {
     Sprites_.Clear();
 }
 
-TRectI TRenderer::DeviceSize(const TForm& form, double scale) {
+double TRenderer::DevicePixels(std::int32_t units, double scale) {
     // A hair under a whole number still counts as that number, so that 480 × 1.1 is 528
     // pixels and not 529.
+    return std::ceil(static_cast<double>(units) * scale - 1e-6);
+}
+
+TRectI TRenderer::DeviceSize(const TForm& form, double scale) {
+    // Compared before the conversion, which is undefined for a value outside int's range.
     auto px = [scale](std::int32_t units) {
-        return static_cast<int>(std::ceil(static_cast<double>(units) * scale - 1e-6));
+        const double v = DevicePixels(units, scale);
+        if (!(v > 0)) return 0;
+        return v < std::numeric_limits<int>::max() ? static_cast<int>(v)
+                                                   : std::numeric_limits<int>::max();
     };
-    return {0, 0, std::max(0, px(form.ClientWidth())), std::max(0, px(form.ClientHeight()))};
+    return {0, 0, px(form.ClientWidth()), px(form.ClientHeight())};
 }
 
 bool TRenderer::CacheHolds(const std::vector<TDrawItem>& items) const {
@@ -527,10 +536,6 @@ TSurfacePtr DrawForm(const TForm& form, double scale) {
     TSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
     r.RenderFromScratch(form, s.get());
     return s;
-}
-
-bool WritePng(cairo_surface_t* surface, const std::string& path) {
-    return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace scene

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "scene/Painter.h"
@@ -75,8 +74,11 @@ public:
     // Render.
     void RenderFromScratch(const TForm& form, cairo_surface_t* target) const;
 
-    // The size of a form's frame at a scale: the client size times the scale, rounded up.
+    // The size of a form's frame at a scale: the client size times the scale, rounded up. A
+    // side beyond the range of int is INT_MAX pixels; DevicePixels tells the real number.
     static TRectI DeviceSize(const TForm& form, double scale);
+    // One side of that size, in floating point, where it cannot overflow.
+    static double DevicePixels(std::int32_t units, double scale);
 
 private:
     struct TBackgroundCache {
@@ -106,8 +108,5 @@ private:
 
 // The whole form drawn from scratch into a new RGB24 image at `scale`.
 TSurfacePtr DrawForm(const TForm& form, double scale);
-
-// Writes an image surface as a PNG file; false when that fails.
-bool WritePng(cairo_surface_t* surface, const std::string& path);
 
 }  // namespace scene

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -166,6 +168,23 @@ void AdoptPreparedText() {
     }
 }
 
+// With no font at all Pango still lays texts out, drawing every character as a box, and
+// nothing says why: so the first text laid out in the process checks that its font is found.
+// The fonts for its description are loaded for the layout anyway, so the check costs nothing
+// more.
+void CheckFontFound(PangoContext* context, const PangoFontDescription* font) {
+    static std::once_flag once;
+    std::call_once(once, [context, font] {
+        if (PangoFont* found = pango_context_load_font(context, font)) {
+            g_object_unref(found);
+            return;
+        }
+        // The renderer draws for more than one program: the message carries the one running.
+        std::fprintf(stderr, "%s: no font found; texts are drawn as boxes\n",
+                     program_invocation_short_name);
+    });
+}
+
 }  // namespace
 
 void PrepareText() {
@@ -201,6 +220,7 @@ TTextLayout::TTextLayout(TTextKey key) : Key_(std::move(key)) {
     pango_font_description_set_style(
         font, (s.Style & TFontStyle::fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(Layout_, font);
+    CheckFontFound(Context_, font);
     pango_font_description_free(font);
 
     if (s.Style & (TFontStyle::fsUnderline | TFontStyle::fsStrikeOut)) {

@@ -41,6 +41,37 @@ constexpr cli::TProgram kProgram{
                 "Exit status: 0 when the script ran to its end or to close,\n"
                 "2 when the command line is wrong or a line of the script fails."};
 
+// A script line holds one short command; the cap stops endless input (a device, a file that
+// is no script) from filling the memory before the line is judged.
+constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
+enum class TLineRead { Line, End, TooLong };
+
+// Reads the next line into `text`, without its line feed, as std::getline does, but holds no
+// more than kMaxLineBytes of it: a longer line is TooLong, and the rest of it is not read.
+// A failure of the stream's buffer sets badbit and ends the reading.
+TLineRead ReadLine(std::istream& in, std::string& text) {
+    text.clear();
+    const std::istream::sentry ok(in, true);
+    if (!ok) return TLineRead::End;
+    try {
+        std::streambuf& buffer = *in.rdbuf();
+        for (;;) {
+            const int c = buffer.sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                in.setstate(std::ios::eofbit);
+                return text.empty() ? TLineRead::End : TLineRead::Line;
+            }
+            if (c == '\n') return TLineRead::Line;
+            if (text.size() == kMaxLineBytes) return TLineRead::TooLong;
+            text.push_back(static_cast<char>(c));
+        }
+    } catch (...) {
+        in.setstate(std::ios::badbit);
+        return TLineRead::End;
+    }
+}
+
 }  // namespace
 
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err) {
@@ -48,7 +79,13 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
     long line = 0;
     while (!simulator.Closed()) {
         ++line;
-        if (!std::getline(script, text)) {
+        const TLineRead read = ReadLine(script, text);
+        if (read == TLineRead::TooLong) {
+            Report(err, line,
+                   "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+            return kExitError;
+        }
+        if (read == TLineRead::End) {
             if (script.bad()) {
                 Report(err, line, "cannot read the script");
                 return kExitError;

@@ -5,7 +5,7 @@
 //
 // SCRIPT, or standard input without one or for `-`, holds one command a line (size, step,
 // advance, press, release, click, dump, shot, close: the program's --help lists them with their
-// arguments). Blank lines and lines starting with # are skipped.
+// arguments). Blank lines and lines starting with # are skipped; a line may be at most 64 KiB long.
 #pragma once
 
 #include <iosfwd>

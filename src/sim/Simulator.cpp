@@ -1,18 +1,20 @@
 #include "sim/Simulator.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "scene/Form.h"
 #include "scene/Renderer.h"
+#include "sim/PngFile.h"
 #include "sim/SceneDump.h"
 
 namespace sim {
@@ -27,22 +29,31 @@ public:
 
 constexpr std::string_view kBlanks = " \t\r\f\v";
 
-std::vector<std::string_view> SplitTokens(std::string_view line) {
-    std::vector<std::string_view> tokens;
-    std::size_t pos = line.find_first_not_of(kBlanks);
-    while (pos != std::string_view::npos) {
-        const std::size_t end = line.find_first_of(kBlanks, pos);
-        tokens.push_back(line.substr(pos, end == std::string_view::npos ? end : end - pos));
-        pos = line.find_first_not_of(kBlanks, end);
-    }
-    return tokens;
+std::string_view SkipBlanks(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(kBlanks);
+    return begin == std::string_view::npos ? std::string_view{} : text.substr(begin);
 }
 
-// A token as it may be shown in a message: bytes that would garble the error line (control
-// characters, anything outside printable ASCII) are written as \xNN.
-std::string Shown(std::string_view token) {
+// The word at the start of `rest`, which starts with no blank; `rest` moves on to the next
+// word. Words are taken one at a time, so a line of many costs no more than the line itself.
+std::string_view TakeToken(std::string_view& rest) {
+    const std::size_t end = std::min(rest.find_first_of(kBlanks), rest.size());
+    const std::string_view token = rest.substr(0, end);
+    rest = SkipBlanks(rest.substr(end));
+    return token;
+}
+
+// How much of a token a message shows: enough to recognise it, not a whole line of garbage.
+constexpr std::size_t kShownBytes = 40;
+// A file name is shown whole up to the longest path the system opens.
+constexpr std::size_t kShownPathBytes = 4096;
+
+// A token as it may be shown in a message: its first `limit` bytes, followed by "..." after
+// the quotes when there are more, with bytes that would garble the error line (control
+// characters, anything outside printable ASCII) written as \xNN.
+std::string Shown(std::string_view token, std::size_t limit = kShownBytes) {
     std::string out = "'";
-    for (const char c : token) {
+    for (const char c : token.substr(0, limit)) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u >= 0x7F) {
             constexpr char kHex[] = "0123456789ABCDEF";
@@ -53,17 +64,17 @@ std::string Shown(std::string_view token) {
             out += c;
         }
     }
-    return out + "'";
+    return out + (token.size() > limit ? "'..." : "'");
 }
 
 // The arguments of one command, taken from left to right; every check names the command and
 // the argument so that the message alone says what is wrong.
 class TArgs {
 public:
-    TArgs(std::string_view command, std::vector<std::string_view> tokens)
-        : Command_(command), Tokens_(std::move(tokens)) {}
+    // `rest` is what follows the command's name, without leading blanks.
+    TArgs(std::string_view command, std::string_view rest) : Command_(command), Rest_(rest) {}
 
-    bool HasMore() const { return Next_ < Tokens_.size(); }
+    bool HasMore() const { return !Rest_.empty(); }
 
     // A whole number of milliseconds: the counter it moves is 32 bits wide.
     std::uint32_t Milliseconds() {
@@ -87,17 +98,15 @@ public:
         return static_cast<std::int32_t>(v);
     }
 
-    // A client coordinate: a decimal number that is a finite 32-bit float.
+    // A client coordinate: a decimal number that is a finite 32-bit float, and not one that
+    // is 0 only for being too small for a float.
     float Coordinate(std::string_view what) {
+        constexpr std::string_view kRange = "0, or a magnitude from about 1.4e-45 to 3.4e38";
         const std::string_view t = Take(what);
-        double v = 0;
-        const auto [end, ec] =
-            std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+        const double v = Decimal(t, what, kRange);
+        if (std::fabs(v) > std::numeric_limits<float>::max()) OutOfRange(what, t, kRange);
         const auto f = static_cast<float>(v);
-        if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) ||
-            !std::isfinite(f))
-            Fail("malformed number " + Shown(t) + " for " + std::string(what) +
-                 " (a finite decimal number)");
+        if (f == 0 && v != 0) OutOfRange(what, t, kRange);
         return f;
     }
 
@@ -106,13 +115,10 @@ public:
 
     // A drawing scale: a finite decimal number above 0 and at most 16.
     double Scale() {
+        constexpr std::string_view kRange = "above 0, at most 16";
         const std::string_view t = Take("SCALE");
-        double v = 0;
-        const auto [end, ec] =
-            std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-        if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v))
-            Fail("malformed number " + Shown(t) + " for SCALE (a finite decimal number)");
-        if (!(v > 0) || v > 16) Fail("SCALE " + Shown(t) + " is out of range (above 0, at most 16)");
+        const double v = Decimal(t, "SCALE", kRange);
+        if (!(v > 0) || v > 16) OutOfRange("SCALE", t, kRange);
         return v;
     }
 
@@ -125,15 +131,31 @@ public:
         Fail("unknown button " + Shown(t) + " (left, right or middle)");
     }
 
-    void End() const {
-        if (HasMore())
-            Fail("unexpected " + Shown(Tokens_[Next_]) + " after the arguments");
+    void End() {
+        if (HasMore()) Fail("unexpected " + Shown(TakeToken(Rest_)) + " after the arguments");
     }
 
 private:
     std::string_view Take(std::string_view what) {
         if (!HasMore()) Fail("missing " + std::string(what));
-        return Tokens_[Next_++];
+        return TakeToken(Rest_);
+    }
+    // A finite decimal number; one too large or too small for a double is well formed, and
+    // out of `range`.
+    double Decimal(std::string_view t, std::string_view what, std::string_view range) const {
+        double v = 0;
+        const auto [end, ec] =
+            std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+        if (end != t.data() + t.size() ||
+            (ec != std::errc() && ec != std::errc::result_out_of_range) || !std::isfinite(v))
+            Fail("malformed number " + Shown(t) + " for " + std::string(what) +
+                 " (a finite decimal number)");
+        if (ec == std::errc::result_out_of_range) OutOfRange(what, t, range);
+        return v;
+    }
+    [[noreturn]] void OutOfRange(std::string_view what, std::string_view t,
+                                 std::string_view range) const {
+        Fail(std::string(what) + " " + Shown(t) + " is out of range (" + std::string(range) + ")");
     }
     // Decimal digits only, below 2^32.
     std::uint32_t Whole32(std::string_view what, std::string_view tooLarge) {
@@ -154,8 +176,7 @@ private:
     }
 
     std::string_view Command_;
-    std::vector<std::string_view> Tokens_;
-    std::size_t Next_ = 0;
+    std::string_view Rest_;
 };
 
 // Each command reads all its arguments before it acts, so a malformed line changes nothing.
@@ -230,6 +251,13 @@ constexpr TCommand kCommands[] = {
      }},
 };
 
+// A whole number of any size in floating point, written out in digits.
+std::string WholeNumber(double v) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return text;
+}
+
 scene::TShiftState ButtonState(scene::TMouseButton button) {
     switch (button) {
         case scene::TMouseButton::mbLeft: return scene::TShift::ssLeft;
@@ -254,15 +282,14 @@ TSimulator::TSimulator(TGame game) : Game_(std::move(game)) {
 TSimulator::~TSimulator() { Close(); }
 
 std::optional<std::string> TSimulator::Execute(std::string_view line, std::ostream& out) {
-    std::vector<std::string_view> tokens = SplitTokens(line);
-    if (tokens.empty() || tokens.front().front() == '#') return std::nullopt;
-    const std::string_view name = tokens.front();
-    tokens.erase(tokens.begin());
+    std::string_view rest = SkipBlanks(line);
+    if (rest.empty() || rest.front() == '#') return std::nullopt;
+    const std::string_view name = TakeToken(rest);
     try {
         if (Closed()) throw ECommandError("the window is closed");
         for (const TCommand& command : kCommands) {
             if (command.Name != name) continue;
-            TArgs args(name, std::move(tokens));
+            TArgs args(name, rest);
             command.Run(*this, args, out);
             if (!out) throw ECommandError(std::string(name) + ": cannot write the output");
             return std::nullopt;
@@ -301,17 +328,32 @@ std::string TSimulator::Dump() const {
 }
 
 std::optional<std::string> TSimulator::Shot(const std::string& file, double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return "the scale is not a finite number above 0";
+    if (Form_->ClientWidth() == 0 || Form_->ClientHeight() == 0) return "the client area is empty";
+    // In floating point: the largest client sizes times a scale do not fit an int.
+    const double width = std::max(0.0, scene::TRenderer::DevicePixels(Form_->ClientWidth(), scale));
+    const double height =
+        std::max(0.0, scene::TRenderer::DevicePixels(Form_->ClientHeight(), scale));
+    const std::string pixels = "the image would be " + WholeNumber(width) + " x " +
+                               WholeNumber(height) + " pixels";
+    if (width < 1 || height < 1) return pixels;
+    constexpr double kCairoLimit = 32767;
+    if (width > kCairoLimit || height > kCairoLimit)
+        return pixels + " (Cairo makes images of at most 32767 x 32767 pixels)";
+
+    // A renderer of the shot's own: the image, and the sprites drawn for it, are freed as soon
+    // as the file is written.
+    scene::TRenderer renderer;
+    renderer.SetScale(scale);
     const scene::TRectI size = scene::TRenderer::DeviceSize(*Form_, scale);
-    // Cairo's images are limited to 32767 pixels a side.
-    if (size.Width > 32767 || size.Height > 32767)
-        return "the image would be " + std::to_string(size.Width) + " x " +
-               std::to_string(size.Height) + " pixels (at most 32767 a side)";
-    if (size.Width == 0 || size.Height == 0) return "the client area is empty";
-    Renderer_.SetScale(scale);
     const scene::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width,
                                                               size.Height));
-    Renderer_.Render(*Form_, image.get());
-    if (!scene::WritePng(image.get(), file)) return "cannot write " + Shown(file);
+    if (const cairo_status_t status = cairo_surface_status(image.get()))
+        return "cannot make an image of " + std::to_string(size.Width) + " x " +
+               std::to_string(size.Height) + " pixels: " + cairo_status_to_string(status);
+    renderer.Render(*Form_, image.get());
+    if (const auto error = WritePngFile(image.get(), file))
+        return "cannot write " + Shown(file, kShownPathBytes) + ": " + *error;
     return std::nullopt;
 }
 

@@ -13,7 +13,6 @@
 
 #include "anim/ScriptedTimerService.h"
 #include "scene/Events.h"
-#include "scene/Renderer.h"
 
 namespace scene {
 class TForm;
@@ -59,7 +58,8 @@ public:
     // The dump line, without its line break.
     std::string Dump() const;
     // The current frame as a PNG of the client size times `scale`, drawn by the window's
-    // renderer. Returns what went wrong, if anything.
+    // renderer. A shot that fails leaves an earlier file of that name as it was. Nothing of
+    // the frame is kept once the file is written. Returns what went wrong, if anything.
     std::optional<std::string> Shot(const std::string& file, double scale = 1.0);
     // As closing the main window ends the program: the clock's timer destroyed, then the form
     // and its scene freed. Nothing can be executed afterwards.
@@ -74,7 +74,6 @@ private:
     TGame Game_;
     anim::TScriptedTimerService Timers_;
     std::unique_ptr<scene::TForm> Form_;
-    scene::TRenderer Renderer_;
 };
 
 }  // namespace sim

@@ -652,6 +652,12 @@ TEST(RenderScale, FrameSizeFollowsScaleAndAScaleChangeRedrawsEverything) {
     EXPECT_EQ(TRenderer::DeviceSize(form, 1.1), (TRectI{0, 0, 704, 528}));
     EXPECT_EQ(TRenderer::DeviceSize(form, 1.25), (TRectI{0, 0, 800, 600}));
     EXPECT_EQ(TRenderer::DeviceSize(form, 1.3333), (TRectI{0, 0, 854, 640}));
+    // Beyond the range of int a side stays at its largest value, and DevicePixels tells it.
+    TForm huge;
+    huge.SetClientSize(2147483647, 100);
+    EXPECT_EQ(TRenderer::DeviceSize(huge, 1.5), (TRectI{0, 0, 2147483647, 150}));
+    EXPECT_EQ(TRenderer::DevicePixels(2147483647, 1.5), 3221225471.0);
+    EXPECT_EQ(TRenderer::DeviceSize(form, 1e-300), (TRectI{0, 0, 0, 0}));
 
     TRenderer renderer;
     renderer.Render(form);

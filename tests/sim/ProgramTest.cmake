@@ -53,3 +53,25 @@ expect("missing script status" "${status}" "2")
 if(NOT err MATCHES "^plumwick-sim: line 1: cannot read '.*no-such-script.sim': ")
   message(FATAL_ERROR "missing script: unexpected error [${err}]")
 endif()
+
+# Endless input without line feeds stops at the longest line a script may have.
+run_sim(INPUT /dev/zero)
+expect("endless input status" "${status}" "2")
+expect("endless input standard error" "${err}"
+  "plumwick-sim: line 1: the line is longer than 65536 bytes\n")
+
+# Without any font the texts are drawn as boxes, which is said once, and the shots are made.
+set(work ${CMAKE_CURRENT_BINARY_DIR}/plumwick_sim_program_test)
+file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+file(WRITE ${work}/shots.sim "shot ${work}/one.png\nshot ${work}/two.png 2\n")
+set(ENV{FONTCONFIG_FILE} ${DIR}/no-fonts.conf)
+run_sim(INPUT ${work}/shots.sim)
+expect("no fonts status" "${status}" "0")
+expect("no fonts standard error" "${err}" "plumwick-sim: no font found; texts are drawn as boxes\n")
+foreach(shot one two)
+  if(NOT EXISTS ${work}/${shot}.png)
+    message(FATAL_ERROR "no fonts: the shot ${shot}.png was not written")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${work})

@@ -31,9 +31,11 @@ TRun RunOnSmallForm(const std::string& script) {
 }
 
 struct TBadScript {
-    const char* Script;
-    const char* Error;  // the whole standard-error text
+    std::string Script;
+    std::string Error;  // the whole standard-error text
 };
+
+const std::string kLongName(41, 'x');
 
 // Every row stops with status 2 at the line named, having printed nothing.
 const TBadScript kBadScripts[] = {
@@ -72,8 +74,14 @@ const TBadScript kBadScripts[] = {
                      "(a finite decimal number)\n"},
     {"press 10 -inf", "plumwick-sim: line 1: press: malformed number '-inf' for Y "
                       "(a finite decimal number)\n"},
-    {"release 1e39 0", "plumwick-sim: line 1: release: malformed number '1e39' for X "
-                       "(a finite decimal number)\n"},
+    {"release 1e39 0", "plumwick-sim: line 1: release: X '1e39' is out of range (0, or a "
+                       "magnitude from about 1.4e-45 to 3.4e38)\n"},
+    {"press 1e-400 0", "plumwick-sim: line 1: press: X '1e-400' is out of range (0, or a "
+                       "magnitude from about 1.4e-45 to 3.4e38)\n"},
+    {"press 0 1e-50", "plumwick-sim: line 1: press: Y '1e-50' is out of range (0, or a "
+                      "magnitude from about 1.4e-45 to 3.4e38)\n"},
+    {"click 0 -1e400", "plumwick-sim: line 1: click: Y '-1e400' is out of range (0, or a "
+                       "magnitude from about 1.4e-45 to 3.4e38)\n"},
     {"click 0x10 0", "plumwick-sim: line 1: click: malformed number '0x10' for X "
                      "(a finite decimal number)\n"},
     {"click 10,5 0", "plumwick-sim: line 1: click: malformed number '10,5' for X "
@@ -95,16 +103,44 @@ const TBadScript kBadScripts[] = {
                       "most 16)\n"},
     {"shot a.png nan", "plumwick-sim: line 1: shot: malformed number 'nan' for SCALE (a finite "
                        "decimal number)\n"},
+    {"shot a.png 1e-400", "plumwick-sim: line 1: shot: SCALE '1e-400' is out of range (above 0, "
+                          "at most 16)\n"},
     {"shot a.png 2 3", "plumwick-sim: line 1: shot: unexpected '3' after the arguments\n"},
     {"size 0 10\nshot a.png", "plumwick-sim: line 2: shot: the client area is empty\n"},
+    {"shot a.png 1e-300", "plumwick-sim: line 1: shot: the image would be 0 x 0 pixels\n"},
+    {"size 1 1000\nshot a.png 0.0000001", "plumwick-sim: line 2: shot: the image would be "
+                                          "0 x 1 pixels\n"},
+    {"size 2147483647 100\nshot a.png 1.5", "plumwick-sim: line 2: shot: the image would be "
+                                            "3221225471 x 150 pixels (Cairo makes images of "
+                                            "at most 32767 x 32767 pixels)\n"},
+    {"size 1 2148\nshot a.png 15.26", "plumwick-sim: line 2: shot: the image would be 16 x "
+                                      "32779 pixels (Cairo makes images of at most 32767 x "
+                                      "32767 pixels)\n"},
     {"shot /nonexistent-dir/a.png", "plumwick-sim: line 1: shot: cannot write "
-                                    "'/nonexistent-dir/a.png'\n"},
+                                    "'/nonexistent-dir/a.png': No such file or directory\n"},
+    {"shot /dev/null/a.png", "plumwick-sim: line 1: shot: cannot write '/dev/null/a.png': Not a "
+                             "directory\n"},
+    // Long input: a token in a message is cut after 40 bytes, and a line is read up to 64 KiB.
+    {kLongName.substr(1), "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'\n"},
+    {kLongName, "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'...\n"},
+    {"step " + std::string(60000, '7'), "plumwick-sim: line 1: step: MS '" +
+                                            std::string(40, '7') + "'... does not fit the 32-bit "
+                                            "millisecond counter (at most 4294967295)\n"},
+    {"st\x01" + kLongName, "plumwick-sim: line 1: unknown command 'st\\x01" +
+                              kLongName.substr(4) + "'...\n"},
+    {"step 1 2" + std::string(30000, ' ') + "3 4 5", "plumwick-sim: line 1: step: unexpected '3' "
+                                                    "after the arguments\n"},
+    {"click 1 " + std::string(32000, '2') + std::string(33000, ' '),
+     "plumwick-sim: line 1: click: Y '" + std::string(40, '2') + "'... is out of range (0, or a "
+     "magnitude from about 1.4e-45 to 3.4e38)\n"},
+    {"advance 1\n" + std::string(65537, '#'), "plumwick-sim: line 2: the line is longer than "
+                                               "65536 bytes\n"},
 };
 
 TEST(ScriptErrors, EachBadLineStopsTheScriptWithItsLineAndMessage) {
     for (const TBadScript& row : kBadScripts) {
-        SCOPED_TRACE(row.Script);
-        const TRun run = RunOnSmallForm(std::string(row.Script) + "\ndump\n");
+        SCOPED_TRACE(row.Script.substr(0, 80));
+        const TRun run = RunOnSmallForm(row.Script + "\ndump\n");
         EXPECT_EQ(run.Status, sim::kExitError);
         EXPECT_EQ(run.Err, row.Error);
         EXPECT_EQ(run.Out, "") << "the dump after the bad line must not run";
@@ -152,6 +188,44 @@ TEST(ScriptRun, ALastLineWithoutLineFeedRuns) {
     const TRun run = RunOnSmallForm("advance 7\ndump");
     EXPECT_EQ(run.Status, sim::kExitOk);
     EXPECT_EQ(run.Out.rfind("{\"time\": 7, ", 0), 0u) << run.Out;
+}
+
+TEST(ScriptRun, ALineOfTheLongestLengthRuns) {
+    const TRun run = RunOnSmallForm("#" + std::string(65535, '-') + "\n" +
+                                    "advance 3" + std::string(65527, ' ') + "\ndump\n");
+    EXPECT_EQ(run.Status, sim::kExitOk);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out.rfind("{\"time\": 3, ", 0), 0u) << run.Out.substr(0, 80);
+}
+
+// Input without line feeds, as from /dev/zero; it ends after a megabyte, so that a reader
+// that takes it all fails the test instead of filling the memory.
+class TEndlessZeros : public std::streambuf {
+public:
+    std::size_t Served() const { return Served_; }
+
+protected:
+    int_type underflow() override {
+        if (Served_ >= 1024 * 1024) return traits_type::eof();
+        Served_ += sizeof Block_;
+        setg(Block_, Block_, Block_ + sizeof Block_);
+        return traits_type::to_int_type(Block_[0]);
+    }
+
+private:
+    char Block_[4096] = {};
+    std::size_t Served_ = 0;
+};
+
+TEST(ScriptRun, EndlessInputStopsAtTheLongestLineHavingReadLittleMore) {
+    TSmallFormLog log;
+    sim::TSimulator simulator(SmallGame(log));
+    TEndlessZeros zeros;
+    std::istream in(&zeros);
+    std::ostringstream out, err;
+    EXPECT_EQ(sim::RunScript(simulator, in, out, err), sim::kExitError);
+    EXPECT_EQ(err.str(), "plumwick-sim: line 1: the line is longer than 65536 bytes\n");
+    EXPECT_LE(zeros.Served(), 65536u + 4096u);
 }
 
 // The program's command line, run in-process.
