@@ -2,7 +2,7 @@
 
 #include "anim/ColorAnimation.h"
 #include "anim/FloatAnimation.h"
-#include "scene/LayoutReader.h"
+#include "scene/ClassRegistry.h"
 
 namespace anim {
 

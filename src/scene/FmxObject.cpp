@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scene/LayoutReader.h"
+#include "scene/ClassRegistry.h"
 
 namespace scene {
 

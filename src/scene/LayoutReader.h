@@ -21,8 +21,6 @@
 // handler) is an error naming the line; nothing is skipped.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,29 +41,6 @@ private:
     std::string Source_;
     int Line_;
     std::string Message_;
-};
-
-// Makes objects by class name for the reader and for Clone.
-class TClassRegistry {
-public:
-    using TFactory = std::function<std::unique_ptr<TFmxObject>()>;
-    // The process-wide registry; it knows the scene's own classes from the start.
-    static TClassRegistry& Instance();
-    void Register(const std::string& className, TFactory factory);
-    template <class T>
-    void Register() {
-        Register(T::StaticTypeInfo().Name(), [] { return std::make_unique<T>(); });
-    }
-    // nullptr for an unknown class.
-    std::unique_ptr<TFmxObject> Create(std::string_view className) const;
-
-private:
-    TClassRegistry();
-    struct TImpl;
-    std::unique_ptr<TImpl> Impl_;
-
-public:
-    ~TClassRegistry();
 };
 
 enum class TReadMode { Layout, View };

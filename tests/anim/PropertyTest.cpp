@@ -7,6 +7,7 @@
 #include "AnimFixture.h"
 #include "anim/Registration.h"
 #include "scene/Form.h"
+#include "scene/ClassRegistry.h"
 #include "scene/LayoutReader.h"
 
 namespace animtest {

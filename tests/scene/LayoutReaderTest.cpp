@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/Form.h"
+#include "scene/ClassRegistry.h"
 #include "scene/LayoutReader.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
