@@ -1,6 +1,7 @@
 // Event signatures and the handler table through which stored layouts bind events by name.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,7 +11,9 @@ namespace scene {
 
 class TFmxObject;
 
-enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+// The side buttons (back and forward) come last.
+enum class TMouseButton { mbLeft, mbRight, mbMiddle, mbX1, mbX2 };
+inline constexpr std::size_t MouseButtonCount = 5;
 
 // Modifier and button state of a mouse event, as bits.
 using TShiftState = std::uint32_t;

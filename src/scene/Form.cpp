@@ -1,6 +1,7 @@
 #include "scene/Form.h"
 
 #include <functional>
+#include <utility>
 
 #include "scene/LayoutReader.h"
 
@@ -61,7 +62,8 @@ void TForm::ChildAdded(TFmxObject* child) {
 }
 
 void TForm::ChildRemoved(TFmxObject* child) {
-    if (child == Captured_) Captured_ = nullptr;
+    for (TControl*& captured : Captured_)
+        if (child == captured) captured = nullptr;
     if (child == Hovered_) Hovered_ = nullptr;
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
@@ -127,13 +129,12 @@ TPointF ToLocal(const TControl& c, float x, float y) {
 void TForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     TPointF local;
     TControl* target = ObjectAtPoint({x, y}, &local);
-    Captured_ = target;
+    Captured_[static_cast<std::size_t>(button)] = target;
     if (target) target->MouseDown(button, shift, local.X, local.Y);
 }
 
 void TForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
-    TControl* target = Captured_;
-    Captured_ = nullptr;
+    TControl* target = std::exchange(Captured_[static_cast<std::size_t>(button)], nullptr);
     if (!target) return;
     const TPointF local = ToLocal(*target, x, y);
     target->MouseUp(button, shift, local.X, local.Y);

@@ -2,6 +2,7 @@
 // its creation from a stored layout, and the delivery of mouse input to its controls.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,7 +74,9 @@ public:
     void Realign();
 
     // Mouse input in client coordinates. A press goes to the topmost hit-testable control
-    // under the point; its release goes to the same control.
+    // under the point; the release of that button goes to the same control. Each button is
+    // followed on its own, so a chord of buttons pressed on different controls releases each
+    // on its own control.
     void MouseDown(TMouseButton button, TShiftState shift, float x, float y);
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
     void MouseMove(TShiftState shift, float x, float y);
@@ -123,7 +126,8 @@ private:
     std::int32_t DesignerMasterStyle_ = 0;
     std::map<std::string, TMethod, std::less<>> Methods_;
     std::vector<TField> Fields_;
-    TControl* Captured_ = nullptr;
+    // The control each button's press went to, until its release.
+    std::array<TControl*, MouseButtonCount> Captured_{};
     TControl* Hovered_ = nullptr;
     std::uint64_t SceneRevision_ = 0;
 };

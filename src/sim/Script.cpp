@@ -30,7 +30,7 @@ constexpr cli::TProgram kProgram{
                 "  size W H              make the client area W x H, as a window resize\n"
                 "  step MS [COUNT]       COUNT times: time moves on MS, the clock's timer expires\n"
                 "  advance MS            time moves on MS, no expiry\n"
-                "  press X Y [BUTTON]    press BUTTON: left (default), right or middle\n"
+                "  press X Y [BUTTON]    press BUTTON: left (default), right, middle, x1, x2\n"
                 "  release X Y [BUTTON]  release BUTTON\n"
                 "  click X Y             press and release the left button\n"
                 "  dump                  write the scene as one line of JSON\n"

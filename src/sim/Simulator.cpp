@@ -128,7 +128,9 @@ public:
         if (t == "left") return scene::TMouseButton::mbLeft;
         if (t == "right") return scene::TMouseButton::mbRight;
         if (t == "middle") return scene::TMouseButton::mbMiddle;
-        Fail("unknown button " + Shown(t) + " (left, right or middle)");
+        if (t == "x1") return scene::TMouseButton::mbX1;
+        if (t == "x2") return scene::TMouseButton::mbX2;
+        Fail("unknown button " + Shown(t) + " (left, right, middle, x1 or x2)");
     }
 
     void End() {
@@ -263,6 +265,9 @@ scene::TShiftState ButtonState(scene::TMouseButton button) {
         case scene::TMouseButton::mbLeft: return scene::TShift::ssLeft;
         case scene::TMouseButton::mbRight: return scene::TShift::ssRight;
         case scene::TMouseButton::mbMiddle: return scene::TShift::ssMiddle;
+        // The shift state has no bits for the side buttons.
+        case scene::TMouseButton::mbX1:
+        case scene::TMouseButton::mbX2: return 0;
     }
     return 0;
 }

@@ -1,5 +1,10 @@
 // Flight control: what a tap does and in which order, the fly-up's target, restarted fly-ups,
 // taps during the fall, and which presses are taps.
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "GameFixture.h"
 
 namespace gametest {
@@ -103,7 +108,8 @@ TEST_F(FlightTest, TapDuringTheNoseOverStopsIt) {
 
 TEST_F(FlightTest, EveryButtonAndEveryPressOfADoubleClickIsATap) {
     const TMouseButton buttons[] = {TMouseButton::mbLeft, TMouseButton::mbRight,
-                                    TMouseButton::mbMiddle};
+                                    TMouseButton::mbMiddle, TMouseButton::mbX1,
+                                    TMouseButton::mbX2};
     for (TMouseButton button : buttons) {
         SCOPED_TRACE(static_cast<int>(button));
         Recreate();
@@ -118,6 +124,55 @@ TEST_F(FlightTest, EveryButtonAndEveryPressOfADoubleClickIsATap) {
         }
     }
 }
+
+// Buttons pressed together are followed each on its own: the release of one never takes the
+// press of another with it. Each row presses and releases buttons in order while the result
+// button shows, at the button's centre (B) or on the play field away from it (F).
+struct TChordCase {
+    const char* Name;
+    std::vector<std::tuple<bool, TMouseButton, char>> Events;  // down?, button, where
+    int Clicks;
+};
+void PrintTo(const TChordCase& c, std::ostream* os) { *os << c.Name; }
+
+class ChordTest : public GameFixture, public ::testing::WithParamInterface<TChordCase> {};
+
+TEST_P(ChordTest, EachButtonIsReleasedOnTheControlItPressed) {
+    Tap();
+    ASSERT_TRUE(StepUntilOver());
+    int clicks = 0;
+    Form->StartButton1->OnClick.Fn = [&](scene::TFmxObject*) { ++clicks; };
+    const scene::TRectF r = Form->StartButton1->AbsoluteRect();
+    const scene::TPointF centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    for (const auto& [down, button, where] : GetParam().Events) {
+        const scene::TPointF p = where == 'B' ? centre : scene::TPointF{20, 20};
+        if (down)
+            Form->MouseDown(button, 0, p.X, p.Y);
+        else
+            Form->MouseUp(button, 0, p.X, p.Y);
+    }
+    EXPECT_EQ(clicks, GetParam().Clicks);
+    EXPECT_FALSE(Form->StartButton1->IsPressed()) << "the button is drawn released after";
+}
+
+constexpr auto L = TMouseButton::mbLeft;
+constexpr auto R = TMouseButton::mbRight;
+constexpr auto X1 = TMouseButton::mbX1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Chords, ChordTest,
+    ::testing::Values(
+        TChordCase{"left_click", {{true, L, 'B'}, {false, L, 'B'}}, 1},
+        TChordCase{"right_chord_inside_a_left_click",
+                   {{true, L, 'B'}, {true, R, 'F'}, {false, R, 'F'}, {false, L, 'B'}}, 1},
+        TChordCase{"side_chord_inside_a_left_click",
+                   {{true, L, 'B'}, {true, X1, 'B'}, {false, X1, 'F'}, {false, L, 'B'}}, 1},
+        TChordCase{"left_released_before_the_right",
+                   {{true, L, 'B'}, {true, R, 'F'}, {false, L, 'B'}, {false, R, 'F'}}, 1},
+        TChordCase{"left_released_away", {{true, L, 'B'}, {false, L, 'F'}}, 0},
+        TChordCase{"right_pressed_then_left_released",
+                   {{true, R, 'B'}, {false, L, 'B'}, {false, R, 'B'}}, 0}),
+    [](const ::testing::TestParamInfo<TChordCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(FlightTest, PressOnTheWingIsNoTap) {
     Press(WingPoint());

@@ -88,7 +88,7 @@ const TBadScript kBadScripts[] = {
                      "(a finite decimal number)\n"},
     {"press 10", "plumwick-sim: line 1: press: missing Y\n"},
     {"press 10 10 upper", "plumwick-sim: line 1: press: unknown button 'upper' "
-                          "(left, right or middle)\n"},
+                          "(left, right, middle, x1 or x2)\n"},
     {"release 10 10 left now", "plumwick-sim: line 1: release: unexpected 'now' after the "
                                "arguments\n"},
     {"click 1 2 left", "plumwick-sim: line 1: click: unexpected 'left' after the arguments\n"},
