@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing Plumwick need. Quiet and
-# quick when everything is there already; uses sudo when not run as root.
+# Installs the Debian packages Plumwick needs: `setup.sh play` what building and playing need,
+# `setup.sh test` (or no argument) that and everything the tests use. Quiet and quick when
+# everything is there already; uses sudo when not run as root.
 set -euo pipefail
 
-packages=(
+# Building and playing.
+play_packages=(
   build-essential cmake pkg-config          # compiler and build
   libsdl2-dev libcairo2-dev libpango1.0-dev # window, drawing, text
   fonts-dejavu-core fontconfig              # a sans-serif family for the texts
+)
+# The tests, benchmarks and checks, on top of the above.
+test_packages=(
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
   valgrind                                  # memcheck run
@@ -15,6 +20,12 @@ packages=(
   desktop-file-utils appstream              # validating the installed desktop files
   groff-base man-db                         # checking that the manual pages render
 )
+
+case "${1:-test}" in
+  play) packages=("${play_packages[@]}") ;;
+  test) packages=("${play_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

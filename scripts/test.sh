@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds Plumwick and runs every test, in four build trees:
-#   build        the normal build and the whole suite (memcheck run included);
-#   build-debug  plumwick-sim unoptimised, which must play the long game to the same bytes;
-#   build-fuzz   the libFuzzer programs (clang), each run briefly from the committed seeds,
-#                and the long game again from this compiler;
-#   build-asan   the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds Plumwick and runs every test, in five build trees, each of which must compile without
+# a single warning:
+#   build          the normal build and the whole suite (memcheck run included);
+#   build-release  the whole suite and the benchmarks again at full optimisation, for the
+#                  warnings and faults only the optimiser brings out;
+#   build-debug    plumwick-sim unoptimised, which must play the long game to the same bytes;
+#   build-fuzz     the libFuzzer programs (clang), each run briefly from the committed seeds,
+#                  and the long game again from this compiler;
+#   build-asan     the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Quiet on success apart from the test summaries; a failing build shows its log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -17,11 +20,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 export LSAN_OPTIONS="suppressions=$PWD/tests/hardening/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-# configure DIR [CMAKE ARGS...]
+# configure DIR [CMAKE ARGS...]: warnings are errors in every tree.
 configure() {
   local dir=$1; shift
   mkdir -p "$dir"
-  cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; exit 1; }
+  cmake -S . -B "$dir" -DPLUMWICK_WERROR=ON "$@" >"$dir/configure.log" 2>&1 ||
+    { cat "$dir/configure.log"; exit 1; }
 }
 # build DIR [TARGETS...]
 build() {
@@ -36,9 +40,15 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
 }
 
-configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Tests and benchmarks are asked for by name: play.sh configures the same tree without them.
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_BUILD_TESTS=ON \
+  -DPLUMWICK_BUILD_BENCH=ON
 build build
 run_tests build
+
+configure build-release -DCMAKE_BUILD_TYPE=Release
+build build-release
+run_tests build-release
 
 configure build-debug -DCMAKE_BUILD_TYPE=Debug -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF
 build build-debug plumwick-sim

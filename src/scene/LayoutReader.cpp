@@ -401,9 +401,13 @@ private:
              segStart = dot + 1) {
             const TPropInfo* info = owner->TypeInfo().Find(path.substr(segStart, dot - segStart));
             if (!info) unknown();
-            if (info->Kind != TPropKind::Object)
-                Fail(name.Line, "'" + path.substr(0, dot) + "' is not an object, so '" + path +
-                                    "' cannot be set");
+            if (info->Kind != TPropKind::Object) {
+                // Kept in a named string: a literal joined to the temporary substring inlines
+                // into a prepend that GCC 12 at -O3 wrongly reports as an overlapping copy.
+                const std::string prefix = path.substr(0, dot);
+                Fail(name.Line,
+                     "'" + prefix + "' is not an object, so '" + path + "' cannot be set");
+            }
             owner = info->GetObject(*owner);
         }
         const std::string last = path.substr(segStart);
