@@ -103,17 +103,26 @@ still() { local a; a=$(frame_hash); sleep 0.3; [ "$a" = "$(frame_hash)" ]; }
 # Whether the picture is no longer the one whose hash is $1.
 changed_from() { [ "$(frame_hash)" != "$1" ]; }
 
-# Taps button $3 at ($1, $2) of the client area ten times a second in the background, for at
-# most a minute, until stop_tapping. Taps keep the bird up, so a game goes on for a couple of
-# seconds of play however slowly the test looks at it.
+# Taps button $3 at ($1, $2) of the client area about ten times a second in the background
+# until stop_tapping, for at most a minute or until the display is gone. Taps keep the bird
+# up, so a game lasts longer than one left alone, until the bird meets a pipe. The tapper is
+# asked to stop rather than killed, so that no button is left pressed.
 start_tapping() {
-    xdotool mousemove $((wx + $1)) $((wy + $2)) click --repeat 600 --delay 100 "$3" &
+    local x=$((wx + $1)) y=$((wy + $2)) button=$3
+    tapping=$PLUMWICK_TEST_FBDIR/tapping
+    touch "$tapping"
+    (
+        for _ in $(seq 600); do
+            [ -e "$tapping" ] && xdotool mousemove "$x" "$y" click "$button" || break
+            sleep 0.1
+        done
+    ) &
     tapper=$!
 }
 stop_tapping() {
     [ -n "$tapper" ] || return 0
-    kill "$tapper" 2>/dev/null || true
-    wait "$tapper" 2>/dev/null || true
+    rm -f "$tapping"
+    wait "$tapper" || true
     tapper=
 }
 

@@ -83,9 +83,10 @@ ok "a click on the button hides it and the next game waits"
 
 # --- A resize during play --------------------------------------------------------------------
 # The right button is a tap too: a right-button tap starts the game, and more of them keep the
-# bird up while the window is resized and watched. Each frame of play centres the bird in the
-# play field, so a bird in the middle of the wider window shows that the game went on in the
-# new size; it stays there, and the frame that shows it is drawn in the new size.
+# bird up for a while as the window is resized. Each frame of a game, after a crash too,
+# centres the bird in the play field, so a bird in the middle of the wider window shows that
+# the game went on in the new size; it stays there until the next game, and the frame that
+# shows it is drawn in the new size.
 click 100 300 3
 start_tapping 100 300 3
 xdotool windowsize "$wid" 800 600
