@@ -6,6 +6,9 @@ and answers questions about a rectangle of it.
   screen.py stats FBFILE X Y W H           prints: share of each colour class and a hash
   screen.py hash FBFILE X Y W H            prints only the hash, quickly
   screen.py colour FBFILE X Y              prints the pixel as RRGGBB
+  screen.py find FBFILE X Y W H RRGGBB     prints the box of the pixels of that colour, relative
+                                           to the rectangle: LEFT TOP RIGHT BOTTOM, inclusive
+                                           (nothing when there are none)
 """
 import hashlib
 import struct
@@ -47,14 +50,23 @@ def rgb(p):
     return (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF
 
 
+def rgb_rows(screen, x, y, w, h):
+    # A pixel is 32 bits in the screen's byte order, red in bits 16 to 23: the three colour
+    # bytes are taken by slices of whole rows, which is much faster than pixel by pixel.
+    red, green, blue = (2, 1, 0) if screen[3] == "<" else (1, 2, 3)
+    for row in rect_bytes(screen, x, y, w, h):
+        out = bytearray(len(row) // 4 * 3)
+        out[0::3], out[1::3], out[2::3] = row[red::4], row[green::4], row[blue::4]
+        yield bytes(out)
+
+
 def write_png(path, rows):
     rows = list(rows)
-    h, w = len(rows), len(rows[0]) if rows else 0
+    h, w = len(rows), len(rows[0]) // 3 if rows else 0
     raw = bytearray()
     for row in rows:
         raw.append(0)
-        for p in row:
-            raw.extend(rgb(p))
+        raw.extend(row)
 
     def chunk(kind, payload):
         body = kind + payload
@@ -90,13 +102,25 @@ def stats(rows):
     return " ".join(parts) + " hash=" + digest.hexdigest()[:16]
 
 
+def find(rows, colour):
+    left = top = right = bottom = None
+    for y, row in enumerate(rows):
+        xs = [x for x, p in enumerate(row) if p & 0xFFFFFF == colour]
+        if xs:
+            top = y if top is None else top
+            bottom = y
+            left = xs[0] if left is None else min(left, xs[0])
+            right = xs[-1] if right is None else max(right, xs[-1])
+    return None if top is None else (left, top, right, bottom)
+
+
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
     cmd, screen = argv[1], read_screen(argv[2])
     if cmd == "png":
         x, y, w, h = map(int, argv[3:7])
-        write_png(argv[7], rect_rows(screen, x, y, w, h))
+        write_png(argv[7], rgb_rows(screen, x, y, w, h))
     elif cmd == "stats":
         x, y, w, h = map(int, argv[3:7])
         print(stats(rect_rows(screen, x, y, w, h)))
@@ -110,6 +134,11 @@ def main(argv):
         x, y = map(int, argv[3:5])
         (row,) = list(rect_rows(screen, x, y, 1, 1))
         print("%02X%02X%02X" % rgb(row[0]))
+    elif cmd == "find":
+        x, y, w, h = map(int, argv[3:7])
+        box = find(rect_rows(screen, x, y, w, h), int(argv[7], 16))
+        if box:
+            print("%d %d %d %d" % box)
     else:
         sys.exit(__doc__)
 
