@@ -132,6 +132,8 @@ TPlumwickForm::TPlumwickForm() {
                   }));
     PublishMethod("StartButton1Click",
                   scene::TNotifyEvent([this](TFmxObject* s) { StartButton1Click(s); }));
+    // The stored layout binds no key handler: the keyboard is the program's addition.
+    OnKeyDown.Fn = [this](TFmxObject* s, scene::TKey key) { FormKeyDown(s, key); };
 }
 
 const scene::TTypeInfo& TPlumwickForm::StaticTypeInfo() {
@@ -234,6 +236,8 @@ void TPlumwickForm::GameOver() {
                           std::to_string(best) + "\n- - - -\nClick me");
     StartButton1->SetVisible(true);
     StartButton1->BringToFront();
+    // Enter or Space then clicks it, as a press of the left button on it does.
+    StartButton1->SetFocus();
     if (score > best) LayoutWorld->SetTag(score);
 }
 
@@ -325,6 +329,16 @@ void TPlumwickForm::LayoutWorldMouseDown(TFmxObject* /*Sender*/, scene::TMouseBu
     FloatAnimationFlugelShlag->SetStartValue(FlyingWingSweep);
     FloatAnimationFlugelShlag->SetStopValue(-FlyingWingSweep);
     FloatAnimationFliegen->Start();
+}
+
+void TPlumwickForm::FormKeyDown(TFmxObject* /*Sender*/, scene::TKey Key) {
+    if (Key != scene::TKey::Space && Key != scene::TKey::Up) return;
+    // The play field takes a press only while it is shown and hit-testable: not after a
+    // collision, nor while the result shows.
+    if (!LayoutWorld->Shown() || !LayoutWorld->HitTest()) return;
+    const float x = LayoutWorld->Width() / 2, y = LayoutWorld->Height() / 2;
+    LayoutWorld->MouseDown(scene::TMouseButton::mbLeft, 0, x, y);
+    LayoutWorld->MouseUp(scene::TMouseButton::mbLeft, 0, x, y);
 }
 
 void TPlumwickForm::FloatAnimationFliegenFinish(TFmxObject* /*Sender*/) {

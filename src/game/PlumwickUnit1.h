@@ -58,6 +58,9 @@ public:
     void FloatAnimationFlugelShlagProcess(scene::TFmxObject* Sender);
     void FloatAnimationFliegenFinish(scene::TFmxObject* Sender);
     void StartButton1Click(scene::TFmxObject* Sender);
+    // A key that no focused control used: Space and Up are a tap on the play field, exactly as
+    // a press of a mouse button there; every other key changes nothing.
+    void FormKeyDown(scene::TFmxObject* Sender, scene::TKey Key);
 
     // The components of the stored layout, bound by name when it is loaded.
     scene::TLayout* LayoutWorld = nullptr;

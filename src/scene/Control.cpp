@@ -233,6 +233,17 @@ TControl* TControl::ObjectAtParentPoint(double px, double py, TPointF* local) {
     return this;
 }
 
+void TControl::SetFocus() {
+    if (!CanFocus()) return;
+    if (auto* form = dynamic_cast<TForm*>(Root())) form->SetFocused(this);
+}
+
+bool TControl::Shown() const {
+    for (const TControl* c = this; c; c = c->ParentControl())
+        if (!c->Visible_ || !c->Enabled_) return false;
+    return true;
+}
+
 void TControl::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     if (OnMouseDown) OnMouseDown.Fn(this, button, shift, x, y);
 }

@@ -150,6 +150,16 @@ public:
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
 
+    // Keyboard input, as delivered by the form to the control with the focus. Returns whether
+    // the control used the key; one it did not use goes to the form's OnKeyDown.
+    virtual bool KeyDown(TKey /*key*/) { return false; }
+    // Whether the control can take the keyboard focus (a button can).
+    virtual bool CanFocus() const { return false; }
+    // Gives this control the keyboard focus of its form, when it can take it.
+    void SetFocus();
+    // Whether the control and every parent above it are visible and enabled.
+    bool Shown() const;
+
     TEvent<TMouseEvent> OnMouseDown;
     TEvent<TMouseEvent> OnMouseUp;
     TEvent<TNotifyEvent> OnClick;

@@ -27,7 +27,11 @@ inline constexpr TShiftState ssMiddle = 1u << 5;
 inline constexpr TShiftState ssDouble = 1u << 6;  // the second press of a double click
 }  // namespace TShift
 
+// The keys the scene tells apart; every other key is Other.
+enum class TKey { Other, Enter, Space, Escape, Left, Up, Right, Down };
+
 using TNotifyEvent = std::function<void(TFmxObject* Sender)>;
+using TKeyEvent = std::function<void(TFmxObject* Sender, TKey Key)>;
 using TMouseEvent =
     std::function<void(TFmxObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
 

@@ -65,6 +65,7 @@ void TForm::ChildRemoved(TFmxObject* child) {
     for (TControl*& captured : Captured_)
         if (child == captured) captured = nullptr;
     if (child == Hovered_) Hovered_ = nullptr;
+    if (child == Focused_) Focused_ = nullptr;
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
 
@@ -138,6 +139,11 @@ void TForm::MouseUp(TMouseButton button, TShiftState shift, float x, float y) {
     if (!target) return;
     const TPointF local = ToLocal(*target, x, y);
     target->MouseUp(button, shift, local.X, local.Y);
+}
+
+void TForm::KeyDown(TKey key) {
+    if (Focused_ && Focused_->Shown() && Focused_->KeyDown(key)) return;
+    if (OnKeyDown) OnKeyDown.Fn(this, key);
 }
 
 void TForm::MouseMove(TShiftState, float x, float y) {

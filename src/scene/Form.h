@@ -81,6 +81,14 @@ public:
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y);
     void MouseMove(TShiftState shift, float x, float y);
     void MouseLeave();
+    // A key goes down (a held key's repeats are no new presses). The control with the focus,
+    // if it is shown, is offered the key first; a key it does not use goes to OnKeyDown.
+    void KeyDown(TKey key);
+    TEvent<TKeyEvent> OnKeyDown;
+    // The control with the keyboard focus, or nullptr.
+    TControl* Focused() const { return Focused_; }
+    void SetFocused(TControl* control) { Focused_ = control; }
+
     // The topmost hit-testable control at a client point, or nullptr.
     TControl* ObjectAtPoint(TPointF p, TPointF* local = nullptr);
 
@@ -129,6 +137,7 @@ private:
     // The control each button's press went to, until its release.
     std::array<TControl*, MouseButtonCount> Captured_{};
     TControl* Hovered_ = nullptr;
+    TControl* Focused_ = nullptr;
     std::uint64_t SceneRevision_ = 0;
 };
 

@@ -186,6 +186,12 @@ void TButton::MouseUp(TMouseButton button, TShiftState shift, float x, float y) 
     if (!DoublePress_ && Visible() && Enabled() && PointInObjectLocal(x, y)) Click();
 }
 
+bool TButton::KeyDown(TKey key) {
+    if (key != TKey::Enter && key != TKey::Space) return false;
+    Click();
+    return true;
+}
+
 void TButton::MouseEnter() {
     if (Hovered_) return;
     Hovered_ = true;

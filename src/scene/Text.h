@@ -163,6 +163,9 @@ public:
     void MouseUp(TMouseButton button, TShiftState shift, float x, float y) override;
     void MouseEnter() override;
     void MouseLeave() override;
+    // With the focus, Enter and Space click the button.
+    bool KeyDown(TKey key) override;
+    bool CanFocus() const override { return true; }
 
     // The text area: the button less 5 units left and right and 2 top and bottom.
     TRectF TextRect() const;

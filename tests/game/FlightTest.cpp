@@ -174,6 +174,50 @@ INSTANTIATE_TEST_SUITE_P(
                    {{true, R, 'B'}, {false, L, 'B'}, {false, R, 'B'}}, 0}),
     [](const ::testing::TestParamInfo<TChordCase>& param) { return std::string(param.param.Name); });
 
+// The keyboard: Space and Up tap the play field while it takes presses; once the result shows
+// the button has the focus, and Enter or Space click it. Other keys change nothing.
+TEST_F(FlightTest, SpaceAndUpAreTapsAndOtherKeysNothing) {
+    for (scene::TKey key : {scene::TKey::Enter, scene::TKey::Down, scene::TKey::Escape,
+                            scene::TKey::Other}) {
+        Form->KeyDown(key);
+        EXPECT_FALSE(Running()) << static_cast<int>(key);
+    }
+    Form->KeyDown(scene::TKey::Space);
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10);
+    for (scene::TKey key : {scene::TKey::Up, scene::TKey::Space}) {
+        Form->LayoutBird->SetRotationAngle(40);
+        Form->LayoutBird->Position().SetY(300);
+        Form->KeyDown(key);
+        EXPECT_EQ(Form->LayoutBird->RotationAngle(), -10) << static_cast<int>(key);
+        EXPECT_EQ(Form->FloatAnimationFliegen->StopValue(), 225);
+    }
+    // After a collision the play field takes no press, and no key taps it either.
+    Form->LayoutWorld->SetHitTest(false);
+    Form->LayoutBird->SetRotationAngle(40);
+    Form->KeyDown(scene::TKey::Space);
+    EXPECT_EQ(Form->LayoutBird->RotationAngle(), 40);
+}
+
+TEST_F(FlightTest, EnterOrSpaceClicksTheShownResultButton) {
+    for (scene::TKey key : {scene::TKey::Enter, scene::TKey::Space}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        Recreate();
+        Form->KeyDown(scene::TKey::Up);
+        ASSERT_TRUE(StepUntilOver());
+        Form->KeyDown(scene::TKey::Up);  // no tap, no click: the play field takes no press
+        Form->KeyDown(scene::TKey::Other);
+        ASSERT_TRUE(Over());
+        Form->KeyDown(key);
+        EXPECT_FALSE(Over()) << "the click hides the button";
+        EXPECT_FALSE(Running()) << "and the next game waits";
+        Form->KeyDown(scene::TKey::Enter);  // the hidden button takes no key
+        EXPECT_FALSE(Running());
+        Form->KeyDown(scene::TKey::Space);
+        EXPECT_TRUE(Running()) << "Space taps the next game";
+    }
+}
+
 TEST_F(FlightTest, PressOnTheWingIsNoTap) {
     Press(WingPoint());
     EXPECT_FALSE(Running());
