@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config          # compiler and build
   libsdl2-dev libcairo2-dev libpango1.0-dev # window, drawing, text
+  libx11-dev libwayland-dev                 # the display connections the event wait watches
   fonts-dejavu-core fontconfig              # a sans-serif family for the texts
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
