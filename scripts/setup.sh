@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
+  weston                                    # a Wayland compositor for the window tests
   desktop-file-utils appstream              # validating the installed desktop files
 )
 

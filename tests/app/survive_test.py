@@ -2,8 +2,9 @@
 """The program's end from outside, each case on a virtual X server of its own.
 
 Killing the X server, while the game waits, after a game, during a storm of resizes and while
-the error box is open, must end the program within 2 s with status 1 and the message
-"plumwick: lost the connection to the display". SIGTERM, SIGINT and SIGHUP, while the game
+the error box is open, and killing a Wayland compositor (run in a window of the X server),
+must end the program within 2 s with status 1 and the message "plumwick: lost the connection
+to the display". SIGTERM, SIGINT and SIGHUP, while the game
 waits, while it plays and while the error box is open, must end it as a close does: status 0
 within a second, and the error box gone with it. Under the sanitizer build neither may
 report anything.
@@ -56,6 +57,7 @@ class Session:
         self.workdir = workdir
         self.fbdir = tempfile.mkdtemp(dir=workdir)
         self.server = None
+        self.compositor = None
         self.program = None
         self.stderr_path = os.path.join(workdir, "stderr")
         number = first_display
@@ -71,8 +73,10 @@ class Session:
     def start_server(self, number):
         ready_read, ready_write = os.pipe()
         server = subprocess.Popen(
-            ["Xvfb", ":%d" % number, "-nolisten", "tcp", "-screen", "0", "1280x1024x24",
-             "-fbdir", self.fbdir, "-displayfd", str(ready_write)],
+            # No reset when the last client goes: the test's own tools come and go while the
+            # program connects.
+            ["Xvfb", ":%d" % number, "-nolisten", "tcp", "-noreset", "-screen", "0",
+             "1280x1024x24", "-fbdir", self.fbdir, "-displayfd", str(ready_write)],
             pass_fds=(ready_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(ready_write)
         # The server writes its number and a newline once it accepts clients, and nothing when
@@ -94,10 +98,33 @@ class Session:
         self.server.kill()
         self.server.wait()
 
+    def start_compositor(self):
+        """A Wayland compositor in a window of the X server, and the environment of its
+        clients."""
+        runtime = tempfile.mkdtemp(dir=self.workdir)
+        os.chmod(runtime, 0o700)
+        self.compositor = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
+             "--socket=wayland-0"], env=dict(self.env, XDG_RUNTIME_DIR=runtime),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(os.path.join(runtime, "wayland-0.lock")):
+            if time.monotonic() > deadline or self.compositor.poll() is not None:
+                raise Failure("the Wayland compositor did not start")
+            time.sleep(0.1)
+        return {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-0",
+                "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
+
+    def kill_compositor(self):
+        self.compositor.kill()
+        self.compositor.wait()
+
     def close(self):
         if self.program and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
+        if self.compositor and self.compositor.poll() is None:
+            self.kill_compositor()
         if self.server.poll() is None:
             self.kill_server()
 
@@ -107,10 +134,16 @@ class Session:
             raise Failure("%s failed: %s" % (command[0], result.stderr.strip()))
         return result.stdout
 
-    def start(self, binary, title):
+    def start(self, binary, title, overrides=None):
         """Starts `binary` with the end signals at their defaults (a background job of a
-        shell inherits SIGINT ignored) and returns its window once it shows."""
+        shell inherits SIGINT ignored) and returns once its window shows. A window on Wayland
+        is not seen from X: then it returns once the program sleeps."""
         env = dict(self.env, LSAN_OPTIONS=sanitizer_options(self.workdir))
+        for key, value in (overrides or {}).items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
 
         def default_signals():
             for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -119,6 +152,9 @@ class Session:
         with open(self.stderr_path, "w") as err:
             self.program = subprocess.Popen([binary], env=env, stderr=err,
                                             preexec_fn=default_signals)
+        if overrides:
+            self.wait_asleep()
+            return
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline:
             found = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title,
@@ -131,6 +167,23 @@ class Session:
                               % (self.program.returncode, self.stderr()))
             time.sleep(0.1)
         raise Failure("no window titled %s" % title)
+
+    def cpu_ticks(self):
+        with open("/proc/%d/stat" % self.program.pid) as f:
+            fields = f.read().rpartition(")")[2].split()
+        return int(fields[11]) + int(fields[12])  # utime and stime
+
+    def wait_asleep(self):
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if self.program.poll() is not None:
+                raise Failure("the program ended at start, status %d:\n%s"
+                              % (self.program.returncode, self.stderr()))
+            before = self.cpu_ticks()
+            time.sleep(0.5)
+            if self.cpu_ticks() == before:
+                return
+        raise Failure("the program does not settle")
 
     def stderr(self):
         with open(self.stderr_path) as f:
@@ -150,14 +203,17 @@ class Session:
                                os.path.join(self.fbdir, "Xvfb_screen0"), str(x), str(y), str(w),
                                str(h)], capture_output=True, text=True, check=True).stdout
 
-    def moving(self, within):
+    def moving(self, within, moves=True):
         deadline = time.monotonic() + within
         while time.monotonic() < deadline:
             before = self.frame_hash()
-            time.sleep(0.15)
-            if self.frame_hash() != before:
+            time.sleep(0.15 if moves else 0.3)
+            if (self.frame_hash() != before) == moves:
                 return True
         return False
+
+    def still(self, within):
+        return self.moving(within, moves=False)
 
     def click(self, x, y):
         self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
@@ -179,12 +235,13 @@ class Session:
 # Each returns what must be stopped once the program has ended, or None.
 
 def waiting(session):
-    # Shown, with its first frames drawn.
-    time.sleep(0.5)
+    if not session.still(10):
+        raise Failure("the picture does not settle")
     return None
 
 
 def playing(session):
+    waiting(session)
     session.click(100, 300)
     if not session.moving(5):
         raise Failure("the tap did not start a game")
@@ -230,6 +287,7 @@ def resizing(session):
 
 
 def error_box_open(session):
+    waiting(session)
     session.click(100, 100)
     deadline = time.monotonic() + 10
     while not session.box_windows():
@@ -247,21 +305,32 @@ def check_clean(session, err):
             raise Failure("the sanitizers reported:\n" + err)
 
 
-def lose_display(session, binary, title, state):
-    session.start(binary, title)
-    ongoing = state(session)
-    session.kill_server()
-    ended = session.ended_within(LOST_LIMIT)
-    if ongoing:
-        ongoing.stop()
-    if not ended:
-        raise Failure("still running %.0f s after the X server went" % LOST_LIMIT)
+def check_lost(session):
+    if not session.ended_within(LOST_LIMIT):
+        raise Failure("still running %.0f s after the display went" % LOST_LIMIT)
     err = session.stderr()
     check_clean(session, err)
     if session.program.returncode != 1:
         raise Failure("status %d, not 1:\n%s" % (session.program.returncode, err))
     if err.count(LOST_MESSAGE) != 1:
         raise Failure("not the message once on standard error:\n" + err)
+
+
+def lose_display(session, binary, title, state):
+    session.start(binary, title)
+    ongoing = state(session)
+    session.kill_server()
+    try:
+        check_lost(session)
+    finally:
+        if ongoing:
+            ongoing.stop()
+
+
+def lose_compositor(session, binary):
+    session.start(binary, None, session.start_compositor())
+    session.kill_compositor()
+    check_lost(session)
 
 
 def end_by_signal(session, binary, title, state, number):
@@ -295,7 +364,9 @@ def main(argv):
              ("the X server killed during a storm of resizes",
               lambda s: lose_display(s, *game, resizing)),
              ("the X server killed while the error box is open",
-              lambda s: lose_display(s, *box, error_box_open))]
+              lambda s: lose_display(s, *box, error_box_open)),
+             ("the Wayland compositor killed while the game waits",
+              lambda s: lose_compositor(s, plumwick))]
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         for name, state in (("while the game waits", waiting), ("while it plays", playing)):
             cases.append(("%s %s" % (number.name, name),
