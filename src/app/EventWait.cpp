@@ -44,12 +44,18 @@ bool TEventWait::Next(SDL_Event& event, int timeoutMs) {
         const int slice = timeoutMs < 0 ? SliceMs : std::min(timeoutMs, SliceMs);
         return SDL_WaitEventTimeout(&event, slice) != 0;
     }
-    // SDL_PollEvent has just read everything the connection held into SDL's queue. Requests
-    // that SDL made while handling those events must reach a Wayland compositor before the
-    // sleep, or it would wait for them; Xlib has sent its own.
-    if (Wayland_ && wl_display_flush(Wayland_) < 0 && errno != EAGAIN) DisplayLost();
+    // SDL_PollEvent has just read everything the connection held into SDL's queue; Xlib has
+    // sent its requests. Wayland's client library may have read events that wait in its own
+    // queue (then SDL handles them first), and requests that SDL made while handling events
+    // must reach the compositor before the sleep, or it would wait for them.
+    if (Wayland_) {
+        if (wl_display_prepare_read(Wayland_) != 0) return Poll(event);
+        if (wl_display_flush(Wayland_) < 0 && errno != EAGAIN) DisplayLost();
+    }
     pollfd fds[2] = {{Fd_, POLLIN, 0}, {WakeFd_, POLLIN, 0}};
     const int ready = poll(fds, WakeFd_ >= 0 ? 2 : 1, timeoutMs);
+    // SDL reads what came itself.
+    if (Wayland_) wl_display_cancel_read(Wayland_);
     // Woken by the deadline, a signal or the pipe with nothing come in, there is nothing for
     // SDL to read: the caller looks at the clock and the end request.
     if (ready <= 0) return false;
