@@ -34,8 +34,8 @@ std::string MessageOf(const std::exception_ptr& error) {
 TApplication::~TApplication() {
     // Run has freed everything before it returns. Anything left here was left by an end from
     // inside the loop (a library that calls exit()): the windows would be destroyed on a
-    // display connection that may be gone, and the forms' animations would reach the clock,
-    // so all of it is left to the end of the process.
+    // display connection that may be gone, and the forms' animations would reach the timer
+    // service, a member freed before them, so all of it is left to the end of the process.
     for (TFormWindow& entry : Forms_) {
         static_cast<void>(entry.Window.release());
         static_cast<void>(entry.Form.release());

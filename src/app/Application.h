@@ -33,8 +33,8 @@ public:
     // Start-up hook of the platform, run first by Initialize when set.
     std::function<void()> InitializeHook;
 
-    // Runs the start-up hook and gets the platform ready: the display is opened by Run, while
-    // the forms are made.
+    // Catches the end signals, runs the start-up hook and gets the platform ready: the display
+    // is opened by Run, while the forms are made.
     void Initialize();
 
     // Records a form to be made by `create` when Run starts, and the variable to hold it.

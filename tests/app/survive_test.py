@@ -4,10 +4,10 @@
 Killing the X server, while the game waits, after a game, during a storm of resizes and while
 the error box is open, and killing a Wayland compositor (run in a window of the X server),
 must end the program within 2 s with status 1 and the message "plumwick: lost the connection
-to the display". SIGTERM, SIGINT and SIGHUP, while the game
-waits, while it plays and while the error box is open, must end it as a close does: status 0
-within a second, and the error box gone with it. Under the sanitizer build neither may
-report anything.
+to the display". SIGTERM, SIGINT and SIGHUP, while the game waits, while it plays and while
+the error box is open, must end it as a close does: status 0 within a second, and the error
+box gone with it; a signal ignored from the start (nohup) stays ignored. Under the sanitizer
+build nothing may be reported.
 
   survive_test.py PLUMWICK_BINARY THROWING_BINARY [FIRST_DISPLAY]
 
@@ -134,10 +134,10 @@ class Session:
             raise Failure("%s failed: %s" % (command[0], result.stderr.strip()))
         return result.stdout
 
-    def start(self, binary, title, overrides=None):
+    def start(self, binary, title, overrides=None, ignored=()):
         """Starts `binary` with the end signals at their defaults (a background job of a
-        shell inherits SIGINT ignored) and returns once its window shows. A window on Wayland
-        is not seen from X: then it returns once the program sleeps."""
+        shell inherits SIGINT ignored) but those `ignored`, and returns once its window shows.
+        A window on Wayland is not seen from X: then it returns once the program sleeps."""
         env = dict(self.env, LSAN_OPTIONS=sanitizer_options(self.workdir))
         for key, value in (overrides or {}).items():
             if value is None:
@@ -147,7 +147,7 @@ class Session:
 
         def default_signals():
             for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-                signal.signal(s, signal.SIG_DFL)
+                signal.signal(s, signal.SIG_IGN if s in ignored else signal.SIG_DFL)
 
         with open(self.stderr_path, "w") as err:
             self.program = subprocess.Popen([binary], env=env, stderr=err,
@@ -299,19 +299,22 @@ def error_box_open(session):
 
 # --- The cases -----------------------------------------------------------------------------
 
-def check_clean(session, err):
+def check_end(session, limit, status, cause):
+    """The program ended within `limit` seconds of `cause` with `status`, and the sanitizers
+    said nothing. Returns its standard error."""
+    if not session.ended_within(limit):
+        raise Failure("still running %.0f s after %s" % (limit, cause))
+    err = session.stderr()
     for mark in SANITIZER_MARKS:
         if mark in err:
             raise Failure("the sanitizers reported:\n" + err)
+    if session.program.returncode != status:
+        raise Failure("status %d, not %d:\n%s" % (session.program.returncode, status, err))
+    return err
 
 
 def check_lost(session):
-    if not session.ended_within(LOST_LIMIT):
-        raise Failure("still running %.0f s after the display went" % LOST_LIMIT)
-    err = session.stderr()
-    check_clean(session, err)
-    if session.program.returncode != 1:
-        raise Failure("status %d, not 1:\n%s" % (session.program.returncode, err))
+    err = check_end(session, LOST_LIMIT, 1, "the display went")
     if err.count(LOST_MESSAGE) != 1:
         raise Failure("not the message once on standard error:\n" + err)
 
@@ -337,17 +340,24 @@ def end_by_signal(session, binary, title, state, number):
     session.start(binary, title)
     state(session)
     session.program.send_signal(number)
-    if not session.ended_within(SIGNAL_LIMIT):
-        raise Failure("still running %.0f s after the signal" % SIGNAL_LIMIT)
-    err = session.stderr()
-    check_clean(session, err)
-    if session.program.returncode != 0:
-        raise Failure("status %d, not 0:\n%s" % (session.program.returncode, err))
+    check_end(session, SIGNAL_LIMIT, 0, "the signal")
     deadline = time.monotonic() + SIGNAL_LIMIT
     while session.box_windows():
         if time.monotonic() > deadline:
             raise Failure("the error box stays on the screen after the program ended")
         time.sleep(0.1)
+
+
+def keep_ignored_hangup(session, binary, title):
+    # As nohup starts it: the hangup must not end it.
+    session.start(binary, title, ignored=(signal.SIGHUP,))
+    waiting(session)
+    session.program.send_signal(signal.SIGHUP)
+    if session.ended_within(SIGNAL_LIMIT):
+        raise Failure("a SIGHUP ignored at the start ended the program, status %d"
+                      % session.program.returncode)
+    session.program.send_signal(signal.SIGTERM)
+    check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
 
 
 def main(argv):
@@ -373,6 +383,8 @@ def main(argv):
                           lambda s, n=number, st=state: end_by_signal(s, *game, st, n)))
     cases.append(("SIGTERM while the error box is open",
                   lambda s: end_by_signal(s, *box, error_box_open, signal.SIGTERM)))
+    cases.append(("SIGHUP ignored from the start stays ignored",
+                  lambda s: keep_ignored_hangup(s, *game)))
 
     failed = 0
     for name, run in cases:
