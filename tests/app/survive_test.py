@@ -67,7 +67,11 @@ class Session:
             number += 1
             if number > first_display + 50:
                 raise Failure("no free display number from :%d" % first_display)
-        self.env = dict(os.environ, DISPLAY=self.display)
+        # No session bus: without one, libdbus looks for it by forking a helper program from
+        # inside SDL's start, beside the program's other threads, and the sanitizer build has
+        # been seen to hang there for good.
+        self.env = dict(os.environ, DISPLAY=self.display,
+                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(workdir, "no-bus"))
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def start_server(self, number):
