@@ -8,6 +8,7 @@ set -euo pipefail
 play_packages=(
   build-essential cmake pkg-config          # compiler and build
   libsdl2-dev libcairo2-dev libpango1.0-dev # window, drawing, text
+  libx11-dev libwayland-dev                 # the display connections the event wait watches
   fonts-dejavu-core fontconfig              # a sans-serif family for the texts
 )
 # The tests, benchmarks and checks, on top of the above.
@@ -17,6 +18,7 @@ test_packages=(
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
   dpkg-dev file lintian                     # building the Debian package and checking it
+  weston                                    # a Wayland compositor for the window tests
   desktop-file-utils appstream              # validating the installed desktop files
   groff-base man-db                         # checking that the manual pages render
 )

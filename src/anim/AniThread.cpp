@@ -2,25 +2,28 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "anim/Animation.h"
 
 namespace anim {
 
 namespace {
-std::unique_ptr<TAniThread> ProcessClock;
+// Destroyed only by ShutdownAniThread, never by the exit handlers: at exit the timer service
+// it holds may be gone already, whichever order other files' objects are destroyed in.
+TAniThread* ProcessClock = nullptr;
 }
 
 TAniThread& AniThread() {
-    if (!ProcessClock) ProcessClock = std::make_unique<TAniThread>(TimerService());
+    if (!ProcessClock) ProcessClock = new TAniThread(TimerService());
     return *ProcessClock;
 }
 
-TAniThread* CurrentAniThread() { return ProcessClock.get(); }
+TAniThread* CurrentAniThread() { return ProcessClock; }
 
 void ShutdownAniThread() {
     // Taken out first, so that CurrentAniThread() is already nullptr while it is destroyed.
-    std::unique_ptr<TAniThread> clock = std::move(ProcessClock);
+    std::unique_ptr<TAniThread> clock(std::exchange(ProcessClock, nullptr));
 }
 
 TAniThread::TAniThread(IFMXTimerService* service)

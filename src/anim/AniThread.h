@@ -72,7 +72,7 @@ private:
 };
 
 // The process's clock, created with the installed timer service at the first call:
-// every Start calls it.
+// every Start calls it. It lives until ShutdownAniThread; the exit handlers leave it alone.
 TAniThread& AniThread();
 // The clock if one exists, nullptr otherwise.
 TAniThread* CurrentAniThread();

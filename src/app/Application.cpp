@@ -6,6 +6,7 @@
 
 #include "anim/TimerService.h"
 #include "app/EventWait.h"
+#include "app/ProcessExit.h"
 #include "scene/TextLayout.h"
 
 namespace app {
@@ -30,9 +31,23 @@ std::string MessageOf(const std::exception_ptr& error) {
 
 }  // namespace
 
-TApplication::~TApplication() { Shutdown(); }
+TApplication::~TApplication() {
+    // Run has freed everything before it returns. Anything left here was left by an end from
+    // inside the loop (a library that calls exit()): the windows would be destroyed on a
+    // display connection that may be gone, and the forms' animations would reach the timer
+    // service, a member freed before them, so all of it is left to the end of the process.
+    for (TFormWindow& entry : Forms_) {
+        static_cast<void>(entry.Window.release());
+        static_cast<void>(entry.Form.release());
+    }
+    static_cast<void>(Timers_.release());
+}
 
 void TApplication::Initialize() {
+    // First, so that a signal during the start ends it as a close does; SDL keeps its own
+    // handlers out.
+    CatchEndSignals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (InitializeHook) InitializeHook();
     if (VideoUp_ || Terminated_) return;
 
@@ -59,6 +74,7 @@ bool TApplication::OpenDisplay() {
         std::fprintf(stderr, "plumwick: cannot open the display: %s\n", SDL_GetError());
         return false;
     }
+    WatchDisplayConnection();
     // With no display SDL falls back to drivers that show nothing, and whose event wait
     // polls. Only someone who names such a driver gets it.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -150,7 +166,7 @@ bool TApplication::CreateWindows(std::vector<TMadeForm>& made) {
 }
 
 void TApplication::Loop() {
-    TEventWait wait(Forms_.front().Window->Handle());
+    TEventWait wait(Forms_.front().Window->Handle(), EndRequestFd());
     SDL_Event event;
     while (!Terminated_) {
         // Everything that changed since the last frame is drawn once, before the loop sleeps.
@@ -165,8 +181,9 @@ void TApplication::Loop() {
         // until the next event only.
         if (wait.Next(event, Timers_->WaitMs())) {
             Dispatch(event);
-            while (!Terminated_ && SDL_PollEvent(&event)) Dispatch(event);
+            while (!Terminated_ && wait.Poll(event)) Dispatch(event);
         }
+        if (EndRequested()) Terminate();
         if (!Terminated_) RunTimers();
     }
 }
@@ -201,12 +218,15 @@ void TApplication::ShowException(const std::exception_ptr& error) {
     const std::string message = MessageOf(error);
     std::fprintf(stderr, "plumwick: %s\n", message.c_str());
     SDL_Window* parent = Forms_.empty() ? nullptr : Forms_.front().Window->Handle();
+    const TModalScope modal(0);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), parent);
 }
 
 void TApplication::ReportFatal(const std::string& message) {
     std::fprintf(stderr, "plumwick: %s\n", message.c_str());
-    if (VideoUp_) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), nullptr);
+    if (!VideoUp_) return;
+    const TModalScope modal(1);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), nullptr);
 }
 
 void TApplication::Shutdown() {
@@ -222,8 +242,6 @@ void TApplication::Shutdown() {
     Forms_.clear();
     MainForm_ = nullptr;
     if (VideoUp_) {
-        // Cleared first: should the display fail while closing, Xlib ends the process from
-        // inside SDL_Quit, and the exit handlers must not close it again.
         VideoUp_ = false;
         SDL_Quit();
     }

@@ -25,6 +25,7 @@ namespace app {
 class TApplication {
 public:
     TApplication() = default;
+    // Leaves the display alone: Run has closed it.
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
@@ -32,8 +33,8 @@ public:
     // Start-up hook of the platform, run first by Initialize when set.
     std::function<void()> InitializeHook;
 
-    // Runs the start-up hook and gets the platform ready: the display is opened by Run, while
-    // the forms are made.
+    // Catches the end signals, runs the start-up hook and gets the platform ready: the display
+    // is opened by Run, while the forms are made.
     void Initialize();
 
     // Records a form to be made by `create` when Run starts, and the variable to hold it.
@@ -50,6 +51,8 @@ public:
     // message loop until Terminate. Then frees the forms and closes the display. Without a
     // display the reason goes to standard error and the start ends, ExitCode 1; so does a
     // form that cannot be created (a broken stored layout), reported with its message.
+    // SIGTERM, SIGINT and SIGHUP end the loop as a close does; a lost display ends the
+    // process at once with status 1.
     //
     // The forms are made, and their first frames drawn, on a thread of their own while this
     // one opens the display, which is mostly waiting on the display server; the forms are

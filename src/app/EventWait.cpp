@@ -3,26 +3,65 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <wayland-client-core.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "app/ProcessExit.h"
 
 namespace app {
 
-TEventWait::TEventWait(SDL_Window* window) {
+namespace {
+
+// The longest slice of SDL's own wait, where there is no connection to watch.
+constexpr int SliceMs = 100;
+
+}  // namespace
+
+TEventWait::TEventWait(SDL_Window* window, int wakeFd) : WakeFd_(wakeFd) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    if (!window || !SDL_GetWindowWMInfo(window, &info)) return;
+    if (info.subsystem == SDL_SYSWM_X11) {
         Fd_ = ConnectionNumber(info.info.x11.display);
+    } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
+        Wayland_ = info.info.wl.display;
+        Fd_ = wl_display_get_fd(Wayland_);
+    }
+}
+
+bool TEventWait::Poll(SDL_Event& event) {
+    if (!SDL_PollEvent(&event)) return false;
+    // SDL turns a broken Wayland connection into a request to quit.
+    if (event.type == SDL_QUIT && Wayland_ && wl_display_get_error(Wayland_) != 0) DisplayLost();
+    return true;
 }
 
 bool TEventWait::Next(SDL_Event& event, int timeoutMs) {
-    if (SDL_PollEvent(&event)) return true;
-    if (Fd_ < 0) return SDL_WaitEventTimeout(&event, timeoutMs) != 0;
-    // SDL_PollEvent has just read everything the connection held into SDL's queue, and
-    // nothing has used the connection since, so no event can be waiting unseen in Xlib.
-    pollfd fd{Fd_, POLLIN, 0};
-    // Woken by the deadline with nothing come in, there is nothing for SDL to read: the next
-    // call looks again (a signal that asks to quit interrupts the wait and is looked at now).
-    if (poll(&fd, 1, timeoutMs) == 0) return false;
-    return SDL_PollEvent(&event);
+    if (Poll(event)) return true;
+    if (Fd_ < 0) {
+        const int slice = timeoutMs < 0 ? SliceMs : std::min(timeoutMs, SliceMs);
+        return SDL_WaitEventTimeout(&event, slice) != 0;
+    }
+    // SDL_PollEvent has just read everything the connection held into SDL's queue; Xlib has
+    // sent its requests. Wayland's client library may have read events that wait in its own
+    // queue (then SDL handles them first), and requests that SDL made while handling events
+    // must reach the compositor before the sleep, or it would wait for them.
+    if (Wayland_) {
+        if (wl_display_prepare_read(Wayland_) != 0) return Poll(event);
+        if (wl_display_flush(Wayland_) < 0 && errno != EAGAIN) DisplayLost();
+    }
+    pollfd fds[2] = {{Fd_, POLLIN, 0}, {WakeFd_, POLLIN, 0}};
+    const int ready = poll(fds, WakeFd_ >= 0 ? 2 : 1, timeoutMs);
+    // SDL reads what came itself.
+    if (Wayland_) wl_display_cancel_read(Wayland_);
+    // Woken by the deadline, a signal or the pipe with nothing come in, there is nothing for
+    // SDL to read: the caller looks at the clock and the end request.
+    if (ready <= 0) return false;
+    if (fds[0].revents & (POLLHUP | POLLERR)) DisplayLost();
+    if (!(fds[0].revents & POLLIN)) return false;
+    return Poll(event);
 }
 
 }  // namespace app
