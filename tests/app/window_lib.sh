@@ -63,8 +63,11 @@ wait_for() {
 
 # Starts the program (the command line given) and waits for its window; sets `pid`, `wid`
 # and the geometry. `stop_window_test` ends what is left of it.
+# No session bus: without one, libdbus looks for it by forking a helper program from inside
+# SDL's start while the forms are made on another thread, and the sanitizer build's allocator
+# is not safe across such a fork (the child can wait for ever on a lock that thread holds).
 start_window() {
-    "$@" &
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$PLUMWICK_TEST_FBDIR/no-bus" "$@" &
     pid=$!
     wait_for 20 xdotool search --name '^Plumwick$' >/dev/null || fail "no window titled Plumwick"
     wid=$(xdotool search --name '^Plumwick$' | head -1)
