@@ -178,6 +178,11 @@ void TApplication::Loop() {
         for (TFormWindow& entry : Forms_) {
             try {
                 if (entry.Window->DrawFrame()) Stats_.Frame();
+            } catch (const EPresentError& e) {
+                // A window that can no longer be drawn in would stay black.
+                ReportFatal(e.what());
+                ExitCode_ = 1;
+                Terminate();
             } catch (...) {
                 ShowException(std::current_exception());
             }

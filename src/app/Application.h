@@ -61,7 +61,7 @@ public:
     bool Terminated() const { return Terminated_; }
 
     scene::TForm* MainForm() const { return MainForm_; }
-    // 0 after a normal end, 1 when the start failed.
+    // 0 after a normal end, 1 when the start failed or the window could no longer be drawn in.
     int ExitCode() const { return ExitCode_; }
 
     // Shows an error that escaped a handler in the error box; the loop goes on. The clock

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/AppIcon.h"
+#include "app/TexturePresenter.h"
+#include "app/WindowSurface.h"
 
 namespace app {
 
@@ -61,6 +63,18 @@ scene::TShiftState ShiftState(Uint32 buttons, Uint8 clicks) {
     return shift;
 }
 
+// The window's own surface where SDL has one; where it has none (a screen of a depth it has
+// no pixel format for), a renderer that converts.
+std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window) {
+    if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
+    const std::string noSurface = SDL_GetError();
+    try {
+        return std::make_unique<TTexturePresenter>(window);
+    } catch (const EPresentError& e) {
+        throw EPresentError("cannot draw in a window on this screen: " + noSurface + "; " + e.what());
+    }
+}
+
 }  // namespace
 
 Uint32 EventWindowId(const SDL_Event& event) {
@@ -83,8 +97,14 @@ TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!Window_) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
     Id_ = SDL_GetWindowID(Window_);
+    try {
+        // First: a renderer may make the window anew.
+        Surface_ = MakePresenter(Window_);
+    } catch (...) {
+        SDL_DestroyWindow(Window_);
+        throw;
+    }
     SetWindowIcon(Window_);
-    Surface_ = std::make_unique<TWindowSurface>(Window_);
 }
 
 TMainWindow::~TMainWindow() {

@@ -1,6 +1,6 @@
 #include "app/WindowSurface.h"
 
-#include <algorithm>
+#include <string>
 
 namespace app {
 
@@ -17,7 +17,11 @@ void TWindowSurface::Release() {
 bool TWindowSurface::Begin(bool& fresh) {
     fresh = false;
     SDL_Surface* target = SDL_GetWindowSurface(Window_);
-    if (!target || target->w <= 0 || target->h <= 0) {
+    if (!target) {
+        Release();
+        throw EPresentError(std::string("cannot draw in the window: ") + SDL_GetError());
+    }
+    if (target->w <= 0 || target->h <= 0) {
         Release();
         return false;
     }
@@ -53,16 +57,7 @@ bool TWindowSurface::Begin(bool& fresh) {
 
 void TWindowSurface::Present(SDL_Rect* rects, int count, cairo_surface_t* source) {
     if (!Target_) return;
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        SDL_Rect r = rects[i];
-        const int x1 = std::min(r.x + r.w, Width_), y1 = std::min(r.y + r.h, Height_);
-        r.x = std::max(r.x, 0);
-        r.y = std::max(r.y, 0);
-        r.w = x1 - r.x;
-        r.h = y1 - r.y;
-        if (r.w > 0 && r.h > 0) rects[kept++] = r;
-    }
+    const int kept = ClipRects(rects, count, Width_, Height_);
     if (kept == 0) return;
     if (!Direct_) {
         if (!source || cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) return;
