@@ -50,6 +50,10 @@ public:
 
 private:
     void SyncClientSize();
+    // The part of the client area, in units, that frames draw; empty when none of it shows.
+    SDL_Rect DrawnPart() const;
+    // The window's pixels of `area` as an image of their own, kept from frame to frame.
+    cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TRectI& area);
     void MouseButton(const SDL_MouseButtonEvent& e, bool down);
 
     SDL_Window* Window_ = nullptr;
@@ -58,6 +62,10 @@ private:
     std::unique_ptr<IPresenter> Surface_;
     std::unique_ptr<scene::TRenderer> Renderer_;
     std::uint64_t DrawnRevision_ = 0;
+    SDL_Rect Drawn_{0, 0, 0, 0};
+    scene::TSurfacePtr Part_;
+    scene::TRectI PartArea_;
+    unsigned char* PartOf_ = nullptr;
     // The whole surface goes to the screen again: on the first showing and after an expose
     // or a restore, when the window system has lost what it showed.
     bool PresentAll_ = true;

@@ -1,21 +1,24 @@
 #include "app/Presenter.h"
 
-#include <algorithm>
-
 namespace app {
 
-int ClipRects(SDL_Rect* rects, int count, int width, int height) {
+int ClipRects(SDL_Rect* rects, int count, const SDL_Rect& area) {
     int kept = 0;
     for (int i = 0; i < count; ++i) {
-        SDL_Rect r = rects[i];
-        const int x1 = std::min(r.x + r.w, width), y1 = std::min(r.y + r.h, height);
-        r.x = std::max(r.x, 0);
-        r.y = std::max(r.y, 0);
-        r.w = x1 - r.x;
-        r.h = y1 - r.y;
-        if (r.w > 0 && r.h > 0) rects[kept++] = r;
+        SDL_Rect r;
+        if (SDL_IntersectRect(&rects[i], &area, &r)) rects[kept++] = r;
     }
     return kept;
+}
+
+SDL_Rect SourceArea(cairo_surface_t* source, SDL_Point at, int width, int height) {
+    SDL_Rect area{0, 0, 0, 0};
+    if (!source) return area;
+    const SDL_Rect window{0, 0, width, height};
+    const SDL_Rect image{at.x, at.y, cairo_image_surface_get_width(source),
+                         cairo_image_surface_get_height(source)};
+    SDL_IntersectRect(&window, &image, &area);
+    return area;
 }
 
 }  // namespace app

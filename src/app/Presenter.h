@@ -32,12 +32,16 @@ public:
 
     // Shows the rectangles (in pixels, clipped here to the pixels) of the frame on screen.
     // When there is no direct image they are first copied from `source`, an RGB24 image of
-    // the frame.
-    virtual void Present(SDL_Rect* rects, int count, cairo_surface_t* source) = 0;
+    // the frame or of the part of it whose top left corner is at `sourceAt`.
+    virtual void Present(SDL_Rect* rects, int count, cairo_surface_t* source,
+                         SDL_Point sourceAt) = 0;
 };
 
-// Clips the rectangles to a `width` × `height` area in place, dropping those left empty;
-// returns how many are kept, at the front.
-int ClipRects(SDL_Rect* rects, int count, int width, int height);
+// Clips the rectangles to `area` in place, dropping those left empty; returns how many are
+// kept, at the front.
+int ClipRects(SDL_Rect* rects, int count, const SDL_Rect& area);
+// The part of `source` that lies inside a `width` × `height` window, its top left corner at
+// `at` in the window; empty without a source.
+SDL_Rect SourceArea(cairo_surface_t* source, SDL_Point at, int width, int height);
 
 }  // namespace app

@@ -43,18 +43,19 @@ bool TTexturePresenter::Begin(bool& fresh) {
     return true;
 }
 
-void TTexturePresenter::Present(SDL_Rect* rects, int count, cairo_surface_t* source) {
+void TTexturePresenter::Present(SDL_Rect* rects, int count, cairo_surface_t* source,
+                                SDL_Point sourceAt) {
     if (!Texture_ || !source || cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) return;
+    const int kept = ClipRects(rects, count, SourceArea(source, sourceAt, Width_, Height_));
+    if (kept == 0) return;
     cairo_surface_flush(source);
     const unsigned char* pixels = cairo_image_surface_get_data(source);
     const int stride = cairo_image_surface_get_stride(source);
-    const int kept = ClipRects(rects, count, std::min(Width_, cairo_image_surface_get_width(source)),
-                               std::min(Height_, cairo_image_surface_get_height(source)));
-    if (kept == 0) return;
     for (int i = 0; i < kept; ++i) {
         const SDL_Rect& r = rects[i];
-        SDL_UpdateTexture(Texture_, &r, pixels + static_cast<std::ptrdiff_t>(r.y) * stride + r.x * 4,
-                          stride);
+        const std::ptrdiff_t offset =
+            static_cast<std::ptrdiff_t>(r.y - sourceAt.y) * stride + (r.x - sourceAt.x) * 4;
+        SDL_UpdateTexture(Texture_, &r, pixels + offset, stride);
     }
     // What the renderer showed is gone after a present, so the whole window is drawn again.
     const SDL_Rect whole{0, 0, Width_, Height_};

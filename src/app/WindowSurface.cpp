@@ -55,12 +55,16 @@ bool TWindowSurface::Begin(bool& fresh) {
     return true;
 }
 
-void TWindowSurface::Present(SDL_Rect* rects, int count, cairo_surface_t* source) {
+void TWindowSurface::Present(SDL_Rect* rects, int count, cairo_surface_t* source,
+                             SDL_Point sourceAt) {
     if (!Target_) return;
-    const int kept = ClipRects(rects, count, Width_, Height_);
-    if (kept == 0) return;
-    if (!Direct_) {
+    int kept = 0;
+    if (Direct_) {
+        kept = ClipRects(rects, count, {0, 0, Width_, Height_});
+    } else {
         if (!source || cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) return;
+        kept = ClipRects(rects, count, SourceArea(source, sourceAt, Width_, Height_));
+        if (kept == 0) return;
         cairo_surface_flush(source);
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
             cairo_image_surface_get_data(source), cairo_image_surface_get_width(source),
@@ -69,13 +73,13 @@ void TWindowSurface::Present(SDL_Rect* rects, int count, cairo_surface_t* source
         if (!from) return;
         // The blit converts to the window's format and locks the target when it must.
         for (int i = 0; i < kept; ++i) {
-            SDL_Rect src = rects[i];
+            SDL_Rect src{rects[i].x - sourceAt.x, rects[i].y - sourceAt.y, rects[i].w, rects[i].h};
             SDL_Rect dst = rects[i];
             SDL_BlitSurface(from, &src, Target_, &dst);
         }
         SDL_FreeSurface(from);
     }
-    SDL_UpdateWindowSurfaceRects(Window_, rects, kept);
+    if (kept > 0) SDL_UpdateWindowSurfaceRects(Window_, rects, kept);
 }
 
 }  // namespace app
