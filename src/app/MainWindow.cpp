@@ -76,6 +76,15 @@ std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window) {
     }
 }
 
+// The pixels that cover a rectangle of units.
+scene::TRectI PixelsOf(const SDL_Rect& units, double scale) {
+    const auto x0 = static_cast<int>(std::floor(units.x * scale));
+    const auto y0 = static_cast<int>(std::floor(units.y * scale));
+    const auto x1 = static_cast<int>(std::ceil((units.x + units.w) * scale));
+    const auto y1 = static_cast<int>(std::ceil((units.y + units.h) * scale));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 Uint32 EventWindowId(const SDL_Event& event) {
@@ -253,16 +262,8 @@ bool TMainWindow::DrawFrame() {
     int units = 0, unitsHigh = 0;
     SDL_GetWindowSize(Window_, &units, &unitsHigh);
     if (units > 0) Renderer_->SetScale(static_cast<double>(Surface_->Width()) / units);
-    if (part.w == units && part.h == unitsHigh) {
-        Renderer_->SetViewport({});
-    } else {
-        const double scale = Renderer_->Scale();
-        const auto x0 = static_cast<int>(std::floor(part.x * scale));
-        const auto y0 = static_cast<int>(std::floor(part.y * scale));
-        const auto x1 = static_cast<int>(std::ceil((part.x + part.w) * scale));
-        const auto y1 = static_cast<int>(std::ceil((part.y + part.h) * scale));
-        Renderer_->SetViewport({x0, y0, x1 - x0, y1 - y0});
-    }
+    const bool all = part.w == units && part.h == unitsHigh;
+    Renderer_->SetViewport(all ? scene::TRectI{} : PixelsOf(part, Renderer_->Scale()));
     const scene::TRectI area = Renderer_->DrawnArea(*Form_);
     const bool whole = area.Width == Surface_->Width() && area.Height == Surface_->Height();
 

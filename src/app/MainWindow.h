@@ -62,7 +62,9 @@ private:
     std::unique_ptr<IPresenter> Surface_;
     std::unique_ptr<scene::TRenderer> Renderer_;
     std::uint64_t DrawnRevision_ = 0;
+    // The part of the client area the last frame drew, in units.
     SDL_Rect Drawn_{0, 0, 0, 0};
+    // The image made by DirectPart, of the pixels at `PartOf_` and `PartArea_`.
     scene::TSurfacePtr Part_;
     scene::TRectI PartArea_;
     unsigned char* PartOf_ = nullptr;

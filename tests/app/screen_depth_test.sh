@@ -41,8 +41,8 @@ wait_for() {
     done
 }
 # The top-level window titled Plumwick: the game's window or the error box.
-window() { xwininfo -root -tree | awk '/^ +0x[0-9a-f]+ "Plumwick"/ { print $1; exit }'; }
-shown() { [ -n "$(window)" ] && xwininfo -id "$(window)" | grep -q IsViewable; }
+window() { xwininfo -root -tree 2>/dev/null | awk '/^ +0x[0-9a-f]+ "Plumwick"/ { print $1; exit }'; }
+shown() { local w; w=$(window); [ -n "$w" ] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; }
 
 "$program" 2>"$err" &
 pid=$!

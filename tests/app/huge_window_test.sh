@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A window far larger than the screen: resized to 20000 x 20000 and played in, the program
+# keeps drawing the part on the screen and keeps stepping the game at the clock's rate.
+#
+#   huge_window_test.sh PLUMWICK_BINARY
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+program=$(realpath "$1")
+
+if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
+    fbdir=$(mktemp -d)
+    trap 'rm -rf "$fbdir"' EXIT
+    PLUMWICK_TEST_FBDIR=$fbdir xvfb-run -a -n 131 -s "-screen 0 1280x1024x24 -fbdir $fbdir" \
+        "$0" "$program"
+    exit
+fi
+
+fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
+err=$PLUMWICK_TEST_FBDIR/stderr
+size=20000
+pid=
+cleanup() { if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi; }
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$err" >&2
+    exit 1
+}
+wait_for() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+# The screen's part of the window, from its top left corner.
+hash() { python3 "$here/screen.py" hash "$fb" "$wx" "$wy" $((1280 - wx)) $((1024 - wy)); }
+moving() { local a; a=$(hash); sleep 0.15; [ "$a" != "$(hash)" ]; }
+
+PLUMWICK_STATS=1 "$program" 2>"$err" &
+pid=$!
+wait_for 20 xdotool search --name '^Plumwick$' >/dev/null || fail "no window titled Plumwick"
+wid=$(xdotool search --name '^Plumwick$' | head -1)
+wait_for 10 sh -c "xwininfo -id $wid | grep -q IsViewable" || fail "the window is not shown"
+xdotool windowsize "$wid" "$size" "$size"
+wait_for 10 sh -c "xwininfo -id $wid | grep -q 'Width: $size'" || fail "the window was not resized"
+eval "$(xwininfo -id "$wid" | awk -F: '
+    /Absolute upper-left X/ { gsub(/ /, "", $2); print "wx=" $2 }
+    /Absolute upper-left Y/ { gsub(/ /, "", $2); print "wy=" $2 }')"
+sky() { [ "$(python3 "$here/screen.py" colour "$fb" $((wx + 200)) $((wy + 300)))" = E0E0E0 ]; }
+wait_for 10 sky || fail "the window's part on the screen is not drawn"
+echo "ok: a ${size}x${size} window is drawn"
+
+# Taps keep the bird up for a few seconds of play.
+xdotool mousemove $((wx + 100)) $((wy + 300)) click 1
+wait_for 3 moving || fail "the game does not move in the huge window"
+for _ in $(seq 12); do
+    sleep 0.25
+    xdotool click 1
+done
+moving || fail "the picture stopped during play"
+
+python3 "$here/wm_close.py" "$wid"
+wait_for 10 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program does not end when closed"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit status $status after closing"
+
+# "plumwick: S steps, F frames; longest run N steps in T s: R steps/s"
+read -r steps frames rate < <(sed -n \
+    's/^plumwick: \([0-9]*\) steps, \([0-9]*\) frames;.*: \([0-9.]*\) steps\/s$/\1 \2 \3/p' "$err")
+[ -n "${rate:-}" ] || fail "no figures at exit"
+# The clock steps every 10 ms and skips the steps of a loop that is late, so a frame that costs
+# what the whole window's pixels cost shows as a rate far below 100 (about 50 at this size).
+python3 -c "import sys; sys.exit(0 if $rate >= 80 else 1)" ||
+    fail "the game stepped at $rate per second in the huge window"
+[ "$frames" -ge $((steps / 2)) ] || fail "$frames frames for $steps steps"
+echo "ok: the game steps at $rate per second ($steps steps, $frames frames)"
