@@ -13,6 +13,8 @@ TTexturePresenter::TTexturePresenter(SDL_Window* window) {
         MaxWidth_ = info.max_texture_width;
         MaxHeight_ = info.max_texture_height;
     }
+    // The window manager is asked to keep the window within what the renderer can draw.
+    if (MaxWidth_ > 0 && MaxHeight_ > 0) SDL_SetWindowMaximumSize(window, MaxWidth_, MaxHeight_);
 }
 
 TTexturePresenter::~TTexturePresenter() {
@@ -25,9 +27,11 @@ bool TTexturePresenter::Begin(bool& fresh) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(Renderer_, &w, &h) != 0)
         throw EPresentError(std::string("cannot draw in the window: ") + SDL_GetError());
-    if (MaxWidth_ > 0) w = std::min(w, MaxWidth_);
-    if (MaxHeight_ > 0) h = std::min(h, MaxHeight_);
     if (w <= 0 || h <= 0) return false;
+    if ((MaxWidth_ > 0 && w > MaxWidth_) || (MaxHeight_ > 0 && h > MaxHeight_))
+        throw EPresentError("cannot draw in a window of " + std::to_string(w) + " x " +
+                            std::to_string(h) + " pixels: the renderer draws at most " +
+                            std::to_string(MaxWidth_) + " x " + std::to_string(MaxHeight_));
     if (Texture_ && w == Width_ && h == Height_) return true;
 
     if (Texture_) SDL_DestroyTexture(Texture_);
@@ -58,9 +62,7 @@ void TTexturePresenter::Present(SDL_Rect* rects, int count, cairo_surface_t* sou
         SDL_UpdateTexture(Texture_, &r, pixels + offset, stride);
     }
     // What the renderer showed is gone after a present, so the whole window is drawn again.
-    const SDL_Rect whole{0, 0, Width_, Height_};
-    SDL_RenderClear(Renderer_);
-    SDL_RenderCopy(Renderer_, Texture_, nullptr, &whole);
+    SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
     SDL_RenderPresent(Renderer_);
 }
 

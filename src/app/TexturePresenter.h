@@ -10,8 +10,9 @@ namespace app {
 
 class TTexturePresenter final : public IPresenter {
 public:
-    // Makes a renderer for `window`, which may recreate the window for it; throws
-    // EPresentError with SDL's reason when there is none.
+    // Makes a renderer for `window`, which may recreate the window for it, and limits the
+    // window's size to the renderer's largest texture; throws EPresentError with SDL's
+    // reason when there is no renderer. Begin throws it for a larger window.
     explicit TTexturePresenter(SDL_Window* window);
     ~TTexturePresenter() override;
     TTexturePresenter(const TTexturePresenter&) = delete;
@@ -27,7 +28,7 @@ private:
     SDL_Renderer* Renderer_ = nullptr;
     SDL_Texture* Texture_ = nullptr;
     int Width_ = 0, Height_ = 0;
-    // The renderer's largest texture; a larger window shows its top left part.
+    // The renderer's largest texture, and so the largest window it draws.
     int MaxWidth_ = 0, MaxHeight_ = 0;
 };
 
