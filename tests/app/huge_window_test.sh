@@ -17,6 +17,7 @@ if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
     exit
 fi
 
+. "$here/window_lib.sh"
 fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
 err=$PLUMWICK_TEST_FBDIR/stderr
 size=20000
@@ -27,14 +28,6 @@ fail() {
     echo "FAIL: $*" >&2
     cat "$err" >&2
     exit 1
-}
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
 }
 # The screen's part of the window, from its top left corner.
 hash() { python3 "$here/screen.py" hash "$fb" "$wx" "$wy" $((1280 - wx)) $((1024 - wy)); }
@@ -47,9 +40,7 @@ wid=$(xdotool search --name '^Plumwick$' | head -1)
 wait_for 10 sh -c "xwininfo -id $wid | grep -q IsViewable" || fail "the window is not shown"
 xdotool windowsize "$wid" "$size" "$size"
 wait_for 10 sh -c "xwininfo -id $wid | grep -q 'Width: $size'" || fail "the window was not resized"
-eval "$(xwininfo -id "$wid" | awk -F: '
-    /Absolute upper-left X/ { gsub(/ /, "", $2); print "wx=" $2 }
-    /Absolute upper-left Y/ { gsub(/ /, "", $2); print "wy=" $2 }')"
+window_origin "$wid"
 sky() { [ "$(python3 "$here/screen.py" colour "$fb" $((wx + 200)) $((wy + 300)))" = E0E0E0 ]; }
 wait_for 10 sky || fail "the window's part on the screen is not drawn"
 echo "ok: a ${size}x${size} window is drawn"
@@ -65,11 +56,7 @@ moving || fail "the picture stopped during play"
 # The most the program ever held: the window's whole pixels alone are 1.6 GB at this size.
 peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
 
-python3 "$here/wm_close.py" "$wid"
-wait_for 10 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program does not end when closed"
-status=0
-wait "$pid" || status=$?
-pid=
+close_and_wait "$wid"
 [ "$status" -eq 0 ] || fail "exit status $status after closing"
 
 # "plumwick: S steps, F frames; longest run N steps in T s: R steps/s"

@@ -22,6 +22,7 @@ if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
     exit
 fi
 
+. "$here/window_lib.sh"
 fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
 err=$PLUMWICK_TEST_FBDIR/stderr
 pid=
@@ -31,14 +32,6 @@ fail() {
     echo "FAIL (depth $PLUMWICK_TEST_DEPTH): $*" >&2
     cat "$err" >&2
     exit 1
-}
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
 }
 # The top-level window titled Plumwick: the game's window or the error box.
 window() { xwininfo -root -tree 2>/dev/null | awk '/^ +0x[0-9a-f]+ "Plumwick"/ { print $1; exit }'; }
@@ -52,25 +45,15 @@ wid=$(window)
 if [ "$PLUMWICK_TEST_DEPTH" = 8 ]; then
     wait_for 5 grep -q "cannot draw in a window on this screen" "$err" ||
         fail "no message that the screen cannot be drawn on"
-    python3 "$here/wm_close.py" "$wid"
-    wait_for 5 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program goes on after its box"
-    status=0
-    wait "$pid" || status=$?
-    pid=
+    close_and_wait "$wid"
     [ "$status" -eq 1 ] || fail "exit status $status, not 1"
     echo "ok: depth 8: '$(head -1 "$err")', status 1"
     exit
 fi
 
-eval "$(xwininfo -id "$wid" | awk -F: '
-    /Absolute upper-left X/ { gsub(/ /, "", $2); print "wx=" $2 }
-    /Absolute upper-left Y/ { gsub(/ /, "", $2); print "wy=" $2 }')"
+window_origin "$wid"
 sky() { [ "$(python3 "$here/screen.py" colour "$fb" $((wx + 20)) $((wy + 400)))" = E0E0E0 ]; }
 wait_for 10 sky || fail "no sky in the window: $(python3 "$here/screen.py" colour "$fb" $((wx + 20)) $((wy + 400)))"
-python3 "$here/wm_close.py" "$wid"
-wait_for 5 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program does not end when closed"
-status=0
-wait "$pid" || status=$?
-pid=
+close_and_wait "$wid"
 [ "$status" -eq 0 ] || fail "exit status $status after closing"
 echo "ok: depth $PLUMWICK_TEST_DEPTH: the sky is drawn, and closing ends the program"

@@ -80,15 +80,7 @@ colour_at() { python3 "$here/screen.py" colour "$fb" $((wx + $1)) $((wy + $2)); 
 shot() { python3 "$here/screen.py" png "$fb" "$wx" "$wy" "$ww" "$wh" "$shots/$1.png"; }
 above() { python3 -c "import sys; sys.exit(0 if float('$1') > float('$2') else 1)"; }
 click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click "$3"; }
-# Polls a condition (a shell command) every 0.1 s for up to $1 seconds.
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
-        sleep 0.1
-    done
-}
+. "$here/window_lib.sh"
 # Whether the picture moves: two frames a little apart differ.
 moving() { local a; a=$(frame_hash); sleep 0.15; [ "$a" != "$(frame_hash)" ]; }
 still() { local a; a=$(frame_hash); sleep 0.3; [ "$a" = "$(frame_hash)" ]; }
