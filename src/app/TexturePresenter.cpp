@@ -1,6 +1,5 @@
 #include "app/TexturePresenter.h"
 
-#include <algorithm>
 #include <string>
 
 namespace app {
