@@ -18,6 +18,7 @@ if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
 fi
 
 . "$here/window_lib.sh"
+join_suppressions
 fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
 err=$PLUMWICK_TEST_FBDIR/stderr
 size=20000

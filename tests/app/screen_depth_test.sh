@@ -23,6 +23,7 @@ if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
 fi
 
 . "$here/window_lib.sh"
+join_suppressions
 fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
 err=$PLUMWICK_TEST_FBDIR/stderr
 pid=
@@ -37,7 +38,7 @@ fail() {
 window() { xwininfo -root -tree 2>/dev/null | awk '/^ +0x[0-9a-f]+ "Plumwick"/ { print $1; exit }'; }
 shown() { local w; w=$(window); [ -n "$w" ] && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable; }
 
-"$program" 2>"$err" &
+LD_PRELOAD=$(gl_driver_preload "$program") "$program" 2>"$err" &
 pid=$!
 wait_for 20 shown || fail "no window titled Plumwick"
 wid=$(window)

@@ -12,6 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
 shots=${2:-$(mktemp -d)}
+. "$here/window_lib.sh"
 
 if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
     # Outside the virtual display: first the start without any display, then the rest
@@ -37,21 +38,7 @@ fi
 fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
 mkdir -p "$shots"
 
-# Under the sanitizer build the leak checker reads one suppression file: the program's own
-# entries are added to the project's.
-supp=$here/lsan.supp
-options=()
-IFS=: read -ra given <<<"${LSAN_OPTIONS:-}"
-for option in "${given[@]}"; do
-    if [[ $option == suppressions=* ]]; then
-        cat "${option#suppressions=}" "$here/lsan.supp" >"$PLUMWICK_TEST_FBDIR/lsan.supp"
-        supp=$PLUMWICK_TEST_FBDIR/lsan.supp
-    elif [ -n "$option" ]; then
-        options+=("$option")
-    fi
-done
-LSAN_OPTIONS=$(IFS=:; echo "suppressions=$supp${options[*]:+:${options[*]}}")
-export LSAN_OPTIONS
+join_suppressions
 
 pid=
 cleanup() { if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill "$pid"; fi; }
@@ -80,7 +67,6 @@ colour_at() { python3 "$here/screen.py" colour "$fb" $((wx + $1)) $((wy + $2)); 
 shot() { python3 "$here/screen.py" png "$fb" "$wx" "$wy" "$ww" "$wh" "$shots/$1.png"; }
 above() { python3 -c "import sys; sys.exit(0 if float('$1') > float('$2') else 1)"; }
 click() { xdotool mousemove $((wx + $1)) $((wy + $2)) click "$3"; }
-. "$here/window_lib.sh"
 # Whether the picture moves: two frames a little apart differ.
 moving() { local a; a=$(frame_hash); sleep 0.15; [ "$a" != "$(frame_hash)" ]; }
 still() { local a; a=$(frame_hash); sleep 0.3; [ "$a" = "$(frame_hash)" ]; }
