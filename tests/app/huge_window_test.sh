@@ -69,3 +69,32 @@ read -r steps frames rate < <(sed -n \
 [ "$frames" -ge $((steps / 2)) ] || fail "$frames frames for $steps steps"
 [ "$peak_kb" -lt $((800 * 1024)) ] || fail "the program held $((peak_kb / 1024)) MB"
 echo "ok: $steps steps at $rate per second, $frames frames, at most $((peak_kb / 1024)) MB held"
+
+# At the largest size X allows, 32767 x 32767, SDL may have no surface for the window (its
+# pixels pass 4 GB): then the program must say so and end with status 1, not stay black.
+# SDL's size for them overflows, and the sanitizer's allocator is told to refuse the request
+# as the C library does rather than abort.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1 "$program" 2>"$err" &
+pid=$!
+wait_for 20 xdotool search --name '^Plumwick$' >/dev/null || fail "no window titled Plumwick"
+wid=$(xdotool search --name '^Plumwick$' | head -1)
+wait_for 10 sh -c "xwininfo -id $wid | grep -q IsViewable" || fail "the window is not shown"
+xdotool windowsize "$wid" 32767 32767
+window_origin "$wid"
+said() { grep -q "cannot draw in the window" "$err"; }
+said_or_drawn() { said || sky; }
+wait_for 10 said_or_drawn || fail "a 32767x32767 window is black"
+if said; then
+    # The error box: titled like the game's window, without its class.
+    box_shown() {
+        box=$(xwininfo -root -tree | awk '/^ +0x[0-9a-f]+ "Plumwick": \(\)/ { print $1; exit }')
+        [ -n "$box" ]
+    }
+    wait_for 10 box_shown || fail "no error box"
+    close_and_wait "$box"
+    [ "$status" -eq 1 ] || fail "exit status $status after '$(cat "$err")'"
+    echo "ok: a 32767x32767 window: '$(grep -m1 '^plumwick:' "$err")', status 1"
+else
+    close_and_wait "$wid"
+    echo "ok: a 32767x32767 window is drawn"
+fi
