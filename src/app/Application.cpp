@@ -29,7 +29,28 @@ std::string MessageOf(const std::exception_ptr& error) {
     }
 }
 
+// Holds the loop's time still while it lives.
+class TClockPause {
+public:
+    explicit TClockPause(TLoopTimerService* timers) : Timers_(timers) {
+        if (Timers_) Timers_->Pause();
+    }
+    ~TClockPause() {
+        if (Timers_) Timers_->Resume();
+    }
+    TClockPause(const TClockPause&) = delete;
+    TClockPause& operator=(const TClockPause&) = delete;
+
+private:
+    TLoopTimerService* Timers_;
+};
+
 }  // namespace
+
+TApplication::TApplication()
+    : ErrorBox([](const std::string& message, SDL_Window* parent) {
+          SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), parent);
+      }) {}
 
 TApplication::~TApplication() {
     // Run has freed everything before it returns. Anything left here was left by an end from
@@ -96,7 +117,7 @@ void TApplication::Run() {
     // The clock's timer service comes first: a form's animations may start while it is made.
     // SDL's millisecond clock is started here, before the other thread reads it.
     SDL_GetTicks64();
-    Timers_ = std::make_unique<TLoopTimerService>();
+    Timers_ = std::make_unique<TLoopTimerService>(Clock);
     anim::SetTimerService(Timers_.get());
 
     std::vector<TMadeForm> made;
@@ -173,6 +194,11 @@ void TApplication::Loop() {
         for (TFormWindow& entry : Forms_) {
             try {
                 if (entry.Window->DrawFrame()) Stats_.Frame();
+            } catch (const EPresentError& e) {
+                // A window that can no longer be drawn in would stay black.
+                ReportFatal(e.what());
+                ExitCode_ = 1;
+                Terminate();
             } catch (...) {
                 ShowException(std::current_exception());
             }
@@ -217,16 +243,20 @@ void TApplication::Dispatch(const SDL_Event& event) {
 void TApplication::ShowException(const std::exception_ptr& error) {
     const std::string message = MessageOf(error);
     std::fprintf(stderr, "plumwick: %s\n", message.c_str());
+    if (!ErrorBox) return;
     SDL_Window* parent = Forms_.empty() ? nullptr : Forms_.front().Window->Handle();
+    // The box holds the loop until it is dismissed, and that time is no step of the game: the
+    // first step after it measures an ordinary interval, not the whole wait in one stride.
+    const TClockPause pause(Timers_.get());
     const TModalScope modal(0);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), parent);
+    ErrorBox(message, parent);
 }
 
 void TApplication::ReportFatal(const std::string& message) {
     std::fprintf(stderr, "plumwick: %s\n", message.c_str());
-    if (!VideoUp_) return;
+    if (!VideoUp_ || !ErrorBox) return;
     const TModalScope modal(1);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), nullptr);
+    ErrorBox(message, nullptr);
 }
 
 void TApplication::Shutdown() {

@@ -24,7 +24,7 @@ namespace app {
 
 class TApplication {
 public:
-    TApplication() = default;
+    TApplication();
     // Leaves the display alone: Run has closed it.
     ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -64,11 +64,18 @@ public:
     bool Terminated() const { return Terminated_; }
 
     scene::TForm* MainForm() const { return MainForm_; }
-    // 0 after a normal end, 1 when the start failed.
+    // 0 after a normal end, 1 when the start failed or the window could no longer be drawn in.
     int ExitCode() const { return ExitCode_; }
 
-    // Shows an error that escaped a handler in a message box; the loop goes on.
+    // Shows an error that escaped a handler in the error box; the loop goes on. The clock
+    // stands still while the box is open.
     void ShowException(const std::exception_ptr& error);
+
+    // Shows a message in a modal error box over `parent` (may be null) and returns when the
+    // user has dismissed it. SDL's message box unless replaced.
+    std::function<void(const std::string& message, SDL_Window* parent)> ErrorBox;
+    // The millisecond counter the loop's timers run on, read from Run on; SDL's unless set.
+    TLoopTimerService::TClock Clock;
 
 private:
     struct TRecordedForm {

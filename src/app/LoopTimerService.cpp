@@ -12,30 +12,43 @@ TLoopTimerService::TLoopTimerService(TClock clock) : Clock_(std::move(clock)) {
     if (!Clock_) Clock_ = [] { return static_cast<std::uint64_t>(SDL_GetTicks64()); };
 }
 
+std::uint64_t TLoopTimerService::Now() const {
+    return (Pauses_ > 0 ? PausedAt_ : Clock_()) - Skipped_;
+}
+
+void TLoopTimerService::Pause() {
+    if (Pauses_++ == 0) PausedAt_ = Clock_();
+}
+
+void TLoopTimerService::Resume() {
+    if (Pauses_ == 0) return;
+    if (--Pauses_ == 0) Skipped_ += Clock_() - PausedAt_;
+}
+
 anim::TFmxHandle TLoopTimerService::CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) {
     if (!callback) return 0;
     periodMs = std::max<std::uint32_t>(periodMs, 1);
     const anim::TFmxHandle handle = NextHandle_++;
-    Timers_.emplace(handle, TTimer{periodMs, Clock_() + periodMs,
+    Timers_.emplace(handle, TTimer{periodMs, Now() + periodMs,
                                    std::make_shared<anim::TTimerProc>(std::move(callback))});
     return handle;
 }
 
 bool TLoopTimerService::DestroyTimer(anim::TFmxHandle timer) { return Timers_.erase(timer) != 0; }
 
-double TLoopTimerService::GetTick() { return static_cast<double>(Clock_()) / 1000.0; }
+double TLoopTimerService::GetTick() { return static_cast<double>(Now()) / 1000.0; }
 
 int TLoopTimerService::WaitMs() const {
     if (Timers_.empty()) return -1;
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
     for (const auto& [handle, timer] : Timers_) next = std::min(next, timer.NextDeadline);
-    const std::uint64_t now = Clock_();
+    const std::uint64_t now = Now();
     if (next <= now) return 0;
     return static_cast<int>(std::min<std::uint64_t>(next - now, std::numeric_limits<int>::max()));
 }
 
 int TLoopTimerService::RunDue() {
-    const std::uint64_t now = Clock_();
+    const std::uint64_t now = Now();
     std::vector<anim::TFmxHandle> due;
     for (const auto& [handle, timer] : Timers_)
         if (timer.NextDeadline <= now) due.push_back(handle);

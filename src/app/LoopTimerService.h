@@ -40,7 +40,16 @@ public:
     // timer created here waits for its first period. Returns the number of expiries run.
     int RunDue();
 
+    // Stops the service's time until the matching Resume (pairs may nest): the time between
+    // is left out of GetTick and of every timer's grid, as if it had not passed. A modal
+    // message box holds the loop that long, and its time is nobody's step.
+    void Pause();
+    void Resume();
+
 private:
+    // The counter less the time spent paused; it stands still while paused.
+    std::uint64_t Now() const;
+
     struct TTimer {
         std::uint32_t PeriodMs;
         std::uint64_t NextDeadline;  // on the grid creation time + k × PeriodMs
@@ -48,6 +57,9 @@ private:
     };
 
     TClock Clock_;
+    std::uint64_t Skipped_ = 0;
+    std::uint64_t PausedAt_ = 0;
+    int Pauses_ = 0;
     std::map<anim::TFmxHandle, TTimer> Timers_;
     anim::TFmxHandle NextHandle_ = 1;
 };

@@ -3,11 +3,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/AppIcon.h"
+#include "app/TexturePresenter.h"
+#include "app/WindowSurface.h"
 
 namespace app {
 
@@ -61,6 +64,27 @@ scene::TShiftState ShiftState(Uint32 buttons, Uint8 clicks) {
     return shift;
 }
 
+// The window's own surface where SDL has one; where it has none (a screen of a depth it has
+// no pixel format for), a renderer that converts.
+std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window) {
+    if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
+    const std::string noSurface = SDL_GetError();
+    try {
+        return std::make_unique<TTexturePresenter>(window);
+    } catch (const EPresentError& e) {
+        throw EPresentError("cannot draw in a window on this screen: " + noSurface + "; " + e.what());
+    }
+}
+
+// The pixels that cover a rectangle of units.
+scene::TRectI PixelsOf(const SDL_Rect& units, double scale) {
+    const auto x0 = static_cast<int>(std::floor(units.x * scale));
+    const auto y0 = static_cast<int>(std::floor(units.y * scale));
+    const auto x1 = static_cast<int>(std::ceil((units.x + units.w) * scale));
+    const auto y1 = static_cast<int>(std::ceil((units.y + units.h) * scale));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 Uint32 EventWindowId(const SDL_Event& event) {
@@ -83,8 +107,14 @@ TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!Window_) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
     Id_ = SDL_GetWindowID(Window_);
+    try {
+        // First: a renderer may make the window anew.
+        Surface_ = MakePresenter(Window_);
+    } catch (...) {
+        SDL_DestroyWindow(Window_);
+        throw;
+    }
     SetWindowIcon(Window_);
-    Surface_ = std::make_unique<TWindowSurface>(Window_);
 }
 
 TMainWindow::~TMainWindow() {
@@ -181,38 +211,91 @@ void TMainWindow::MouseButton(const SDL_MouseButtonEvent& e, bool down) {
 
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
-    return PresentAll_ || Form_->SceneRevision() != DrawnRevision_;
+    if (PresentAll_ || Form_->SceneRevision() != DrawnRevision_) return true;
+    const SDL_Rect part = DrawnPart();
+    return !SDL_RectEquals(&part, &Drawn_);
+}
+
+// A frame costs what the pixels it draws and presents cost, so it draws all of the window only
+// when the window fits within the bounds of the screens. A larger one draws the part that lies
+// on them, and the rest when it is moved into view.
+SDL_Rect TMainWindow::DrawnPart() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(Window_, &w, &h);
+    const SDL_Rect whole{0, 0, w, h};
+    SDL_Rect screens{0, 0, 0, 0};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0) SDL_UnionRect(&screens, &bounds, &screens);
+    }
+    if (SDL_RectEmpty(&screens) || (w <= screens.w && h <= screens.h)) return whole;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(Window_, &x, &y);
+    screens.x -= x;
+    screens.y -= y;
+    SDL_Rect part{0, 0, 0, 0};
+    SDL_IntersectRect(&whole, &screens, &part);
+    return part;
+}
+
+cairo_surface_t* TMainWindow::DirectPart(cairo_surface_t* direct, const scene::TRectI& area) {
+    unsigned char* data = cairo_image_surface_get_data(direct);
+    if (Part_ && data == PartOf_ && area == PartArea_) return Part_.get();
+    const int stride = cairo_image_surface_get_stride(direct);
+    Part_.reset(cairo_image_surface_create_for_data(
+        data + static_cast<std::ptrdiff_t>(area.Y) * stride + std::ptrdiff_t{area.X} * 4,
+        CAIRO_FORMAT_RGB24, area.Width, area.Height, stride));
+    PartOf_ = data;
+    PartArea_ = area;
+    return Part_.get();
 }
 
 bool TMainWindow::DrawFrame() {
     if (!FrameDue()) return false;
     if (SDL_GetWindowFlags(Window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
+    const SDL_Rect part = DrawnPart();
+    if (SDL_RectEmpty(&part)) return false;
     bool fresh = false;
     if (!Surface_->Begin(fresh)) return false;
 
     // On a high-density screen a unit of the form covers several pixels.
-    int units = 0;
-    SDL_GetWindowSize(Window_, &units, nullptr);
+    int units = 0, unitsHigh = 0;
+    SDL_GetWindowSize(Window_, &units, &unitsHigh);
     if (units > 0) Renderer_->SetScale(static_cast<double>(Surface_->Width()) / units);
+    const bool all = part.w == units && part.h == unitsHigh;
+    Renderer_->SetViewport(all ? scene::TRectI{} : PixelsOf(part, Renderer_->Scale()));
+    const scene::TRectI area = Renderer_->DrawnArea(*Form_);
+    const bool whole = area.Width == Surface_->Width() && area.Height == Surface_->Height();
 
     std::vector<scene::TRectI> damage;
-    if (cairo_surface_t* direct = Surface_->Direct()) {
+    cairo_surface_t* direct = Surface_->Direct();
+    if (direct && !whole && (area.X + area.Width > Surface_->Width() ||
+                             area.Y + area.Height > Surface_->Height()))
+        direct = nullptr;
+    // A new surface may lie where the old one was: its part is made anew, so that the renderer
+    // sees a target it has not drawn before.
+    if (fresh) Part_.reset();
+    if (direct) {
         // The renderer copies what changed into the window's pixels, and everything into a
         // surface it has not drawn before.
-        damage = Renderer_->Render(*Form_, direct);
+        damage = Renderer_->Render(*Form_, whole ? direct : DirectPart(direct, area));
     } else {
         damage = Renderer_->Render(*Form_);
         if (fresh) PresentAll_ = true;
     }
     std::vector<SDL_Rect> rects;
     if (PresentAll_) {
-        rects.push_back({0, 0, Surface_->Width(), Surface_->Height()});
+        rects.push_back(whole ? SDL_Rect{0, 0, Surface_->Width(), Surface_->Height()}
+                              : SDL_Rect{area.X, area.Y, area.Width, area.Height});
     } else {
         rects.reserve(damage.size());
-        for (const scene::TRectI& r : damage) rects.push_back({r.X, r.Y, r.Width, r.Height});
+        for (const scene::TRectI& r : damage)
+            rects.push_back({area.X + r.X, area.Y + r.Y, r.Width, r.Height});
     }
-    Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_->BackBuffer());
+    Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_->BackBuffer(),
+                      {area.X, area.Y});
 
+    Drawn_ = part;
     DrawnRevision_ = Form_->SceneRevision();
     PresentAll_ = false;
     return !rects.empty();

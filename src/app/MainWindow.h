@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/WindowSurface.h"
+#include "app/Presenter.h"
 #include "scene/Form.h"
 #include "scene/Renderer.h"
 
@@ -17,7 +17,7 @@ class TMainWindow {
 public:
     // Creates the window, hidden, at a place the system chooses, drawn by `renderer` (a new
     // one when null), which may hold a frame of the form already. Throws std::runtime_error
-    // when SDL cannot make it.
+    // when SDL cannot make it, or cannot give it pixels to show (EPresentError).
     explicit TMainWindow(std::unique_ptr<scene::TRenderer> renderer = nullptr);
     ~TMainWindow();
     TMainWindow(const TMainWindow&) = delete;
@@ -41,7 +41,8 @@ public:
     // Whether something is to be drawn or presented.
     bool FrameDue() const;
     // Draws what changed and presents it; nothing while the window is minimised or hidden.
-    // Returns whether a frame was presented.
+    // Returns whether a frame was presented. Throws EPresentError when SDL no longer gives
+    // the window pixels to show.
     bool DrawFrame();
 
     // Called when the user asks to close the window.
@@ -49,14 +50,24 @@ public:
 
 private:
     void SyncClientSize();
+    // The part of the client area, in units, that frames draw; empty when none of it shows.
+    SDL_Rect DrawnPart() const;
+    // The window's pixels of `area` as an image of their own, kept from frame to frame.
+    cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TRectI& area);
     void MouseButton(const SDL_MouseButtonEvent& e, bool down);
 
     SDL_Window* Window_ = nullptr;
     Uint32 Id_ = 0;
     scene::TForm* Form_ = nullptr;
-    std::unique_ptr<TWindowSurface> Surface_;
+    std::unique_ptr<IPresenter> Surface_;
     std::unique_ptr<scene::TRenderer> Renderer_;
     std::uint64_t DrawnRevision_ = 0;
+    // The part of the client area the last frame drew, in units.
+    SDL_Rect Drawn_{0, 0, 0, 0};
+    // The image made by DirectPart, of the pixels at `PartOf_` and `PartArea_`.
+    scene::TSurfacePtr Part_;
+    scene::TRectI PartArea_;
+    unsigned char* PartOf_ = nullptr;
     // The whole surface goes to the screen again: on the first showing and after an expose
     // or a restore, when the window system has lost what it showed.
     bool PresentAll_ = true;

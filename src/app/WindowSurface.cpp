@@ -1,6 +1,6 @@
 #include "app/WindowSurface.h"
 
-#include <algorithm>
+#include <string>
 
 namespace app {
 
@@ -17,7 +17,11 @@ void TWindowSurface::Release() {
 bool TWindowSurface::Begin(bool& fresh) {
     fresh = false;
     SDL_Surface* target = SDL_GetWindowSurface(Window_);
-    if (!target || target->w <= 0 || target->h <= 0) {
+    if (!target) {
+        Release();
+        throw EPresentError(std::string("cannot draw in the window: ") + SDL_GetError());
+    }
+    if (target->w <= 0 || target->h <= 0) {
         Release();
         return false;
     }
@@ -51,21 +55,16 @@ bool TWindowSurface::Begin(bool& fresh) {
     return true;
 }
 
-void TWindowSurface::Present(SDL_Rect* rects, int count, cairo_surface_t* source) {
+void TWindowSurface::Present(SDL_Rect* rects, int count, cairo_surface_t* source,
+                             SDL_Point sourceAt) {
     if (!Target_) return;
     int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        SDL_Rect r = rects[i];
-        const int x1 = std::min(r.x + r.w, Width_), y1 = std::min(r.y + r.h, Height_);
-        r.x = std::max(r.x, 0);
-        r.y = std::max(r.y, 0);
-        r.w = x1 - r.x;
-        r.h = y1 - r.y;
-        if (r.w > 0 && r.h > 0) rects[kept++] = r;
-    }
-    if (kept == 0) return;
-    if (!Direct_) {
+    if (Direct_) {
+        kept = ClipRects(rects, count, {0, 0, Width_, Height_});
+    } else {
         if (!source || cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) return;
+        kept = ClipRects(rects, count, SourceArea(source, sourceAt, Width_, Height_));
+        if (kept == 0) return;
         cairo_surface_flush(source);
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
             cairo_image_surface_get_data(source), cairo_image_surface_get_width(source),
@@ -74,13 +73,13 @@ void TWindowSurface::Present(SDL_Rect* rects, int count, cairo_surface_t* source
         if (!from) return;
         // The blit converts to the window's format and locks the target when it must.
         for (int i = 0; i < kept; ++i) {
-            SDL_Rect src = rects[i];
+            SDL_Rect src{rects[i].x - sourceAt.x, rects[i].y - sourceAt.y, rects[i].w, rects[i].h};
             SDL_Rect dst = rects[i];
             SDL_BlitSurface(from, &src, Target_, &dst);
         }
         SDL_FreeSurface(from);
     }
-    SDL_UpdateWindowSurfaceRects(Window_, rects, kept);
+    if (kept > 0) SDL_UpdateWindowSurfaceRects(Window_, rects, kept);
 }
 
 }  // namespace app

@@ -343,6 +343,16 @@ TRectI TRenderer::DeviceSize(const TForm& form, double scale) {
     return {0, 0, px(form.ClientWidth()), px(form.ClientHeight())};
 }
 
+TRectI TRenderer::DrawnArea(const TForm& form) const {
+    const TRectI whole = DeviceSize(form, Scale_);
+    if (Viewport_.Width <= 0 || Viewport_.Height <= 0) return whole;
+    const int x0 = std::clamp(Viewport_.X, 0, whole.Width);
+    const int y0 = std::clamp(Viewport_.Y, 0, whole.Height);
+    const int x1 = std::clamp(Viewport_.X + Viewport_.Width, x0, whole.Width);
+    const int y1 = std::clamp(Viewport_.Y + Viewport_.Height, y0, whole.Height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 bool TRenderer::CacheHolds(const std::vector<TDrawItem>& items) const {
     if (!Cache_.Image.Surface() || Cache_.Items.size() > items.size()) return false;
     for (std::size_t i = 0; i < Cache_.Items.size(); ++i)
@@ -391,10 +401,11 @@ const TRowImage& TRenderer::TextSprite(const TDrawItem& item) {
 std::vector<TRectI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
 
 std::vector<TRectI> TRenderer::Render(const TForm& form, cairo_surface_t* target) {
-    const TRectI size = DeviceSize(form, Scale_);
+    const TRectI size = DrawnArea(form);
     const TRectI targetSize{0, 0, cairo_image_surface_get_width(target),
                             cairo_image_surface_get_height(target)};
-    if (targetSize == size) return Frame(form, target);
+    if (targetSize.Width == size.Width && targetSize.Height == size.Height)
+        return Frame(form, target);
 
     Frame(form, nullptr);
     cairo_t* cr = cairo_create(target);
@@ -409,7 +420,7 @@ std::vector<TRectI> TRenderer::Render(const TForm& form, cairo_surface_t* target
 
 std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
     Stats_ = {};
-    const TRectI size = DeviceSize(form, Scale_);
+    const TRectI size = DrawnArea(form);
     const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
     const bool sameFrame =
         sameBuffer && Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
@@ -435,8 +446,11 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
     }
     SceneRevision_ = form.SceneRevision();
 
+    // The drawn area's top left corner is the back buffer's origin.
+    TMatrix base = TMatrix::Scale(Scale_, Scale_);
+    if (Size_.X != 0 || Size_.Y != 0) base = TMatrix::Translate(-Size_.X, -Size_.Y) * base;
     std::vector<TDrawItem> items = CollectDrawItems(
-        form, TMatrix::Scale(Scale_, Scale_), FrameBox(Size_),
+        form, base, FrameBox(Size_),
         [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
             return Text_.Get(c, m);
         });

@@ -52,17 +52,26 @@ public:
     void SetScale(double s);
     double Scale() const { return Scale_; }
 
+    // The part of the device frame that is drawn, in device pixels; empty (the default) for
+    // the whole frame. Render's target and back buffer then hold only that part, its top left
+    // corner at their origin. A change redraws the whole part.
+    void SetViewport(const TRectI& v) { Viewport_ = v; }
+    const TRectI& Viewport() const { return Viewport_; }
+    // The part of the form's frame drawn: the viewport within DeviceSize, or the whole frame.
+    TRectI DrawnArea(const TForm& form) const;
+
     // Brings the back buffer up to the form's present state and returns the device rectangles
     // that changed; empty when nothing did. A frame in which the form's scene revision, its
     // size and the scale are unchanged does no work at all.
     std::vector<TRectI> Render(const TForm& form);
-    // The same, drawing into `target` (an RGB24 or ARGB32 image of DeviceSize) as the back
-    // buffer: the target must keep its pixels from one frame to the next. A target other than
-    // last frame's gets the whole frame, and the whole frame is returned. A target of another
-    // size gets the whole frame, drawn in a buffer of the renderer's own and copied, every time.
+    // The same, drawing into `target` (an RGB24 or ARGB32 image of DrawnArea's size) as the
+    // back buffer: the target must keep its pixels from one frame to the next. A target other
+    // than last frame's gets the whole frame, and the whole frame is returned. A target of
+    // another size gets the whole frame, drawn in a buffer of the renderer's own and copied,
+    // every time.
     std::vector<TRectI> Render(const TForm& form, cairo_surface_t* target);
 
-    // The frame drawn by the last Render: an image of DeviceSize(form, Scale()).
+    // The frame drawn by the last Render: an image of DrawnArea(form)'s size.
     cairo_surface_t* BackBuffer() const { return Back_.get(); }
     const TFrameStats& LastFrame() const { return Stats_; }
     // Forgets the last frame: the next Render draws everything.
@@ -93,8 +102,10 @@ private:
     const TRowImage& TextSprite(const TDrawItem& item);
 
     double Scale_ = 1;
+    TRectI Viewport_;
     TSurfacePtr Back_;
     bool BackOwned_ = false;
+    // The drawn area of the last frame, in device pixels.
     TRectI Size_;
     double DrawnScale_ = 0;
     const TForm* Form_ = nullptr;

@@ -86,6 +86,29 @@ TEST_F(LoopTimerServiceTest, ATimerDestroyedByAnEarlierCallbackOfThePassDoesNotR
     EXPECT_EQ(laterRuns, 0);
 }
 
+// A modal box holds the loop: the time it was open is left out of the time and the grids.
+TEST_F(LoopTimerServiceTest, TimePausedIsLeftOut) {
+    int runs = 0;
+    Timers.CreateTimer(10, [&] { ++runs; });  // grid 1010, 1020, ...
+    Now = 1004;
+    Timers.Pause();
+    Timers.Pause();  // nested: time resumes with the outer Resume only
+    Now = 3004;
+    EXPECT_DOUBLE_EQ(Timers.GetTick(), 1.004);
+    Timers.Resume();
+    Now = 6004;
+    EXPECT_EQ(Timers.RunDue(), 0) << "the box's time made a deadline due";
+    EXPECT_DOUBLE_EQ(Timers.GetTick(), 1.004);
+    Timers.Resume();
+    EXPECT_EQ(Timers.WaitMs(), 6);
+    Now = 6010;
+    EXPECT_EQ(Timers.RunDue(), 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_DOUBLE_EQ(Timers.GetTick(), 1.010);
+    Timers.Resume();  // one too many changes nothing
+    EXPECT_DOUBLE_EQ(Timers.GetTick(), 1.010);
+}
+
 TEST_F(LoopTimerServiceTest, TimeIsTheSixtyFourBitCounterInSeconds) {
     // Past 2^32 ms, where a 32-bit counter would have wrapped.
     Now = 5'000'000'123;

@@ -24,13 +24,13 @@ def read_screen(path):
     width, height = fields[4], fields[5]
     byte_order, bpp, stride = fields[7], fields[11], fields[12]
     if bpp != 32:
-        sys.exit("screen.py: only 32-bit screens are read (start Xvfb with depth 24)")
+        sys.exit("screen.py: only 32-bit pixels are read (start Xvfb with depth 24 or 30)")
     offset = header_size + ncolors * 12
-    return width, height, stride, ("<" if byte_order == 0 else ">"), data[offset:]
+    return width, height, stride, ("<" if byte_order == 0 else ">"), data[offset:], fields[14:17]
 
 
 def rect_rows(screen, x, y, w, h):
-    width, height, stride, endian, pixels = screen
+    width, height, stride, endian, pixels, _ = screen
     x0, y0 = max(x, 0), max(y, 0)
     x1, y1 = min(x + w, width), min(y + h, height)
     for row in range(y0, y1):
@@ -39,7 +39,7 @@ def rect_rows(screen, x, y, w, h):
 
 
 def rect_bytes(screen, x, y, w, h):
-    width, height, stride, endian, pixels = screen
+    width, height, stride, endian, pixels, _ = screen
     x0, y0 = max(x, 0), max(y, 0)
     x1, y1 = min(x + w, width), min(y + h, height)
     for row in range(y0, y1):
@@ -58,6 +58,16 @@ def rgb_rows(screen, x, y, w, h):
         out = bytearray(len(row) // 4 * 3)
         out[0::3], out[1::3], out[2::3] = row[red::4], row[green::4], row[blue::4]
         yield bytes(out)
+
+
+def rgb_of_masks(p, masks):
+    """The pixel's channels scaled to 8 bits, for any channel width (10 bits at depth 30)."""
+    out = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        top = mask >> shift
+        out.append(((p & mask) >> shift) * 255 // top)
+    return tuple(out)
 
 
 def write_png(path, rows):
@@ -133,7 +143,7 @@ def main(argv):
     elif cmd == "colour":
         x, y = map(int, argv[3:5])
         (row,) = list(rect_rows(screen, x, y, 1, 1))
-        print("%02X%02X%02X" % rgb(row[0]))
+        print("%02X%02X%02X" % rgb_of_masks(row[0], screen[5]))
     elif cmd == "find":
         x, y, w, h = map(int, argv[3:7])
         box = find(rect_rows(screen, x, y, w, h), int(argv[7], 16))

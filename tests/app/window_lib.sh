@@ -9,6 +9,10 @@
 # and where it has to watch a game in play, taps keep the game going meanwhile.
 
 window_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# No session bus: without one, libdbus looks for it by forking a helper program from inside
+# SDL's start while the forms are made on another thread, and the sanitizer build's allocator
+# is not safe across such a fork (the child can wait for ever on a lock that thread holds).
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/plumwick-test-bus
 fb=${PLUMWICK_TEST_FBDIR:-}/Xvfb_screen0
 pid=
 tapper=
@@ -63,11 +67,8 @@ wait_for() {
 
 # Starts the program (the command line given) and waits for its window; sets `pid`, `wid`
 # and the geometry. `stop_window_test` ends what is left of it.
-# No session bus: without one, libdbus looks for it by forking a helper program from inside
-# SDL's start while the forms are made on another thread, and the sanitizer build's allocator
-# is not safe across such a fork (the child can wait for ever on a lock that thread holds).
 start_window() {
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$PLUMWICK_TEST_FBDIR/no-bus" "$@" &
+    "$@" &
     pid=$!
     wait_for 20 xdotool search --name '^Plumwick$' >/dev/null || fail "no window titled Plumwick"
     wid=$(xdotool search --name '^Plumwick$' | head -1)
@@ -159,4 +160,26 @@ bird_down() {
     local left top right bottom
     read -r left top right bottom <<<"$(bird_box)"
     [ -n "$top" ] && [ "$top" -gt $((wh * 3 / 4)) ]
+}
+
+# Under the sanitizer build, the libraries to preload into program $1 so that the OpenGL
+# driver SDL's renderer loads stays in memory to the end of the process: SDL unloads it when
+# it quits, and what the driver's globals held then looks leaked to the leak checker, which
+# cannot even name the unloaded code. Prints nothing for other builds.
+gl_driver_preload() {
+    local asan gl
+    asan=$(ldd "$1" | awk '/libasan/ { print $3 }')
+    gl=$(ldconfig -p | awk '/libGLX_mesa\.so\.0 \(libc6,x86-64\)/ { print $NF; exit }')
+    [ -n "$asan" ] && [ -n "$gl" ] && [ -e "$(dirname "$gl")/dri/swrast_dri.so" ] || return 0
+    echo "$asan $gl $(dirname "$gl")/dri/swrast_dri.so"
+}
+
+# Asks window $1 to close as a window manager does, waits up to 5 s for the program to end
+# and sets `status` to its exit status; fails when it goes on.
+close_and_wait() {
+    python3 "$window_lib_dir/wm_close.py" "$1"
+    wait_for 5 program_ended || fail "the program goes on after a close"
+    status=0
+    wait "$pid" || status=$?
+    pid=
 }

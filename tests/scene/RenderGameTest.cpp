@@ -208,4 +208,37 @@ TEST_P(GameRender, IncrementalFramesMatchFramesDrawnFromScratchThroughAGame) {
     EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), Draw().get()));
 }
 
+// A window larger than the screens draws only its part on them: the part's frames, drawn
+// incrementally through a game and as the part moves, are that part of the whole frame.
+TEST_P(GameRender, AViewportDrawsItsPartOfTheFrame) {
+    const TRectI whole = TRenderer::DeviceSize(*Form, S());
+    const std::vector<TRectI> viewports = {
+        {whole.Width / 3, whole.Height / 4, whole.Width / 2, whole.Height / 2},
+        {0, whole.Height / 2, whole.Width / 4, whole.Height},  // reaching out of the frame
+        {},                                                     // the whole frame
+        {whole.Width / 2, 0, whole.Width / 2, whole.Height / 3},
+    };
+    TRenderer renderer;
+    renderer.SetScale(S());
+    int compared = 0;
+    for (int step = 0; step < 400 && !Over(); ++step) {
+        if (step % 45 == 0 && step < 300) Tap();
+        if (step % 60 == 0) renderer.SetViewport(viewports[step / 60 % viewports.size()]);
+        Step();
+        renderer.Render(*Form);
+        if (step % 20 != 0) continue;
+        SCOPED_TRACE("step " + std::to_string(step));
+        const TRectI area = renderer.DrawnArea(*Form);
+        ASSERT_FALSE(area.Width <= 0 || area.Height <= 0);
+        const TSurfacePtr full = Draw();
+        const int stride = cairo_image_surface_get_stride(full.get());
+        const TSurfacePtr part(cairo_image_surface_create_for_data(
+            cairo_image_surface_get_data(full.get()) + area.Y * stride + area.X * 4,
+            CAIRO_FORMAT_RGB24, area.Width, area.Height, stride));
+        ASSERT_TRUE(probe::SamePixels(renderer.BackBuffer(), part.get()));
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+}
+
 }  // namespace
