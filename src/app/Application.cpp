@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -18,6 +19,9 @@ namespace {
 // The name the desktop knows the program by: its desktop file, icon and window class.
 constexpr const char* AppId = PLUMWICK_APP_ID;
 constexpr const char* Title = "Plumwick";
+// The longest sleep of the loop while a game controller is plugged in: a press waits no
+// longer than a step of the game's clock.
+constexpr int ControllerSliceMs = 10;
 
 std::string MessageOf(const std::exception_ptr& error) {
     try {
@@ -41,6 +45,7 @@ TApplication::~TApplication() {
         static_cast<void>(entry.Form.release());
     }
     static_cast<void>(Timers_.release());
+    static_cast<void>(Controllers_.release());
 }
 
 void TApplication::Initialize() {
@@ -75,6 +80,9 @@ bool TApplication::OpenDisplay() {
         return false;
     }
     WatchDisplayConnection();
+    // Game controllers are optional: without them the game is played as before.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        Controllers_ = std::make_unique<TGameControllers>();
     // With no display SDL falls back to drivers that show nothing, and whose event wait
     // polls. Only someone who names such a driver gets it.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -179,7 +187,12 @@ void TApplication::Loop() {
         }
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
-        if (wait.Next(event, Timers_->WaitMs())) {
+        // SDL reads the controllers' input only when it looks at its queue, and offers no
+        // descriptor to wait on: while one is plugged in, the sleep is cut into short slices.
+        int timeoutMs = Timers_->WaitMs();
+        if (Controllers_ && Controllers_->Any())
+            timeoutMs = timeoutMs < 0 ? ControllerSliceMs : std::min(timeoutMs, ControllerSliceMs);
+        if (wait.Next(event, timeoutMs)) {
             Dispatch(event);
             while (!Terminated_ && wait.Poll(event)) Dispatch(event);
         }
@@ -200,6 +213,12 @@ void TApplication::Dispatch(const SDL_Event& event) {
     try {
         if (event.type == SDL_QUIT) {
             Terminate();
+            return;
+        }
+        if (Controllers_ && Controllers_->Handle(event)) return;
+        // A controller belongs to no window: its buttons go to the main one.
+        if (event.type == SDL_CONTROLLERBUTTONDOWN && !Forms_.empty()) {
+            Forms_.front().Window->HandleEvent(event);
             return;
         }
         const Uint32 id = EventWindowId(event);
@@ -241,6 +260,7 @@ void TApplication::Shutdown() {
     }
     Forms_.clear();
     MainForm_ = nullptr;
+    Controllers_.reset();
     if (VideoUp_) {
         VideoUp_ = false;
         SDL_Quit();
