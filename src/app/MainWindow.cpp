@@ -9,6 +9,7 @@
 
 #include "app/AppIcon.h"
 #include "app/InputMap.h"
+#include "app/WindowPlacement.h"
 
 namespace app {
 
@@ -69,6 +70,7 @@ TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!Window_) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
     Id_ = SDL_GetWindowID(Window_);
+    LeavePlacementToWindowManager(Window_);
     SetWindowIcon(Window_);
     Surface_ = std::make_unique<TWindowSurface>(Window_);
 }
