@@ -19,9 +19,6 @@ namespace {
 // The name the desktop knows the program by: its desktop file, icon and window class.
 constexpr const char* AppId = PLUMWICK_APP_ID;
 constexpr const char* Title = "Plumwick";
-// The longest sleep of the loop while a game controller is plugged in: a press waits no
-// longer than a step of the game's clock.
-constexpr int ControllerSliceMs = 10;
 
 std::string MessageOf(const std::exception_ptr& error) {
     try {
@@ -174,7 +171,8 @@ bool TApplication::CreateWindows(std::vector<TMadeForm>& made) {
 }
 
 void TApplication::Loop() {
-    TEventWait wait(Forms_.front().Window->Handle(), EndRequestFd());
+    TEventWait wait(Forms_.front().Window->Handle(), EndRequestFd(),
+                    Controllers_ ? Controllers_->DeviceFd() : -1);
     SDL_Event event;
     while (!Terminated_) {
         // Everything that changed since the last frame is drawn once, before the loop sleeps.
@@ -187,11 +185,12 @@ void TApplication::Loop() {
         }
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
-        // SDL reads the controllers' input only when it looks at its queue, and offers no
-        // descriptor to wait on: while one is plugged in, the sleep is cut into short slices.
         int timeoutMs = Timers_->WaitMs();
-        if (Controllers_ && Controllers_->Any())
-            timeoutMs = timeoutMs < 0 ? ControllerSliceMs : std::min(timeoutMs, ControllerSliceMs);
+        if (Controllers_) {
+            Controllers_->TakeDeviceChanges(SDL_GetTicks64());
+            const int limit = Controllers_->SleepLimitMs(SDL_GetTicks64());
+            if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
+        }
         if (wait.Next(event, timeoutMs)) {
             Dispatch(event);
             while (!Terminated_ && wait.Poll(event)) Dispatch(event);

@@ -1,11 +1,20 @@
 #include "app/InputMap.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 
 namespace app {
 
 namespace {
+
+// The longest sleep of the loop while a controller is in use: a press waits no longer than
+// a step of the game's clock.
+constexpr int ControllerSliceMs = 10;
+// How long after a device came the loop keeps looking for SDL to report it.
+constexpr Uint64 DeviceSettleMs = 3000;
 
 scene::TShiftState ShiftState(Uint32 buttons, Uint8 clicks) {
     scene::TShiftState shift = 0;
@@ -101,8 +110,30 @@ TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool ful
     return TWindowCommand::None;
 }
 
+TGameControllers::TGameControllers(const char* deviceDir)
+    : DeviceFd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (DeviceFd_ >= 0 &&
+        inotify_add_watch(DeviceFd_, deviceDir, IN_CREATE | IN_ATTRIB | IN_MOVED_TO) < 0) {
+        close(DeviceFd_);
+        DeviceFd_ = -1;
+    }
+}
+
 TGameControllers::~TGameControllers() {
     for (SDL_GameController* controller : Open_) SDL_GameControllerClose(controller);
+    if (DeviceFd_ >= 0) close(DeviceFd_);
+}
+
+void TGameControllers::TakeDeviceChanges(Uint64 nowMs) {
+    if (DeviceFd_ < 0) return;
+    alignas(inotify_event) char buffer[4096];
+    bool came = false;
+    while (read(DeviceFd_, buffer, sizeof buffer) > 0) came = true;
+    if (came) SettleUntilMs_ = nowMs + DeviceSettleMs;
+}
+
+int TGameControllers::SleepLimitMs(Uint64 nowMs) const {
+    return Any() || nowMs < SettleUntilMs_ ? ControllerSliceMs : -1;
 }
 
 bool TGameControllers::Handle(const SDL_Event& event) {

@@ -25,9 +25,16 @@ scene::TKey SceneKey(const SDL_Keysym& key);
 
 // The game controllers in use: each opened as it is plugged in (those present at the start
 // are reported as plugged in too), closed as it is pulled out.
+//
+// SDL reads the controllers, and learns of new ones, only when it looks at its queue, and
+// offers no descriptor to wait on. So the loop watches the directory of the input devices to
+// wake when one comes, and sleeps in short slices while a controller is in use, or for a
+// while after a device came (SDL may learn of it a little after its node appears: udev
+// announces it once its rules have run).
 class TGameControllers {
 public:
-    TGameControllers() = default;
+    // Watches `deviceDir` (Linux's /dev/input) for devices coming and going, where it exists.
+    explicit TGameControllers(const char* deviceDir = "/dev/input");
     ~TGameControllers();
     TGameControllers(const TGameControllers&) = delete;
     TGameControllers& operator=(const TGameControllers&) = delete;
@@ -36,8 +43,17 @@ public:
     bool Handle(const SDL_Event& event);
     bool Any() const { return !Open_.empty(); }
 
+    // Readable when a device came or went; -1 where nothing is watched.
+    int DeviceFd() const { return DeviceFd_; }
+    // Reads what came on DeviceFd, at `nowMs` of SDL's clock.
+    void TakeDeviceChanges(Uint64 nowMs);
+    // The longest the loop may sleep at `nowMs`, in milliseconds; -1: as long as it likes.
+    int SleepLimitMs(Uint64 nowMs) const;
+
 private:
     std::vector<SDL_GameController*> Open_;
+    int DeviceFd_ = -1;
+    Uint64 SettleUntilMs_ = 0;
 };
 
 }  // namespace app

@@ -2,7 +2,10 @@
 // a game controller delivered to the real game form, and the keys the window keeps for itself.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/InputMap.h"
@@ -171,6 +174,38 @@ TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
         EXPECT_EQ(DeliverInput(form, row.Event, row.Fullscreen), row.Command);
         EXPECT_EQ(delivered, row.Delivered);
     }
+}
+
+// A device coming wakes the loop, and the loop then looks at SDL's queue in short slices for
+// a while; with no device and no controller it sleeps as long as it likes.
+TEST(InputMapControllers, ADeviceComingWakesTheLoopForAWhile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "plumwick-input-devices";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    app::TGameControllers controllers(dir.c_str());
+    ASSERT_GE(controllers.DeviceFd(), 0);
+    auto readable = [&] {
+        pollfd p{controllers.DeviceFd(), POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    EXPECT_FALSE(readable());
+    controllers.TakeDeviceChanges(1000);
+    EXPECT_EQ(controllers.SleepLimitMs(1000), -1);
+
+    std::ofstream(dir / "event7").put('x');
+    EXPECT_TRUE(readable());
+    controllers.TakeDeviceChanges(1000);
+    EXPECT_FALSE(readable()) << "everything that came was read";
+    const int slice = controllers.SleepLimitMs(1500);
+    EXPECT_GT(slice, 0);
+    EXPECT_LE(slice, 10);
+    EXPECT_EQ(controllers.SleepLimitMs(1000 + 60000), -1) << "the slices end";
+    fs::remove_all(dir);
+
+    app::TGameControllers unwatched((dir / "missing").c_str());
+    EXPECT_EQ(unwatched.DeviceFd(), -1);
+    EXPECT_EQ(unwatched.SleepLimitMs(0), -1);
 }
 
 }  // namespace
