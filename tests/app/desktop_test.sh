@@ -17,9 +17,7 @@ in_virtual_display "$0" "$program" "$shots"
 mkdir -p "$shots"
 export_leak_options
 wm=
-key_tapper=
 stop_all() {
-    stop_key_tapping
     stop_window_test
     if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
 }
@@ -38,27 +36,6 @@ openbox --sm-disable --config-file "$PLUMWICK_TEST_FBDIR/rc.xml" &
 wm=$!
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_for 20 wm_running || fail "openbox did not start"
-
-# Presses key $1 about ten times a second in the background until stop_key_tapping, for at
-# most a minute.
-start_key_tapping() {
-    local key=$1
-    key_tapping=$PLUMWICK_TEST_FBDIR/key-tapping
-    touch "$key_tapping"
-    (
-        for _ in $(seq 600); do
-            [ -e "$key_tapping" ] && xdotool key "$key" || break
-            sleep 0.1
-        done
-    ) &
-    key_tapper=$!
-}
-stop_key_tapping() {
-    [ -n "$key_tapper" ] || return 0
-    rm -f "$key_tapping"
-    wait "$key_tapper" || true
-    key_tapper=
-}
 
 client_size_is() { geometry; [ "$ww" = "$1" ] && [ "$wh" = "$2" ]; }
 no_position_hint() { ! xprop -id "$wid" WM_NORMAL_HINTS | grep -q 'specified location'; }
@@ -121,7 +98,7 @@ ok "F11 fills the screen with the picture, Escape and F11 restore 640x480"
 waiting=$(frame_hash)
 xdotool key space
 wait_for 20 changed_from "$waiting" || fail "Space did not start the game"
-start_key_tapping space
+start_repeating xdotool key space
 bird_high() {
     local left top right bottom
     read -r left top right bottom <<<"$(bird_box)"
@@ -140,7 +117,7 @@ wait_for 20 bird_centred || fail "the game does not go on in fullscreen"
 shot alt-enter-playing
 xdotool key Escape
 restored_check "Escape after Alt+Enter"
-stop_key_tapping
+stop_tapping
 ok "Alt+Enter makes the playing window fullscreen and the game goes on, Escape restores"
 
 # --- Enter clicks the result button ----------------------------------------------------------
@@ -161,10 +138,6 @@ shot next-game
 ok "Enter clicks the result button and the next game waits"
 
 kill "$pid"
-wait_for 20 program_ended || fail "the program did not end on SIGTERM"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status"
+expect_clean_end SIGTERM
 ok "ends with status 0"
 echo "screenshots in $shots"
