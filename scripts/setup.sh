@@ -19,6 +19,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
   dpkg-dev file lintian                     # building the Debian package and checking it
   weston                                    # a Wayland compositor for the window tests
+  openbox                                   # a window manager for the desktop test
   desktop-file-utils appstream              # validating the installed desktop files
   groff-base man-db                         # checking that the manual pages render
 )

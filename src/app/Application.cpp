@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -62,6 +63,7 @@ TApplication::~TApplication() {
         static_cast<void>(entry.Form.release());
     }
     static_cast<void>(Timers_.release());
+    static_cast<void>(Controllers_.release());
 }
 
 void TApplication::Initialize() {
@@ -96,6 +98,9 @@ bool TApplication::OpenDisplay() {
         return false;
     }
     WatchDisplayConnection();
+    // Game controllers are optional: without them the game is played as before.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        Controllers_ = std::make_unique<TGameControllers>();
     // With no display SDL falls back to drivers that show nothing, and whose event wait
     // polls. Only someone who names such a driver gets it.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -187,7 +192,8 @@ bool TApplication::CreateWindows(std::vector<TMadeForm>& made) {
 }
 
 void TApplication::Loop() {
-    TEventWait wait(Forms_.front().Window->Handle(), EndRequestFd());
+    TEventWait wait(Forms_.front().Window->Handle(), EndRequestFd(),
+                    Controllers_ ? Controllers_->DeviceFd() : -1);
     SDL_Event event;
     while (!Terminated_) {
         // Everything that changed since the last frame is drawn once, before the loop sleeps.
@@ -205,7 +211,13 @@ void TApplication::Loop() {
         }
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
-        if (wait.Next(event, Timers_->WaitMs())) {
+        int timeoutMs = Timers_->WaitMs();
+        if (Controllers_) {
+            Controllers_->TakeDeviceChanges(SDL_GetTicks64());
+            const int limit = Controllers_->SleepLimitMs(SDL_GetTicks64());
+            if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
+        }
+        if (wait.Next(event, timeoutMs)) {
             Dispatch(event);
             while (!Terminated_ && wait.Poll(event)) Dispatch(event);
         }
@@ -226,6 +238,12 @@ void TApplication::Dispatch(const SDL_Event& event) {
     try {
         if (event.type == SDL_QUIT) {
             Terminate();
+            return;
+        }
+        if (Controllers_ && Controllers_->Handle(event)) return;
+        // A controller belongs to no window: its buttons go to the main one.
+        if (event.type == SDL_CONTROLLERBUTTONDOWN && !Forms_.empty()) {
+            Forms_.front().Window->HandleEvent(event);
             return;
         }
         const Uint32 id = EventWindowId(event);
@@ -271,6 +289,7 @@ void TApplication::Shutdown() {
     }
     Forms_.clear();
     MainForm_ = nullptr;
+    Controllers_.reset();
     if (VideoUp_) {
         VideoUp_ = false;
         SDL_Quit();

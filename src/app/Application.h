@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include "app/InputMap.h"
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
 #include "app/RunStats.h"
@@ -109,6 +110,7 @@ private:
     std::vector<TFormWindow> Forms_;
     scene::TForm* MainForm_ = nullptr;
     std::unique_ptr<TLoopTimerService> Timers_;
+    std::unique_ptr<TGameControllers> Controllers_;
     TRunStats Stats_;
     bool VideoUp_ = false;
     bool Terminated_ = false;

@@ -19,7 +19,8 @@ constexpr int SliceMs = 100;
 
 }  // namespace
 
-TEventWait::TEventWait(SDL_Window* window, int wakeFd) : WakeFd_(wakeFd) {
+TEventWait::TEventWait(SDL_Window* window, int wakeFd, int deviceFd)
+    : WakeFd_(wakeFd), DeviceFd_(deviceFd) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info)) return;
@@ -52,8 +53,9 @@ bool TEventWait::Next(SDL_Event& event, int timeoutMs) {
         if (wl_display_prepare_read(Wayland_) != 0) return Poll(event);
         if (wl_display_flush(Wayland_) < 0 && errno != EAGAIN) DisplayLost();
     }
-    pollfd fds[2] = {{Fd_, POLLIN, 0}, {WakeFd_, POLLIN, 0}};
-    const int ready = poll(fds, WakeFd_ >= 0 ? 2 : 1, timeoutMs);
+    // poll() passes over a descriptor of -1.
+    pollfd fds[3] = {{Fd_, POLLIN, 0}, {WakeFd_, POLLIN, 0}, {DeviceFd_, POLLIN, 0}};
+    const int ready = poll(fds, 3, timeoutMs);
     // SDL reads what came itself.
     if (Wayland_) wl_display_cancel_read(Wayland_);
     // Woken by the deadline, a signal or the pipe with nothing come in, there is nothing for

@@ -1,8 +1,8 @@
 // The message loop's sleep: until the next event, a timeout or an end signal, without a busy
 // loop.
 //
-// On X11 and Wayland it sleeps in poll() on the display connection and on the end signals'
-// pipe, and lets SDL read the events after waking. SDL's own event wait cannot be woken by
+// On X11 and Wayland it sleeps in poll() on the display connection, on the end signals'
+// pipe and on the input devices' watch, and lets SDL read the events after waking. SDL's own event wait cannot be woken by
 // that pipe, and on X11 it also leaves a wake-up pending that the next event queued on the
 // loop's own thread sends to a window over a second connection to the server; at exit that
 // message can arrive after the window's destruction, and the X error it then earns ends the
@@ -22,11 +22,11 @@ namespace app {
 class TEventWait {
 public:
     // Watches the display connection of `window` where it is an X11 or Wayland one, and
-    // `wakeFd` (-1: none).
-    TEventWait(SDL_Window* window, int wakeFd);
+    // `wakeFd` and `deviceFd` (-1: none).
+    TEventWait(SDL_Window* window, int wakeFd, int deviceFd = -1);
 
     // Takes the next event, waiting up to `timeoutMs` for one (-1: as long as it takes).
-    // Returns false when none came in time or `wakeFd` became readable.
+    // Returns false when none came in time or `wakeFd` or `deviceFd` became readable.
     bool Next(SDL_Event& event, int timeoutMs);
     // Takes an event that has come in already.
     bool Poll(SDL_Event& event);
@@ -34,6 +34,7 @@ public:
 private:
     int Fd_ = -1;
     int WakeFd_ = -1;
+    int DeviceFd_ = -1;
     wl_display* Wayland_ = nullptr;
 };
 

@@ -11,6 +11,8 @@
 #include "app/AppIcon.h"
 #include "app/TexturePresenter.h"
 #include "app/WindowSurface.h"
+#include "app/InputMap.h"
+#include "app/WindowPlacement.h"
 
 namespace app {
 
@@ -47,21 +49,6 @@ void SetWindowIcon(SDL_Window* window) {
     }
     if (icon) SDL_FreeSurface(icon);
     cairo_surface_destroy(image);
-}
-
-scene::TShiftState ShiftState(Uint32 buttons, Uint8 clicks) {
-    scene::TShiftState shift = 0;
-    const SDL_Keymod mod = SDL_GetModState();
-    if (mod & KMOD_SHIFT) shift |= scene::TShift::ssShift;
-    if (mod & KMOD_ALT) shift |= scene::TShift::ssAlt;
-    if (mod & KMOD_CTRL) shift |= scene::TShift::ssCtrl;
-    if (buttons & SDL_BUTTON_LMASK) shift |= scene::TShift::ssLeft;
-    if (buttons & SDL_BUTTON_RMASK) shift |= scene::TShift::ssRight;
-    if (buttons & SDL_BUTTON_MMASK) shift |= scene::TShift::ssMiddle;
-    // SDL counts on (3, 4, ...) through a fast series of presses, where the desktop's own
-    // double click pairs them up: every second press of a series is the double click.
-    if (clicks >= 2 && clicks % 2 == 0) shift |= scene::TShift::ssDouble;
-    return shift;
 }
 
 // The window's own surface where SDL has one; where it has none (a screen of a depth it has
@@ -114,6 +101,7 @@ TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
         SDL_DestroyWindow(Window_);
         throw;
     }
+    LeavePlacementToWindowManager(Window_);
     SetWindowIcon(Window_);
 }
 
@@ -175,38 +163,32 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
                 default: break;
             }
             break;
-        case SDL_MOUSEBUTTONDOWN: MouseButton(event.button, true); break;
-        case SDL_MOUSEBUTTONUP: MouseButton(event.button, false); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
         case SDL_MOUSEMOTION:
-            // SDL reports the mouse in window units, which are the form's client units.
-            if (Form_)
-                Form_->MouseMove(ShiftState(event.motion.state, 0), static_cast<float>(event.motion.x),
-                                 static_cast<float>(event.motion.y));
+        case SDL_KEYDOWN:
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (Form_) Obey(DeliverInput(*Form_, event, Fullscreen()));
             break;
         default: break;
     }
 }
 
-void TMainWindow::MouseButton(const SDL_MouseButtonEvent& e, bool down) {
-    if (!Form_) return;
-    scene::TMouseButton button;
-    Uint32 mask;
-    switch (e.button) {
-        case SDL_BUTTON_LEFT: button = scene::TMouseButton::mbLeft; mask = SDL_BUTTON_LMASK; break;
-        case SDL_BUTTON_RIGHT: button = scene::TMouseButton::mbRight; mask = SDL_BUTTON_RMASK; break;
-        case SDL_BUTTON_MIDDLE: button = scene::TMouseButton::mbMiddle; mask = SDL_BUTTON_MMASK; break;
-        default: return;  // the side buttons have no meaning in the scene
+bool TMainWindow::Fullscreen() const {
+    return (SDL_GetWindowFlags(Window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void TMainWindow::Obey(TWindowCommand command) {
+    // A borderless window of the desktop's size: no change of the screen's mode. The size
+    // change that follows lays the scene out anew, as any resize does.
+    switch (command) {
+        case TWindowCommand::ToggleFullscreen:
+            SDL_SetWindowFullscreen(Window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            break;
+        case TWindowCommand::LeaveFullscreen: SDL_SetWindowFullscreen(Window_, 0); break;
+        case TWindowCommand::None: break;
     }
-    // The queue may lag behind the device, so the state is corrected for this event's button.
-    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
-    buttons = down ? (buttons | mask) : (buttons & ~mask);
-    const scene::TShiftState shift = ShiftState(buttons, e.clicks);
-    const auto x = static_cast<float>(e.x);
-    const auto y = static_cast<float>(e.y);
-    if (down)
-        Form_->MouseDown(button, shift, x, y);
-    else
-        Form_->MouseUp(button, shift, x, y);
 }
 
 bool TMainWindow::FrameDue() const {

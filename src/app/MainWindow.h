@@ -1,5 +1,5 @@
-// A form's window on SDL: the window itself, the mapping of SDL's window and mouse events to
-// the form, and the presenting of the form's frames.
+// A form's window on SDL: the window itself, the mapping of SDL's window and input events to
+// the form, fullscreen, and the presenting of the form's frames.
 #pragma once
 
 #include <SDL.h>
@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/Presenter.h"
+#include "app/InputMap.h"
 #include "scene/Form.h"
 #include "scene/Renderer.h"
 
@@ -35,7 +36,8 @@ public:
     SDL_Window* Handle() const { return Window_; }
     Uint32 Id() const { return Id_; }
 
-    // Handles an event addressed to this window (see EventWindowId).
+    // Handles an event addressed to this window (see EventWindowId), or a game controller's
+    // button, which belongs to no window.
     void HandleEvent(const SDL_Event& event);
 
     // Whether something is to be drawn or presented.
@@ -54,7 +56,8 @@ private:
     SDL_Rect DrawnPart() const;
     // The window's pixels of `area` as an image of their own, kept from frame to frame.
     cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TRectI& area);
-    void MouseButton(const SDL_MouseButtonEvent& e, bool down);
+    bool Fullscreen() const;
+    void Obey(TWindowCommand command);
 
     SDL_Window* Window_ = nullptr;
     Uint32 Id_ = 0;

@@ -13,7 +13,8 @@ namespace {
 constexpr cli::TProgram kProgram{
     .Name = "plumwick",
     .Description = "Play Plumwick: keep a small bird in the air through a course of pipe columns.",
-    .Epilogue = "Press a mouse button anywhere on the play field to send the bird up.\n"
+    .Epilogue = "Press a mouse button anywhere on the play field, Space, Up or a gamepad's A\n"
+                "button to send the bird up; F11 or Alt+Enter for fullscreen.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
 
 }  // namespace

@@ -76,6 +76,14 @@ start_window() {
     geometry
 }
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
+# Waits for the program to end after $1 (what ended it) and checks its exit status 0.
+expect_clean_end() {
+    wait_for 20 program_ended || fail "the program did not end after $1"
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "exit status $status after $1"
+}
 stop_window_test() {
     stop_tapping
     if [ -n "$pid" ] && ! program_ended; then kill "$pid"; fi
@@ -107,22 +115,23 @@ still() { local a; a=$(frame_hash); sleep 0.3; [ "$a" = "$(frame_hash)" ]; }
 # Whether the picture is no longer the one whose hash is $1.
 changed_from() { [ "$(frame_hash)" != "$1" ]; }
 
-# Taps button $3 at ($1, $2) of the client area about ten times a second in the background
-# until stop_tapping, for at most a minute or until the display is gone. Taps keep the bird
-# up, so a game lasts longer than one left alone, until the bird meets a pipe. The tapper is
-# asked to stop rather than killed, so that no button is left pressed.
-start_tapping() {
-    local x=$((wx + $1)) y=$((wy + $2)) button=$3
+# Runs the command given about ten times a second in the background until stop_tapping, for
+# at most a minute or until the command fails (the display is gone).
+start_repeating() {
     tapping=$PLUMWICK_TEST_FBDIR/tapping
     touch "$tapping"
     (
         for _ in $(seq 600); do
-            [ -e "$tapping" ] && xdotool mousemove "$x" "$y" click "$button" || break
+            [ -e "$tapping" ] && "$@" || break
             sleep 0.1
         done
     ) &
     tapper=$!
 }
+# Taps button $3 at ($1, $2) of the client area repeatedly (see start_repeating). Taps keep
+# the bird up, so a game lasts longer than one left alone, until the bird meets a pipe. The
+# tapper is asked to stop rather than killed, so that no button is left pressed.
+start_tapping() { start_repeating xdotool mousemove $((wx + $1)) $((wy + $2)) click "$3"; }
 stop_tapping() {
     [ -n "$tapper" ] || return 0
     rm -f "$tapping"

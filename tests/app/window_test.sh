@@ -104,10 +104,6 @@ ok "a right-button tap starts the game, and it goes on in 800x600 after a resize
 
 # --- Closing ---------------------------------------------------------------------------------
 python3 "$here/wm_close.py" "$wid"
-wait_for 20 program_ended || fail "the program did not end when its window was closed"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "exit status $status after closing"
+expect_clean_end "its window was closed"
 ok "closing the window ends the program with status 0"
 echo "screenshots in $shots"

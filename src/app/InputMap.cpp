@@ -1,0 +1,165 @@
+#include "app/InputMap.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace app {
+
+namespace {
+
+// The longest sleep of the loop while a controller is in use: a press waits no longer than
+// a step of the game's clock.
+constexpr int ControllerSliceMs = 10;
+// How long after a device came the loop keeps looking for SDL to report it.
+constexpr Uint64 DeviceSettleMs = 3000;
+
+scene::TShiftState ShiftState(Uint32 buttons, Uint8 clicks) {
+    scene::TShiftState shift = 0;
+    const SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_SHIFT) shift |= scene::TShift::ssShift;
+    if (mod & KMOD_ALT) shift |= scene::TShift::ssAlt;
+    if (mod & KMOD_CTRL) shift |= scene::TShift::ssCtrl;
+    if (buttons & SDL_BUTTON_LMASK) shift |= scene::TShift::ssLeft;
+    if (buttons & SDL_BUTTON_RMASK) shift |= scene::TShift::ssRight;
+    if (buttons & SDL_BUTTON_MMASK) shift |= scene::TShift::ssMiddle;
+    // SDL counts on (3, 4, ...) through a fast series of presses, where the desktop's own
+    // double click pairs them up: every second press of a series is the double click.
+    if (clicks >= 2 && clicks % 2 == 0) shift |= scene::TShift::ssDouble;
+    return shift;
+}
+
+std::optional<scene::TMouseButton> SceneButton(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return scene::TMouseButton::mbLeft;
+        case SDL_BUTTON_RIGHT: return scene::TMouseButton::mbRight;
+        case SDL_BUTTON_MIDDLE: return scene::TMouseButton::mbMiddle;
+        case SDL_BUTTON_X1: return scene::TMouseButton::mbX1;
+        case SDL_BUTTON_X2: return scene::TMouseButton::mbX2;
+        default: return std::nullopt;
+    }
+}
+
+void MouseButton(scene::TForm& form, const SDL_MouseButtonEvent& e, bool down) {
+    const std::optional<scene::TMouseButton> button = SceneButton(e.button);
+    if (!button) return;
+    // The queue may lag behind the device, so the state is corrected for this event's button.
+    const Uint32 mask = SDL_BUTTON(e.button);
+    Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    buttons = down ? (buttons | mask) : (buttons & ~mask);
+    const scene::TShiftState shift = ShiftState(buttons, e.clicks);
+    // SDL reports the mouse in window units, which are the form's client units.
+    const auto x = static_cast<float>(e.x);
+    const auto y = static_cast<float>(e.y);
+    if (down)
+        form.MouseDown(*button, shift, x, y);
+    else
+        form.MouseUp(*button, shift, x, y);
+}
+
+bool IsEnter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
+
+TWindowCommand KeyDown(scene::TForm& form, const SDL_KeyboardEvent& e, bool fullscreen) {
+    if (e.repeat) return TWindowCommand::None;
+    if (e.keysym.sym == SDLK_F11 && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+        return TWindowCommand::ToggleFullscreen;
+    if (IsEnter(e.keysym.sym) && (e.keysym.mod & KMOD_ALT) &&
+        !(e.keysym.mod & (KMOD_CTRL | KMOD_GUI)))
+        return TWindowCommand::ToggleFullscreen;
+    const scene::TKey key = SceneKey(e.keysym);
+    if (key == scene::TKey::Escape && fullscreen) return TWindowCommand::LeaveFullscreen;
+    form.KeyDown(key);
+    return TWindowCommand::None;
+}
+
+}  // namespace
+
+scene::TKey SceneKey(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
+    switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return scene::TKey::Enter;
+        case SDLK_SPACE: return scene::TKey::Space;
+        case SDLK_ESCAPE: return scene::TKey::Escape;
+        case SDLK_LEFT: return scene::TKey::Left;
+        case SDLK_UP: return scene::TKey::Up;
+        case SDLK_RIGHT: return scene::TKey::Right;
+        case SDLK_DOWN: return scene::TKey::Down;
+        default: return scene::TKey::Other;
+    }
+}
+
+TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN: MouseButton(form, event.button, true); break;
+        case SDL_MOUSEBUTTONUP: MouseButton(form, event.button, false); break;
+        case SDL_MOUSEMOTION:
+            form.MouseMove(ShiftState(event.motion.state, 0), static_cast<float>(event.motion.x),
+                           static_cast<float>(event.motion.y));
+            break;
+        case SDL_KEYDOWN: return KeyDown(form, event.key, fullscreen);
+        // The south face button is the one a game's main action sits on, as Space is on
+        // the keyboard: a tap, or the click of a focused button.
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) form.KeyDown(scene::TKey::Space);
+            break;
+        default: break;
+    }
+    return TWindowCommand::None;
+}
+
+TGameControllers::TGameControllers(const char* deviceDir)
+    : DeviceFd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (DeviceFd_ >= 0 &&
+        inotify_add_watch(DeviceFd_, deviceDir, IN_CREATE | IN_ATTRIB | IN_MOVED_TO) < 0) {
+        close(DeviceFd_);
+        DeviceFd_ = -1;
+    }
+}
+
+TGameControllers::~TGameControllers() {
+    for (SDL_GameController* controller : Open_) SDL_GameControllerClose(controller);
+    if (DeviceFd_ >= 0) close(DeviceFd_);
+}
+
+void TGameControllers::TakeDeviceChanges(Uint64 nowMs) {
+    if (DeviceFd_ < 0) return;
+    alignas(inotify_event) char buffer[4096];
+    bool came = false;
+    while (read(DeviceFd_, buffer, sizeof buffer) > 0) came = true;
+    if (came) SettleUntilMs_ = nowMs + DeviceSettleMs;
+}
+
+int TGameControllers::SleepLimitMs(Uint64 nowMs) const {
+    return Any() || nowMs < SettleUntilMs_ ? ControllerSliceMs : -1;
+}
+
+bool TGameControllers::Handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            // The device index of a plug event. Opening a device that is open already gives
+            // the same controller with one more reference: it is kept once.
+            if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which)) {
+                if (std::find(Open_.begin(), Open_.end(), controller) == Open_.end())
+                    Open_.push_back(controller);
+                else
+                    SDL_GameControllerClose(controller);
+            }
+            return true;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            // The instance id of the controller that went.
+            SDL_GameController* controller = SDL_GameControllerFromInstanceID(event.cdevice.which);
+            const auto it = std::find(Open_.begin(), Open_.end(), controller);
+            if (controller && it != Open_.end()) {
+                Open_.erase(it);
+                SDL_GameControllerClose(controller);
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,59 @@
+// Input from SDL's mouse, keyboard and game controllers, as a form takes it: every mouse
+// button press is a tap, the keys the scene knows are its keys, and a controller's south face
+// button (A, cross) is Space. F11, Alt+Enter and Escape in fullscreen belong to the window.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "scene/Form.h"
+
+namespace app {
+
+// What a window is asked to do with itself.
+enum class TWindowCommand { None, ToggleFullscreen, LeaveFullscreen };
+
+// Hands a mouse button, key or controller button event to `form`; events of other kinds are
+// left alone. `fullscreen` tells whether the window is fullscreen now: there Escape only
+// leaves it. A held key's repeats are no new presses.
+TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen);
+
+// The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
+// shortcut of the desktop, not a key of the scene.
+scene::TKey SceneKey(const SDL_Keysym& key);
+
+// The game controllers in use: each opened as it is plugged in (those present at the start
+// are reported as plugged in too), closed as it is pulled out.
+//
+// SDL reads the controllers, and learns of new ones, only when it looks at its queue, and
+// offers no descriptor to wait on. So the loop watches the directory of the input devices to
+// wake when one comes, and sleeps in short slices while a controller is in use, or for a
+// while after a device came (SDL may learn of it a little after its node appears: udev
+// announces it once its rules have run).
+class TGameControllers {
+public:
+    // Watches `deviceDir` (Linux's /dev/input) for devices coming and going, where it exists.
+    explicit TGameControllers(const char* deviceDir = "/dev/input");
+    ~TGameControllers();
+    TGameControllers(const TGameControllers&) = delete;
+    TGameControllers& operator=(const TGameControllers&) = delete;
+
+    // Takes SDL's controller plug events; returns whether the event was one.
+    bool Handle(const SDL_Event& event);
+    bool Any() const { return !Open_.empty(); }
+
+    // Readable when a device came or went; -1 where nothing is watched.
+    int DeviceFd() const { return DeviceFd_; }
+    // Reads what came on DeviceFd, at `nowMs` of SDL's clock.
+    void TakeDeviceChanges(Uint64 nowMs);
+    // The longest the loop may sleep at `nowMs`, in milliseconds; -1: as long as it likes.
+    int SleepLimitMs(Uint64 nowMs) const;
+
+private:
+    std::vector<SDL_GameController*> Open_;
+    int DeviceFd_ = -1;
+    Uint64 SettleUntilMs_ = 0;
+};
+
+}  // namespace app
