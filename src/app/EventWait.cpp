@@ -3,7 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <wayland-client-core.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +27,7 @@ TEventWait::TEventWait(SDL_Window* window, int wakeFd) : WakeFd_(wakeFd) {
         Fd_ = ConnectionNumber(info.info.x11.display);
     } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
         Wayland_ = info.info.wl.display;
+        Surface_ = info.info.wl.surface;
         Fd_ = wl_display_get_fd(Wayland_);
     }
 }
@@ -48,7 +49,14 @@ bool TEventWait::Next(SDL_Event& event, int timeoutMs) {
     // sent its requests. Wayland's client library may have read events that wait in its own
     // queue (then SDL handles them first), and requests that SDL made while handling events
     // must reach the compositor before the sleep, or it would wait for them.
+    //
+    // The window's decorations (libdecor's, where the compositor draws none) are surfaces of
+    // their own, drawn when SDL handles the compositor's events and shown only with the
+    // window's next commit, which a frame makes. A window that waits draws no frame, so the
+    // window is committed here, as it stands: without it a new or resized window could wait
+    // without its title bar, or with an old one.
     if (Wayland_) {
+        if (Surface_) wl_surface_commit(Surface_);
         if (wl_display_prepare_read(Wayland_) != 0) return Poll(event);
         if (wl_display_flush(Wayland_) < 0 && errno != EAGAIN) DisplayLost();
     }

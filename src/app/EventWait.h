@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 struct wl_display;
+struct wl_surface;
 
 namespace app {
 
@@ -35,6 +36,7 @@ private:
     int Fd_ = -1;
     int WakeFd_ = -1;
     wl_display* Wayland_ = nullptr;
+    wl_surface* Surface_ = nullptr;
 };
 
 }  // namespace app

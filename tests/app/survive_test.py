@@ -103,14 +103,14 @@ class Session:
         self.server.kill()
         self.server.wait()
 
-    def start_compositor(self):
-        """A Wayland compositor in a window of the X server, and the environment of its
-        clients."""
+    def start_compositor(self, *options):
+        """A Wayland compositor in a window of the X server, with weston's `options` added,
+        and the environment of its clients."""
         runtime = tempfile.mkdtemp(dir=self.workdir)
         os.chmod(runtime, 0o700)
         self.compositor = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
-             "--socket=wayland-0"], env=dict(self.env, XDG_RUNTIME_DIR=runtime),
+             "--socket=wayland-0", *options], env=dict(self.env, XDG_RUNTIME_DIR=runtime),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while not os.path.exists(os.path.join(runtime, "wayland-0.lock")):
