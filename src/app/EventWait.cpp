@@ -34,6 +34,7 @@ TEventWait::TEventWait(SDL_Window* window, int wakeFd) : WakeFd_(wakeFd) {
 
 bool TEventWait::Poll(SDL_Event& event) {
     if (!SDL_PollEvent(&event)) return false;
+    Delivered_ = true;
     // SDL turns a broken Wayland connection into a request to quit.
     if (event.type == SDL_QUIT && Wayland_ && wl_display_get_error(Wayland_) != 0) DisplayLost();
     return true;
@@ -51,12 +52,15 @@ bool TEventWait::Next(SDL_Event& event, int timeoutMs) {
     // must reach the compositor before the sleep, or it would wait for them.
     //
     // The window's decorations (libdecor's, where the compositor draws none) are surfaces of
-    // their own, drawn when SDL handles the compositor's events and shown only with the
-    // window's next commit, which a frame makes. A window that waits draws no frame, so the
-    // window is committed here, as it stands: without it a new or resized window could wait
-    // without its title bar, or with an old one.
+    // their own, drawn when SDL handles the compositor's events (a configure, a change of
+    // focus) and shown only with the window's next commit, which a frame makes. A window that
+    // waits draws no frame, so after events the window is committed here, as it stands:
+    // without it a new window could wait without its title bar. Not after every wake-up: a
+    // commit carries the frame callback SDL keeps asking for, whose answer wakes the loop, and
+    // would commit again at the display's rate.
     if (Wayland_) {
-        if (Surface_) wl_surface_commit(Surface_);
+        if (Surface_ && Delivered_) wl_surface_commit(Surface_);
+        Delivered_ = false;
         if (wl_display_prepare_read(Wayland_) != 0) return Poll(event);
         if (wl_display_flush(Wayland_) < 0 && errno != EAGAIN) DisplayLost();
     }

@@ -37,6 +37,8 @@ private:
     int WakeFd_ = -1;
     wl_display* Wayland_ = nullptr;
     wl_surface* Surface_ = nullptr;
+    // Whether events were taken since the last sleep.
+    bool Delivered_ = false;
 };
 
 }  // namespace app

@@ -24,6 +24,10 @@ SKY, BIRD = "E0E0E0", "A52A2A"
 # Processor ticks (of 10 ms) the waiting program may take over 2 s: a loop that polls would
 # take most of the 200.
 IDLE_TICKS = 2
+# Times its threads may be switched in over those 2 s: a loop woken at the display's rate (a
+# commit answered by a frame callback) takes little processor time, but is switched in more
+# than a hundred times.
+IDLE_SWITCHES = 5
 
 
 def screen(session, *args):
@@ -36,6 +40,14 @@ def find(session, colour, x=0, y=0, w=1280, h=1024):
     """The box, on the screen, of the pixels of `colour` in a rectangle of it, or None."""
     box = screen(session, "find", x, y, w, h, colour)
     return tuple(v + o for v, o in zip(map(int, box.split()), (x, y, x, y))) if box else None
+
+
+def context_switches(pid):
+    count = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+            count += sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+    return count
 
 
 def wait_for(what, within, condition):
@@ -90,11 +102,13 @@ def run_on_weston(session, binary, scale, size):
     if not 20 * scale <= width <= 40 * scale:
         raise Failure("the bird's body is %d pixels wide at scale %d" % (width, scale))
 
-    before = session.cpu_ticks()
+    before, switches = session.cpu_ticks(), context_switches(session.program.pid)
     time.sleep(2)
     used = session.cpu_ticks() - before
-    if used > IDLE_TICKS:
-        raise Failure("%d ticks of processor time over 2 s of waiting" % used)
+    switches = context_switches(session.program.pid) - switches
+    if used > IDLE_TICKS or switches > IDLE_SWITCHES:
+        raise Failure("%d ticks of processor time and %d wake-ups over 2 s of waiting"
+                      % (used, switches))
 
     session.program.send_signal(signal.SIGTERM)
     check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
