@@ -391,6 +391,12 @@ def main(argv):
     cases.append(("SIGHUP ignored from the start stays ignored",
                   lambda s: keep_ignored_hangup(s, *game)))
 
+    run_cases(cases, first_display)
+
+
+def run_cases(cases, first_display):
+    """Runs each (name, run) case in a session of its own, says how it went, and exits with
+    status 1 when any failed."""
     failed = 0
     for name, run in cases:
         with tempfile.TemporaryDirectory() as workdir:

@@ -15,10 +15,9 @@ import re
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
-from survive_test import HERE, Failure, SIGNAL_LIMIT, Session, check_end
+from survive_test import HERE, Failure, SIGNAL_LIMIT, check_end, run_cases
 
 SKY, BIRD = "E0E0E0", "A52A2A"
 # Processor ticks (of 10 ms) the waiting program may take over 2 s: a loop that polls would
@@ -121,20 +120,9 @@ def main(argv):
     first_display = int(argv[2]) if len(argv) == 3 else 160
     # At scale 2 weston's window holds twice the output's size in pixels, which must fit the
     # virtual screen.
-    cases = [("output at scale 1", 1, (1024, 768)), ("output at scale 2", 2, (640, 512))]
-    failed = 0
-    for name, scale, size in cases:
-        with tempfile.TemporaryDirectory() as workdir:
-            session = Session(first_display, workdir)
-            try:
-                run_on_weston(session, plumwick, scale, size)
-                print("ok: " + name)
-            except Failure as e:
-                failed += 1
-                print("FAIL: %s: %s" % (name, e), file=sys.stderr)
-            finally:
-                session.close()
-    sys.exit(1 if failed else 0)
+    run_cases([("output at scale 1", lambda s: run_on_weston(s, plumwick, 1, (1024, 768))),
+               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512)))],
+              first_display)
 
 
 if __name__ == "__main__":
