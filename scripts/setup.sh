@@ -10,6 +10,7 @@ play_packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev # window, drawing, text
   libx11-dev libwayland-dev                 # the display connections the event wait watches
   fonts-dejavu-core fontconfig              # a sans-serif family for the texts
+  libdecor-0-plugin-1-cairo                 # title bars where a Wayland compositor draws none
 )
 # The tests, benchmarks and checks, on top of the above.
 test_packages=(
@@ -17,6 +18,7 @@ test_packages=(
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
+  x11-xserver-utils                         # xrdb: a high-density desktop's resources
   dpkg-dev file lintian                     # building the Debian package and checking it
   weston                                    # a Wayland compositor for the window tests
   openbox                                   # a window manager for the desktop test

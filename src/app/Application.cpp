@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "anim/TimerService.h"
+#include "app/DisplayScale.h"
 #include "app/EventWait.h"
 #include "app/ProcessExit.h"
 #include "scene/TextLayout.h"
@@ -80,12 +81,14 @@ void TApplication::Initialize() {
     setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
     SDL_SetHint(SDL_HINT_APP_NAME, AppId);
+    PreferWaylandSession();
     // A game that waits for a press should let the screen blank, and a window on a desktop
     // stays under the compositor like any other.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The window's pixels go to the window system directly (shared memory on X11), not
+    // On X11 the window's pixels go to the window system directly (shared memory), not
     // through an OpenGL texture, which costs more than the drawing under a software GL.
+    // Wayland windows are presented through a renderer of their own (see TMainWindow).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // This thread's fonts, for text laid out later (a new score), are loaded while the display
     // opens; the forms' first frames are drawn on a thread of their own with its own fonts.
@@ -163,7 +166,8 @@ std::vector<TApplication::TMadeForm> TApplication::MakeForms() {
     for (TRecordedForm& recorded : Recorded_) {
         TMadeForm m{recorded.Create(), std::make_unique<scene::TRenderer>()};
         // Its first frame at one pixel per unit, as most windows show it: text laid out and
-        // every image painted, ready to be composed into the window.
+        // every image painted, ready to be composed into the window. A window of another
+        // scale draws its first frame anew.
         m.Renderer->Render(*m.Form);
         made.push_back(std::move(m));
     }
@@ -183,6 +187,10 @@ bool TApplication::CreateWindows(std::vector<TMadeForm>& made) {
         entry.Form = std::move(made[i].Form);
         entry.Store = std::move(Recorded_[i].Store);
         entry.Store(entry.Form.get());
+        if (Stats_.Enabled())
+            entry.Window->OnDrawable = [](const std::string& line) {
+                std::fprintf(stderr, "plumwick: %s\n", line.c_str());
+            };
         entry.Window->Attach(*entry.Form);
         Forms_.push_back(std::move(entry));
     }

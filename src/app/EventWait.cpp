@@ -3,7 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <poll.h>
-#include <wayland-client-core.h>
+#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,12 +28,14 @@ TEventWait::TEventWait(SDL_Window* window, int wakeFd, int deviceFd)
         Fd_ = ConnectionNumber(info.info.x11.display);
     } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
         Wayland_ = info.info.wl.display;
+        Surface_ = info.info.wl.surface;
         Fd_ = wl_display_get_fd(Wayland_);
     }
 }
 
 bool TEventWait::Poll(SDL_Event& event) {
     if (!SDL_PollEvent(&event)) return false;
+    Delivered_ = true;
     // SDL turns a broken Wayland connection into a request to quit.
     if (event.type == SDL_QUIT && Wayland_ && wl_display_get_error(Wayland_) != 0) DisplayLost();
     return true;
@@ -49,7 +51,17 @@ bool TEventWait::Next(SDL_Event& event, int timeoutMs) {
     // sent its requests. Wayland's client library may have read events that wait in its own
     // queue (then SDL handles them first), and requests that SDL made while handling events
     // must reach the compositor before the sleep, or it would wait for them.
+    //
+    // The window's decorations (libdecor's, where the compositor draws none) are surfaces of
+    // their own, drawn when SDL handles the compositor's events (a configure, a change of
+    // focus) and shown only with the window's next commit, which a frame makes. A window that
+    // waits draws no frame, so after events the window is committed here, as it stands:
+    // without it a new window could wait without its title bar. Not after every wake-up: a
+    // commit carries the frame callback SDL keeps asking for, whose answer wakes the loop, and
+    // would commit again at the display's rate.
     if (Wayland_) {
+        if (Surface_ && Delivered_) wl_surface_commit(Surface_);
+        Delivered_ = false;
         if (wl_display_prepare_read(Wayland_) != 0) return Poll(event);
         if (wl_display_flush(Wayland_) < 0 && errno != EAGAIN) DisplayLost();
     }

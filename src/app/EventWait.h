@@ -16,6 +16,7 @@
 #include <SDL.h>
 
 struct wl_display;
+struct wl_surface;
 
 namespace app {
 
@@ -36,6 +37,9 @@ private:
     int WakeFd_ = -1;
     int DeviceFd_ = -1;
     wl_display* Wayland_ = nullptr;
+    wl_surface* Surface_ = nullptr;
+    // Whether events were taken since the last sleep.
+    bool Delivered_ = false;
 };
 
 }  // namespace app

@@ -42,7 +42,12 @@ std::optional<scene::TMouseButton> SceneButton(Uint8 button) {
     }
 }
 
-void MouseButton(scene::TForm& form, const SDL_MouseButtonEvent& e, bool down) {
+// A window coordinate in the form's units.
+float UnitsOf(Sint32 coordinate, double scale) {
+    return static_cast<float>(coordinate / scale);
+}
+
+void MouseButton(scene::TForm& form, const SDL_MouseButtonEvent& e, bool down, double scale) {
     const std::optional<scene::TMouseButton> button = SceneButton(e.button);
     if (!button) return;
     // The queue may lag behind the device, so the state is corrected for this event's button.
@@ -50,9 +55,8 @@ void MouseButton(scene::TForm& form, const SDL_MouseButtonEvent& e, bool down) {
     Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     buttons = down ? (buttons | mask) : (buttons & ~mask);
     const scene::TShiftState shift = ShiftState(buttons, e.clicks);
-    // SDL reports the mouse in window units, which are the form's client units.
-    const auto x = static_cast<float>(e.x);
-    const auto y = static_cast<float>(e.y);
+    const float x = UnitsOf(e.x, scale);
+    const float y = UnitsOf(e.y, scale);
     if (down)
         form.MouseDown(*button, shift, x, y);
     else
@@ -91,13 +95,14 @@ scene::TKey SceneKey(const SDL_Keysym& key) {
     }
 }
 
-TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen) {
+TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen,
+                            double scale) {
     switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN: MouseButton(form, event.button, true); break;
-        case SDL_MOUSEBUTTONUP: MouseButton(form, event.button, false); break;
+        case SDL_MOUSEBUTTONDOWN: MouseButton(form, event.button, true, scale); break;
+        case SDL_MOUSEBUTTONUP: MouseButton(form, event.button, false, scale); break;
         case SDL_MOUSEMOTION:
-            form.MouseMove(ShiftState(event.motion.state, 0), static_cast<float>(event.motion.x),
-                           static_cast<float>(event.motion.y));
+            form.MouseMove(ShiftState(event.motion.state, 0), UnitsOf(event.motion.x, scale),
+                           UnitsOf(event.motion.y, scale));
             break;
         case SDL_KEYDOWN: return KeyDown(form, event.key, fullscreen);
         // The south face button is the one a game's main action sits on, as Space is on

@@ -16,8 +16,10 @@ enum class TWindowCommand { None, ToggleFullscreen, LeaveFullscreen };
 
 // Hands a mouse button, key or controller button event to `form`; events of other kinds are
 // left alone. `fullscreen` tells whether the window is fullscreen now: there Escape only
-// leaves it. A held key's repeats are no new presses.
-TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen);
+// leaves it. A held key's repeats are no new presses. `scale` is the window's coordinates
+// per unit of the form (2 on an X11 desktop at twice the density).
+TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen,
+                            double scale = 1);
 
 // The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
 // shortcut of the desktop, not a key of the scene.

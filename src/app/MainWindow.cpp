@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/AppIcon.h"
+#include "app/DisplayScale.h"
 #include "app/TexturePresenter.h"
 #include "app/WindowSurface.h"
 #include "app/InputMap.h"
@@ -51,15 +54,30 @@ void SetWindowIcon(SDL_Window* window) {
     cairo_surface_destroy(image);
 }
 
-// The window's own surface where SDL has one; where it has none (a screen of a depth it has
-// no pixel format for), a renderer that converts.
+// Whether frames go through a renderer's texture rather than the window's own surface. SDL 2
+// gives a Wayland window device pixels only through a renderer: its window surface is in
+// units, which the compositor would scale up blurred. On X11 the window surface is shared
+// memory, the cheapest path. PLUMWICK_PRESENT=texture takes the texture everywhere, to
+// compare the two.
+bool PresentsThroughTexture() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* forced = std::getenv("PLUMWICK_PRESENT");
+    return (driver && std::strcmp(driver, "wayland") == 0) ||
+           (forced && std::strcmp(forced, "texture") == 0);
+}
+
+// The window's own surface where it is the path and SDL has one; where it has none (a screen
+// of a depth it has no pixel format for), a renderer that converts.
 std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window) {
-    if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
-    const std::string noSurface = SDL_GetError();
+    std::string noSurface;
+    if (!PresentsThroughTexture()) {
+        if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
+        noSurface = std::string(SDL_GetError()) + "; ";
+    }
     try {
         return std::make_unique<TTexturePresenter>(window);
     } catch (const EPresentError& e) {
-        throw EPresentError("cannot draw in a window on this screen: " + noSurface + "; " + e.what());
+        throw EPresentError("cannot draw in a window on this screen: " + noSurface + e.what());
     }
 }
 
@@ -90,8 +108,12 @@ Uint32 EventWindowId(const SDL_Event& event) {
 TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
     : Renderer_(renderer ? std::move(renderer) : std::make_unique<scene::TRenderer>()) {
     // The form's own default client size until a layout gives one.
-    Window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Made for OpenGL from the start where a renderer presents: SDL's renderer would otherwise
+    // destroy the window and make it anew.
+    if (PresentsThroughTexture()) flags |= SDL_WINDOW_OPENGL;
+    Window_ =
+        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, flags);
     if (!Window_) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
     Id_ = SDL_GetWindowID(Window_);
     try {
@@ -103,6 +125,7 @@ TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
     }
     LeavePlacementToWindowManager(Window_);
     SetWindowIcon(Window_);
+    WindowScale_ = WindowDesktopScale(Window_);
 }
 
 TMainWindow::~TMainWindow() {
@@ -114,8 +137,13 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::Attach(scene::TForm& form) {
     Form_ = &form;
     SDL_SetWindowTitle(Window_, form.Caption().c_str());
-    SDL_SetWindowSize(Window_, std::max(form.ClientWidth(), 1), std::max(form.ClientHeight(), 1));
+    SDL_SetWindowSize(Window_, CoordinatesOf(form.ClientWidth()),
+                      CoordinatesOf(form.ClientHeight()));
     PresentAll_ = true;
+}
+
+int TMainWindow::CoordinatesOf(int units) const {
+    return std::max(static_cast<int>(std::lround(units * WindowScale_)), 1);
 }
 
 void TMainWindow::Detach() { Form_ = nullptr; }
@@ -131,7 +159,12 @@ void TMainWindow::SyncClientSize() {
     if (!Form_) return;
     int w = 0, h = 0;
     SDL_GetWindowSize(Window_, &w, &h);
-    Form_->SetClientSize(w, h);
+    // Rounded up, so that the form's frame covers every pixel of the window; what it has over
+    // is left out of the drawn part.
+    auto units = [this](int coordinates) {
+        return static_cast<int>(std::ceil(coordinates / WindowScale_ - 1e-9));
+    };
+    Form_->SetClientSize(units(w), units(h));
 }
 
 void TMainWindow::HandleEvent(const SDL_Event& event) {
@@ -168,7 +201,7 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
         case SDL_KEYDOWN:
         case SDL_CONTROLLERBUTTONDOWN:
-            if (Form_) Obey(DeliverInput(*Form_, event, Fullscreen()));
+            if (Form_) Obey(DeliverInput(*Form_, event, Fullscreen(), WindowScale_));
             break;
         default: break;
     }
@@ -240,12 +273,19 @@ bool TMainWindow::DrawFrame() {
     bool fresh = false;
     if (!Surface_->Begin(fresh)) return false;
 
-    // On a high-density screen a unit of the form covers several pixels.
-    int units = 0, unitsHigh = 0;
-    SDL_GetWindowSize(Window_, &units, &unitsHigh);
-    if (units > 0) Renderer_->SetScale(static_cast<double>(Surface_->Width()) / units);
-    const bool all = part.w == units && part.h == unitsHigh;
-    Renderer_->SetViewport(all ? scene::TRectI{} : PixelsOf(part, Renderer_->Scale()));
+    // On a high-density screen a unit of the form covers several pixels: the drawable has more
+    // pixels than the window has coordinates where the window system scales (Wayland), and a
+    // unit is several coordinates where the program scales (X11).
+    int coordinates = 0, coordinatesHigh = 0;
+    SDL_GetWindowSize(Window_, &coordinates, &coordinatesHigh);
+    const double pixelsPerCoordinate =
+        coordinates > 0 ? static_cast<double>(Surface_->Width()) / coordinates : 1;
+    Renderer_->SetScale(pixelsPerCoordinate * WindowScale_);
+    // The form's frame may have a pixel over the drawable at a scale that does not divide the
+    // window's size: the drawn part is the drawable at most.
+    const bool all = part.w == coordinates && part.h == coordinatesHigh;
+    Renderer_->SetViewport(all ? scene::TRectI{0, 0, Surface_->Width(), Surface_->Height()}
+                               : PixelsOf(part, pixelsPerCoordinate));
     const scene::TRectI area = Renderer_->DrawnArea(*Form_);
     const bool whole = area.Width == Surface_->Width() && area.Height == Surface_->Height();
 
@@ -280,6 +320,17 @@ bool TMainWindow::DrawFrame() {
     Drawn_ = part;
     DrawnRevision_ = Form_->SceneRevision();
     PresentAll_ = false;
+    if (OnDrawable && !rects.empty() &&
+        (Surface_->Width() != ToldWidth_ || Surface_->Height() != ToldHeight_)) {
+        ToldWidth_ = Surface_->Width();
+        ToldHeight_ = Surface_->Height();
+        const char* driver = SDL_GetCurrentVideoDriver();
+        OnDrawable("video driver " + std::string(driver ? driver : "none") +
+                   ", presenting through " + Surface_->Kind() + ", drawable " +
+                   std::to_string(ToldWidth_) + "x" + std::to_string(ToldHeight_) + " for " +
+                   std::to_string(Form_->ClientWidth()) + "x" +
+                   std::to_string(Form_->ClientHeight()));
+    }
     return !rects.empty();
 }
 

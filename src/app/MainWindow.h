@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/Presenter.h"
 #include "app/InputMap.h"
@@ -49,9 +50,14 @@ public:
 
     // Called when the user asks to close the window.
     std::function<void()> OnClose;
+    // Called after a frame presented at a new drawable size, with a line that tells the video
+    // driver, how frames are presented and the drawable's size in pixels and in units.
+    std::function<void(const std::string& line)> OnDrawable;
 
 private:
     void SyncClientSize();
+    // A size in units in window coordinates (input is mapped back to units by DeliverInput).
+    int CoordinatesOf(int units) const;
     // The part of the client area, in units, that frames draw; empty when none of it shows.
     SDL_Rect DrawnPart() const;
     // The window's pixels of `area` as an image of their own, kept from frame to frame.
@@ -75,6 +81,11 @@ private:
     // or a restore, when the window system has lost what it showed.
     bool PresentAll_ = true;
     bool Minimised_ = false;
+    // SDL's window coordinates per unit of the form: the desktop's scale on X11, where they
+    // are device pixels; 1 where the window system scales (Wayland).
+    double WindowScale_ = 1;
+    // The drawable size told to OnDrawable last.
+    int ToldWidth_ = 0, ToldHeight_ = 0;
 };
 
 // The window an SDL event is addressed to, or 0 for events of no window.

@@ -29,6 +29,8 @@ public:
     // The size of the pixels, in pixels.
     virtual int Width() const = 0;
     virtual int Height() const = 0;
+    // How the frames reach the screen, in words: "the window surface", "a texture".
+    virtual const char* Kind() const = 0;
 
     // Shows the rectangles (in pixels, clipped here to the pixels) of the frame on screen.
     // When there is no direct image they are first copied from `source`, an RGB24 image of

@@ -22,6 +22,7 @@ public:
     cairo_surface_t* Direct() const override { return nullptr; }
     int Width() const override { return Width_; }
     int Height() const override { return Height_; }
+    const char* Kind() const override { return "a texture"; }
     void Present(SDL_Rect* rects, int count, cairo_surface_t* source, SDL_Point sourceAt) override;
 
 private:

@@ -21,6 +21,7 @@ public:
     cairo_surface_t* Direct() const override { return Direct_; }
     int Width() const override { return Width_; }
     int Height() const override { return Height_; }
+    const char* Kind() const override { return "the window surface"; }
     void Present(SDL_Rect* rects, int count, cairo_surface_t* source, SDL_Point sourceAt) override;
 
 private:

@@ -9,6 +9,9 @@ and answers questions about a rectangle of it.
   screen.py find FBFILE X Y W H RRGGBB     prints the box of the pixels of that colour, relative
                                            to the rectangle: LEFT TOP RIGHT BOTTOM, inclusive
                                            (nothing when there are none)
+  screen.py unblocked FBFILE X Y W H       prints the share of 2 x 2 blocks of pixels that are
+                                           not of one colour, at the alignment with the fewest:
+                                           0 for a picture of doubled pixels
 """
 import hashlib
 import struct
@@ -124,6 +127,21 @@ def find(rows, colour):
     return None if top is None else (left, top, right, bottom)
 
 
+def unblocked(rows):
+    rows = list(rows)
+    shares = []
+    for dx in (0, 1):
+        for dy in (0, 1):
+            mixed = total = 0
+            for y in range(dy, len(rows) - 1, 2):
+                top, bottom = rows[y], rows[y + 1]
+                for x in range(dx, len(top) - 1, 2):
+                    total += 1
+                    mixed += not (top[x] == top[x + 1] == bottom[x] == bottom[x + 1])
+            shares.append(mixed / max(total, 1))
+    return min(shares)
+
+
 def main(argv):
     if len(argv) < 3:
         sys.exit(__doc__)
@@ -149,6 +167,9 @@ def main(argv):
         box = find(rect_rows(screen, x, y, w, h), int(argv[7], 16))
         if box:
             print("%d %d %d %d" % box)
+    elif cmd == "unblocked":
+        x, y, w, h = map(int, argv[3:7])
+        print("%.4f" % unblocked(rect_rows(screen, x, y, w, h)))
     else:
         sys.exit(__doc__)
 

@@ -103,14 +103,14 @@ class Session:
         self.server.kill()
         self.server.wait()
 
-    def start_compositor(self):
-        """A Wayland compositor in a window of the X server, and the environment of its
-        clients."""
+    def start_compositor(self, *options):
+        """A Wayland compositor in a window of the X server, with weston's `options` added,
+        and the environment of its clients."""
         runtime = tempfile.mkdtemp(dir=self.workdir)
         os.chmod(runtime, 0o700)
         self.compositor = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
-             "--socket=wayland-0"], env=dict(self.env, XDG_RUNTIME_DIR=runtime),
+             "--socket=wayland-0", *options], env=dict(self.env, XDG_RUNTIME_DIR=runtime),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + 20
         while not os.path.exists(os.path.join(runtime, "wayland-0.lock")):
@@ -391,6 +391,12 @@ def main(argv):
     cases.append(("SIGHUP ignored from the start stays ignored",
                   lambda s: keep_ignored_hangup(s, *game)))
 
+    run_cases(cases, first_display)
+
+
+def run_cases(cases, first_display):
+    """Runs each (name, run) case in a session of its own, says how it went, and exits with
+    status 1 when any failed."""
     failed = 0
     for name, run in cases:
         with tempfile.TemporaryDirectory() as workdir:

@@ -24,8 +24,10 @@ in_virtual_display() {
     [ -z "${PLUMWICK_TEST_FBDIR:-}" ] || return 0
     local fbdir status=0
     fbdir=$(mktemp -d)
-    PLUMWICK_TEST_FBDIR=$fbdir xvfb-run -a -s "-screen 0 1280x1024x24 -fbdir $fbdir" "$@" ||
-        status=$?
+    # No reset when the last client goes: what a test sets in the server (its resources)
+    # stays for the program that connects after it.
+    PLUMWICK_TEST_FBDIR=$fbdir xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -fbdir $fbdir" \
+        "$@" || status=$?
     rm -rf "$fbdir"
     exit "$status"
 }
