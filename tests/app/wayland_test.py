@@ -5,6 +5,8 @@ compositor's decorations drawn for it, sleeps without using the processor while 
 ends with status 0 on SIGTERM. With the output at scale 2 its drawable has twice the pixels of
 its units in each direction (the compositor filters what it scales up, so the picture alone
 cannot tell a doubled one from one drawn at that density: the program's own report does).
+Frames come from the program's own shared-memory buffers, and through SDL's renderer when
+PLUMWICK_PRESENT=texture asks for it.
 
   wayland_test.py PLUMWICK_BINARY [FIRST_DISPLAY]
 
@@ -57,11 +59,15 @@ def wait_for(what, within, condition):
         time.sleep(0.2)
 
 
-def run_on_weston(session, binary, scale, size):
+PRESENTERS = {None: "shared memory buffers", "texture": "a texture"}
+
+
+def run_on_weston(session, binary, scale, size, present=None):
     environment = session.start_compositor("--width=%d" % size[0], "--height=%d" % size[1],
                                            "--scale=%d" % scale)
     # Both display servers are offered, as in a desktop session with Xwayland.
-    environment.update(SDL_VIDEODRIVER=None, DISPLAY=session.display, PLUMWICK_STATS="1")
+    environment.update(SDL_VIDEODRIVER=None, DISPLAY=session.display, PLUMWICK_STATS="1",
+                       PLUMWICK_PRESENT=present)
     # Under the sanitizer build no leak check: SDL's Wayland code leaves libdecor's frame (its
     # title, app id and surfaces) to the end of the process, and the EGL driver and libdecor's
     # plugin, whose globals hold the rest, are unloaded before the check, which then cannot
@@ -70,8 +76,8 @@ def run_on_weston(session, binary, scale, size):
         o for o in (os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0") if o)
     session.start(binary, None, environment)
 
-    expected = "video driver wayland, presenting through a texture, drawable %dx%d for 640x480" % (
-        640 * scale, 480 * scale)
+    expected = "video driver wayland, presenting through %s, drawable %dx%d for 640x480" % (
+        PRESENTERS[present], 640 * scale, 480 * scale)
     lines = []
 
     def reported():
@@ -121,7 +127,9 @@ def main(argv):
     # At scale 2 weston's window holds twice the output's size in pixels, which must fit the
     # virtual screen.
     run_cases([("output at scale 1", lambda s: run_on_weston(s, plumwick, 1, (1024, 768))),
-               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512)))],
+               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512))),
+               ("output at scale 2, through a texture",
+                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture"))],
               first_display)
 
 
