@@ -55,13 +55,15 @@ std::string SystemError(const char* what) { return std::string(what) + ": " + st
 
 }  // namespace
 
-// SDL 2.26 leaves the surface of a Wayland window made without OpenGL to its user: it makes no
-// EGL window for it and no buffer of its own (it only detaches any buffer when the window is
-// shown or hidden), and it commits the surface when it shows the window and for its
-// decorations (libdecor's, which are surfaces of their own around this one). It sets the
-// buffer scale itself from the output the window is on, for a window that allows high density;
-// each frame here sets it again with its buffer, so that a buffer and its scale always arrive
-// in the same commit.
+// What SDL 2.26 does with the surface of a Wayland window made without OpenGL, as the
+// protocol shows it: it makes no EGL window and attaches no buffer of its own (it detaches
+// whatever is attached when it shows or hides the window), commits it when it shows the window,
+// and sets its buffer scale from the output, for a window that allows high density, also before
+// any frame. libdecor decorates it with surfaces of their own around it. Each frame here sets
+// the scale again with its buffer, so that a buffer and its scale always come in one commit.
+// SDL also keeps a frame callback of its own on the surface and damages all of it whenever that
+// fires, so about one commit per repaint of the compositor declares the whole window changed,
+// whatever this presenter declares.
 //
 // The buffers' events come on the default queue, which SDL dispatches whenever it reads the
 // connection, on the loop's own thread: a release read while the loop wakes for anything is
