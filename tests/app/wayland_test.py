@@ -6,7 +6,8 @@ ends with status 0 on SIGTERM. With the output at scale 2 its drawable has twice
 its units in each direction (the compositor filters what it scales up, so the picture alone
 cannot tell a doubled one from one drawn at that density: the program's own report does).
 Frames come from the program's own shared-memory buffers, and through SDL's renderer when
-PLUMWICK_PRESENT=texture asks for it.
+PLUMWICK_PRESENT=texture asks for it; a game played by clicks goes on being shown, frame
+after frame, long after the first few buffers were used.
 
   wayland_test.py PLUMWICK_BINARY [FIRST_DISPLAY]
 
@@ -29,6 +30,10 @@ IDLE_TICKS = 2
 # commit answered by a frame callback) takes little processor time, but is switched in more
 # than a hundred times.
 IDLE_SWITCHES = 5
+# Frames presented over 1.5 s of a game: far more than the few buffers the program keeps, so
+# they were given back by the compositor and drawn into again; at the game's 100 frames a second
+# a slow build still shows this many.
+PLAYED_FRAMES = 30
 
 
 def screen(session, *args):
@@ -115,8 +120,17 @@ def run_on_weston(session, binary, scale, size, present=None):
         raise Failure("%d ticks of processor time and %d wake-ups over 2 s of waiting"
                       % (used, switches))
 
+    # weston follows the X pointer only once it has come into weston's window: from a corner
+    # outside it to the sky at the picture's left side, by the bird.
+    session.x("xdotool", "mousemove", "1279", "1023", "sleep", "0.2", "mousemove",
+              str(left + 30 * scale), str(bird[1]), "sleep", "0.2",
+              "click", "1", "sleep", "0.4", "click", "1", "sleep", "0.4", "click", "1")
+    time.sleep(0.7)
     session.program.send_signal(signal.SIGTERM)
-    check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
+    err = check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
+    frames = int(re.search(r"plumwick: \d+ steps, (\d+) frames", err).group(1))
+    if frames < PLAYED_FRAMES:
+        raise Failure("%d frames shown while a game was played for 1.5 s" % frames)
 
 
 def main(argv):
@@ -125,11 +139,11 @@ def main(argv):
     plumwick = os.path.realpath(argv[1])
     first_display = int(argv[2]) if len(argv) == 3 else 160
     # At scale 2 weston's window holds twice the output's size in pixels, which must fit the
-    # virtual screen.
+    # virtual screen and leave a row of it outside for the pointer to come in from.
     run_cases([("output at scale 1", lambda s: run_on_weston(s, plumwick, 1, (1024, 768))),
-               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512))),
+               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 508))),
                ("output at scale 2, through a texture",
-                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture"))],
+                lambda s: run_on_weston(s, plumwick, 2, (640, 508), "texture"))],
               first_display)
 
 
