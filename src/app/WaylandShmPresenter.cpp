@@ -1,7 +1,6 @@
 #include "app/WaylandShmPresenter.h"
 
 #include <SDL_syswm.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -78,19 +77,19 @@ TWaylandShmPresenter::TWaylandShmPresenter(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND)
         throw EPresentError("not a Wayland window");
-    Display_ = info.info.wl.display;
+    wl_display* connection = info.info.wl.display;
     Surface_ = info.info.wl.surface;
 
     TShmGlobal global{nullptr, &Formats_};
-    wl_event_queue* queue = wl_display_create_queue(Display_);
-    auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(Display_));
+    wl_event_queue* queue = wl_display_create_queue(connection);
+    auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(connection));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), queue);
     wl_registry* registry = wl_display_get_registry(display);
     wl_proxy_wrapper_destroy(display);
     wl_registry_add_listener(registry, &RegistryListener, &global);
     // The globals, then the formats the shared memory announces once bound.
-    const bool answered = wl_display_roundtrip_queue(Display_, queue) >= 0 &&
-                          (!global.Shm || wl_display_roundtrip_queue(Display_, queue) >= 0);
+    const bool answered = wl_display_roundtrip_queue(connection, queue) >= 0 &&
+                          (!global.Shm || wl_display_roundtrip_queue(connection, queue) >= 0);
     wl_registry_destroy(registry);
     // Buffers made from it inherit its queue.
     if (global.Shm) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(global.Shm), nullptr);

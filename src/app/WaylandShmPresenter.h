@@ -11,7 +11,6 @@
 #include "app/Presenter.h"
 
 struct wl_buffer;
-struct wl_display;
 struct wl_shm;
 struct wl_surface;
 
@@ -48,7 +47,6 @@ private:
     void DropBuffers();
 
     SDL_Window* Window_;
-    wl_display* Display_ = nullptr;
     wl_surface* Surface_ = nullptr;
     wl_shm* Shm_ = nullptr;
     // The pixel formats the shared memory takes, as it announced them once bound.
