@@ -30,6 +30,8 @@ IDLE_TICKS = 2
 # commit answered by a frame callback) takes little processor time, but is switched in more
 # than a hundred times.
 IDLE_SWITCHES = 5
+# The heights, in units, of the window's title bar and of weston's panel.
+TITLE_BAR, PANEL = 24, 32
 # Frames presented over 1.5 s of a game: far more than the few buffers the program keeps, so
 # they were given back by the compositor and drawn into again; at the game's 100 frames a second
 # a slow build still shows this many.
@@ -103,11 +105,14 @@ def run_on_weston(session, binary, scale, size, present=None):
     top = (find(session, SKY, left + 5 * scale, start, 1, bird[1] - start) or (0, 0))[1]
     if right - left + 1 < 600 * scale or top < 16:
         raise Failure("the picture's sky is not where a window of 640x480 units would show it")
-    # The title bar lies above the picture's frame.
-    bar = screen(session, "stats", left, top - 16, right - left + 1, 10)
-    dark = float(re.search(r"dark=([0-9.]+)", bar).group(1))
-    if dark < 0.5:
-        raise Failure("no title bar above the window: %s" % bar)
+    # The title bar lies above the picture's frame, where the output leaves room for the
+    # window below weston's panel. Where it does not, weston places the window at the top, its
+    # title bar under the panel, at a height that depends on when the first frame came.
+    if size[1] >= 480 + TITLE_BAR + PANEL:
+        bar = screen(session, "stats", left, top - 16, right - left + 1, 10)
+        dark = float(re.search(r"dark=([0-9.]+)", bar).group(1))
+        if dark < 0.5:
+            raise Failure("no title bar above the window: %s" % bar)
     width = bird[2] - bird[0] + 1
     if not 20 * scale <= width <= 40 * scale:
         raise Failure("the bird's body is %d pixels wide at scale %d" % (width, scale))
@@ -120,10 +125,13 @@ def run_on_weston(session, binary, scale, size, present=None):
         raise Failure("%d ticks of processor time and %d wake-ups over 2 s of waiting"
                       % (used, switches))
 
-    # weston follows the X pointer only once it has come into weston's window: from a corner
-    # outside it to the sky at the picture's left side, by the bird.
-    session.x("xdotool", "mousemove", "1279", "1023", "sleep", "0.2", "mousemove",
-              str(left + 30 * scale), str(bird[1]), "sleep", "0.2",
+    # weston follows the X pointer only once the pointer has come into weston's window, which
+    # may fill the screen: the window is moved away from under the pointer and back. The clicks
+    # go to the sky at the picture's left side, by the bird.
+    weston = session.x("xdotool", "search", "--class", "^Weston Compositor$").split()[0]
+    session.x("xdotool", "mousemove", str(left + 30 * scale), str(bird[1]),
+              "windowmove", weston, "1280", "0", "sleep", "0.2",
+              "windowmove", weston, "0", "0", "sleep", "0.2",
               "click", "1", "sleep", "0.4", "click", "1", "sleep", "0.4", "click", "1")
     time.sleep(0.7)
     session.program.send_signal(signal.SIGTERM)
@@ -139,11 +147,11 @@ def main(argv):
     plumwick = os.path.realpath(argv[1])
     first_display = int(argv[2]) if len(argv) == 3 else 160
     # At scale 2 weston's window holds twice the output's size in pixels, which must fit the
-    # virtual screen and leave a row of it outside for the pointer to come in from.
+    # virtual screen.
     run_cases([("output at scale 1", lambda s: run_on_weston(s, plumwick, 1, (1024, 768))),
-               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 508))),
+               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512))),
                ("output at scale 2, through a texture",
-                lambda s: run_on_weston(s, plumwick, 2, (640, 508), "texture"))],
+                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture"))],
               first_display)
 
 
