@@ -8,6 +8,10 @@
 #   - the time from launch to the first frame shown, for both programs.
 #
 #   bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 3)
+#   MEASURE_DESKTOP=wayland bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]
+#
+# The second form measures the game at 640 x 480 on a Wayland compositor (see measure_wayland
+# below) beside the same game on X11.
 #
 # The game is played by a small autopilot that reads the screen from the X server's
 # framebuffer and taps (through the XTEST extension) whenever the bird sinks below the next
@@ -150,6 +154,11 @@ cpu_over() {
     awk -v d=$((b - a)) -v s="$2" 'BEGIN { printf "%.2f", 100 * d / 1e9 / s }'
 }
 now_ns() { date +%s%N; }
+# The median of the numbers given.
+median() {
+    printf '%s\n' "$@" | sort -n |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 
 # Starts a program, waits for its window titled $1 and places it at 0,0 with size $2 x $3.
 start() {
@@ -224,6 +233,138 @@ first_frame_ms() {
     printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p
 }
 
+# --- The game on Wayland, beside the game on X11 --------------------------------------------
+# weston runs in a window of this X server (its X11 backend with the pixman renderer, as on a
+# machine without a GPU) and the game on it natively, once presenting from its own shared-memory
+# buffers and once through SDL's renderer (PLUMWICK_PRESENT=texture). Its picture lies inside
+# weston's window: it is found there by its colours, and the autopilot's first move puts the
+# pointer over it, so that weston sends the clicks to the game. CPU of the game while it waits
+# and while it is played, and of weston while it shows the game played; no floor (the floor
+# program has no Wayland path), so the figures are absolute.
+weston_pid=
+wayland_socket=plumwick-measure
+start_weston() {
+    local runtime
+    runtime=$(mktemp -d -p "$work")
+    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --no-config \
+        --socket="$wayland_socket" --width=1024 --height=768 >"$work/weston.log" 2>&1 &
+    weston_pid=$!
+    wayland_runtime=$runtime
+    for _ in $(seq 100); do [ -e "$runtime/$wayland_socket.lock" ] && return; sleep 0.1; done
+    echo "measure_cpu: weston did not start:" >&2
+    cat "$work/weston.log" >&2
+    exit 1
+}
+stop_weston() {
+    kill "$weston_pid"
+    wait "$weston_pid" || true
+    weston_pid=
+}
+# The game's picture in the X server's framebuffer, "X Y W H": the bird, the sky's row below it
+# for the left side, and the sky's column by that side for the top (the compositor's own
+# pictures have greys of their own, so nothing above the picture is searched).
+find_picture() {
+    python3 - "$root/tests/app/screen.py" "$fb" <<'PY'
+import subprocess, sys
+screen, fb = sys.argv[1:3]
+def find(colour, x, y, w, h):
+    out = subprocess.run(["python3", screen, "find", fb, str(x), str(y), str(w), str(h), colour],
+                         capture_output=True, text=True, check=True).stdout.split()
+    return [int(v) + o for v, o in zip(out, (x, y, x, y))] if out else None
+bird = find("A52A2A", 0, 0, 1920, 1080)
+left = find("E0E0E0", 0, bird[3] + 100, 1920, 1)[0] if bird else None
+start = max(bird[1] - 260, 0) if bird else 0
+column = find("E0E0E0", left + 5, start, 1, bird[1] - start) if left is not None else None
+if not column:
+    sys.exit("measure_cpu: the game's picture is not on the screen")
+print(left, column[1], 640, 480)
+PY
+}
+# Runs the game on weston with the environment assignments "$@", waits for its first frame and
+# finds its picture (picture=(X Y W H)).
+start_wayland() {
+    env -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$wayland_runtime" WAYLAND_DISPLAY="$wayland_socket" \
+        "$@" "$game" 2>"$work/stderr" &
+    pid=$!
+    for _ in $(seq 200); do grep -q 'presenting through' "$work/stderr" && break; sleep 0.1; done
+    sleep 1
+    read -r -a picture <<<"$(find_picture)"
+    # weston follows the X pointer only after it has entered weston's window: out, then in.
+    xdotool mousemove 1919 1079 sleep 0.2 mousemove "${picture[0]}" "${picture[1]}" sleep 0.2
+}
+stop_wayland() {
+    kill "$pid"
+    wait "$pid" || true
+    pid=
+}
+# Measures one run of the game ($1: its name in the results) started by $2 (start ... or
+# start_wayland ...) with the rest of the arguments, in the picture at $picture.
+measure_run() {
+    local name=$1 r=$2
+    shift 2
+    "$@"
+    if [ "$r" = 1 ]; then result[$name waiting]=$(cpu_over "$pid" 5); fi
+    python3 "$work/autopilot.py" "$fb" "${picture[@]}" 12.5 2>"$work/autopilot" &
+    pilot_pid=$!
+    sleep 1.5
+    if [ -n "$weston_pid" ]; then
+        cpu_over "$weston_pid" 10 >"$work/weston_cpu" &
+        local weston_cpu_pid=$!
+    fi
+    result[$name $r playing]=$(cpu_over "$pid" 10)
+    wait "$pilot_pid"
+    if [ -n "$weston_pid" ]; then
+        wait "$weston_cpu_pid"
+        result[$name $r weston]=$(cat "$work/weston_cpu")
+        stop_wayland
+    else
+        stop
+    fi
+    result[$name $r steps]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s: \([0-9.]*\) steps\/s/\2 steps\/s over \1 s/p' "$work/stderr")
+    result[$name $r played]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s.*/\1/p' "$work/stderr")
+    result[$name $r how]=$(sed -n 's/.*presenting through \(.*\), drawable.*/\1/p' "$work/stderr" | tail -1)
+}
+start_x11() {
+    start Plumwick 640 480 "$game"
+    picture=(0 0 640 480)
+}
+measure_wayland() {
+    local names=(x11 shm texture)
+    declare -A desktop=([x11]=X11 [shm]=Wayland [texture]=Wayland)
+    for r in $(seq "$rounds"); do
+        measure_run x11 "$r" start_x11
+        start_weston
+        measure_run shm "$r" start_wayland
+        measure_run texture "$r" start_wayland PLUMWICK_PRESENT=texture
+        stop_weston
+    done
+    echo
+    echo "CPU in % of one core (user + system) at 640x480: X11 (the window surface) and Wayland" \
+         "(weston 10, X11 backend, pixman renderer)"
+    for name in "${names[@]}"; do
+        echo "  ${desktop[$name]}, presenting through ${result[$name 1 how]:-?}: waiting ${result[$name waiting]}"
+        local played=()
+        for r in $(seq "$rounds"); do
+            local note=
+            if awk -v s="${result[$name $r played]:-0}" 'BEGIN { exit !(s < 11.5) }'; then
+                note=" (left out: the game ended ${result[$name $r played]:-?} s after its first tap)"
+            else
+                played+=("${result[$name $r playing]}")
+            fi
+            echo "    round $r: playing ${result[$name $r playing]}${result[$name $r weston]:+, weston ${result[$name $r weston]}};" \
+                 "step rate ${result[$name $r steps]}$note"
+        done
+        if [ ${#played[@]} -gt 0 ]; then
+            echo "    playing: median $(median "${played[@]}") over ${#played[@]} rounds"
+        fi
+    done
+}
+if [ "${MEASURE_DESKTOP:-x11}" = wayland ]; then
+    trap '[ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null; cleanup' EXIT
+    measure_wayland
+    exit
+fi
+
 for r in $(seq "$rounds"); do
     measure_round 640 480 "$r"
     measure_round 1920 1080 "$r"
@@ -250,7 +391,7 @@ for size in 640x480 1920x1080; do
              "${result[$size $r taps]}$note"
     done
     if [ ${#ratios[@]} -gt 0 ]; then
-        median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+        median=$(median "${ratios[@]}")
         echo "    playing: median ${median}x the floor over ${#ratios[@]} rounds"
     else
         echo "    playing: no round played through its measuring window; run again"

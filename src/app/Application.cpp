@@ -88,7 +88,7 @@ void TApplication::Initialize() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // On X11 the window's pixels go to the window system directly (shared memory), not
     // through an OpenGL texture, which costs more than the drawing under a software GL.
-    // Wayland windows are presented through a renderer of their own (see TMainWindow).
+    // Wayland windows are shown from buffers of the program's own (see TMainWindow).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // This thread's fonts, for text laid out later (a new score), are loaded while the display
     // opens; the forms' first frames are drawn on a thread of their own with its own fonts.

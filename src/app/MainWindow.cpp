@@ -13,6 +13,7 @@
 #include "app/AppIcon.h"
 #include "app/DisplayScale.h"
 #include "app/TexturePresenter.h"
+#include "app/WaylandShmPresenter.h"
 #include "app/WindowSurface.h"
 #include "app/InputMap.h"
 #include "app/WindowPlacement.h"
@@ -54,23 +55,35 @@ void SetWindowIcon(SDL_Window* window) {
     cairo_surface_destroy(image);
 }
 
-// Whether frames go through a renderer's texture rather than the window's own surface. SDL 2
-// gives a Wayland window device pixels only through a renderer: its window surface is in
-// units, which the compositor would scale up blurred. On X11 the window surface is shared
-// memory, the cheapest path. PLUMWICK_PRESENT=texture takes the texture everywhere, to
-// compare the two.
-bool PresentsThroughTexture() {
-    const char* driver = SDL_GetCurrentVideoDriver();
+// How frames reach the screen. On X11 the window's own surface is shared memory, the cheapest
+// path. SDL 2 gives a Wayland window device pixels only through a renderer (its window surface
+// is in units, which the compositor would scale up blurred), and its renderer there is OpenGL,
+// a software one on most machines without a GPU: a Wayland window is shown from the program's
+// own shared-memory buffers instead. PLUMWICK_PRESENT=texture takes SDL's renderer everywhere,
+// to compare.
+enum class TPresentPath { WindowSurface, WaylandShm, Texture };
+
+TPresentPath ChoosePresentPath() {
     const char* forced = std::getenv("PLUMWICK_PRESENT");
-    return (driver && std::strcmp(driver, "wayland") == 0) ||
-           (forced && std::strcmp(forced, "texture") == 0);
+    if (forced && std::strcmp(forced, "texture") == 0) return TPresentPath::Texture;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "wayland") == 0) return TPresentPath::WaylandShm;
+    return TPresentPath::WindowSurface;
 }
 
-// The window's own surface where it is the path and SDL has one; where it has none (a screen
-// of a depth it has no pixel format for), a renderer that converts.
-std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window) {
+// The presenter of `path`; where the window has no surface of its own (a screen of a depth
+// SDL has no pixel format for), a renderer that converts.
+std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window, TPresentPath path) {
+    if (path == TPresentPath::WaylandShm) {
+        try {
+            return std::make_unique<TWaylandShmPresenter>(window);
+        } catch (const EPresentError& e) {
+            throw EPresentError(std::string("cannot draw in a window on this screen: ") +
+                                e.what() + " (PLUMWICK_PRESENT=texture draws through OpenGL)");
+        }
+    }
     std::string noSurface;
-    if (!PresentsThroughTexture()) {
+    if (path == TPresentPath::WindowSurface) {
         if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
         noSurface = std::string(SDL_GetError()) + "; ";
     }
@@ -110,15 +123,17 @@ TMainWindow::TMainWindow(std::unique_ptr<scene::TRenderer> renderer)
     // The form's own default client size until a layout gives one.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // Made for OpenGL from the start where a renderer presents: SDL's renderer would otherwise
-    // destroy the window and make it anew.
-    if (PresentsThroughTexture()) flags |= SDL_WINDOW_OPENGL;
+    // destroy the window and make it anew. Without it SDL makes no EGL window on Wayland, which
+    // would draw into the surface beside the program's own buffers.
+    const TPresentPath path = ChoosePresentPath();
+    if (path == TPresentPath::Texture) flags |= SDL_WINDOW_OPENGL;
     Window_ =
         SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, flags);
     if (!Window_) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
     Id_ = SDL_GetWindowID(Window_);
     try {
         // First: a renderer may make the window anew.
-        Surface_ = MakePresenter(Window_);
+        Surface_ = MakePresenter(Window_, path);
     } catch (...) {
         SDL_DestroyWindow(Window_);
         throw;

@@ -5,6 +5,9 @@ compositor's decorations drawn for it, sleeps without using the processor while 
 ends with status 0 on SIGTERM. With the output at scale 2 its drawable has twice the pixels of
 its units in each direction (the compositor filters what it scales up, so the picture alone
 cannot tell a doubled one from one drawn at that density: the program's own report does).
+Frames come from the program's own shared-memory buffers, and through SDL's renderer when
+PLUMWICK_PRESENT=texture asks for it; a game played by clicks goes on being shown, frame
+after frame, long after the first few buffers were used.
 
   wayland_test.py PLUMWICK_BINARY [FIRST_DISPLAY]
 
@@ -27,6 +30,12 @@ IDLE_TICKS = 2
 # commit answered by a frame callback) takes little processor time, but is switched in more
 # than a hundred times.
 IDLE_SWITCHES = 5
+# The heights, in units, of the window's title bar and of weston's panel.
+TITLE_BAR, PANEL = 24, 32
+# Frames presented over 1.5 s of a game: far more than the few buffers the program keeps, so
+# they were given back by the compositor and drawn into again; at the game's 100 frames a second
+# a slow build still shows this many.
+PLAYED_FRAMES = 30
 
 
 def screen(session, *args):
@@ -57,11 +66,15 @@ def wait_for(what, within, condition):
         time.sleep(0.2)
 
 
-def run_on_weston(session, binary, scale, size):
+PRESENTERS = {None: "shared memory buffers", "texture": "a texture"}
+
+
+def run_on_weston(session, binary, scale, size, present=None):
     environment = session.start_compositor("--width=%d" % size[0], "--height=%d" % size[1],
                                            "--scale=%d" % scale)
     # Both display servers are offered, as in a desktop session with Xwayland.
-    environment.update(SDL_VIDEODRIVER=None, DISPLAY=session.display, PLUMWICK_STATS="1")
+    environment.update(SDL_VIDEODRIVER=None, DISPLAY=session.display, PLUMWICK_STATS="1",
+                       PLUMWICK_PRESENT=present)
     # Under the sanitizer build no leak check: SDL's Wayland code leaves libdecor's frame (its
     # title, app id and surfaces) to the end of the process, and the EGL driver and libdecor's
     # plugin, whose globals hold the rest, are unloaded before the check, which then cannot
@@ -70,8 +83,8 @@ def run_on_weston(session, binary, scale, size):
         o for o in (os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0") if o)
     session.start(binary, None, environment)
 
-    expected = "video driver wayland, presenting through a texture, drawable %dx%d for 640x480" % (
-        640 * scale, 480 * scale)
+    expected = "video driver wayland, presenting through %s, drawable %dx%d for 640x480" % (
+        PRESENTERS[present], 640 * scale, 480 * scale)
     lines = []
 
     def reported():
@@ -92,11 +105,14 @@ def run_on_weston(session, binary, scale, size):
     top = (find(session, SKY, left + 5 * scale, start, 1, bird[1] - start) or (0, 0))[1]
     if right - left + 1 < 600 * scale or top < 16:
         raise Failure("the picture's sky is not where a window of 640x480 units would show it")
-    # The title bar lies above the picture's frame.
-    bar = screen(session, "stats", left, top - 16, right - left + 1, 10)
-    dark = float(re.search(r"dark=([0-9.]+)", bar).group(1))
-    if dark < 0.5:
-        raise Failure("no title bar above the window: %s" % bar)
+    # The title bar lies above the picture's frame, where the output leaves room for the
+    # window below weston's panel. Where it does not, weston places the window at the top, its
+    # title bar under the panel, at a height that depends on when the first frame came.
+    if size[1] >= 480 + TITLE_BAR + PANEL:
+        bar = screen(session, "stats", left, top - 16, right - left + 1, 10)
+        dark = float(re.search(r"dark=([0-9.]+)", bar).group(1))
+        if dark < 0.5:
+            raise Failure("no title bar above the window: %s" % bar)
     width = bird[2] - bird[0] + 1
     if not 20 * scale <= width <= 40 * scale:
         raise Failure("the bird's body is %d pixels wide at scale %d" % (width, scale))
@@ -109,8 +125,20 @@ def run_on_weston(session, binary, scale, size):
         raise Failure("%d ticks of processor time and %d wake-ups over 2 s of waiting"
                       % (used, switches))
 
+    # weston follows the X pointer only once the pointer has come into weston's window, which
+    # may fill the screen: the window is moved away from under the pointer and back. The clicks
+    # go to the sky at the picture's left side, by the bird.
+    weston = session.x("xdotool", "search", "--class", "^Weston Compositor$").split()[0]
+    session.x("xdotool", "mousemove", str(left + 30 * scale), str(bird[1]),
+              "windowmove", weston, "1280", "0", "sleep", "0.2",
+              "windowmove", weston, "0", "0", "sleep", "0.2",
+              "click", "1", "sleep", "0.4", "click", "1", "sleep", "0.4", "click", "1")
+    time.sleep(0.7)
     session.program.send_signal(signal.SIGTERM)
-    check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
+    err = check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
+    frames = int(re.search(r"plumwick: \d+ steps, (\d+) frames", err).group(1))
+    if frames < PLAYED_FRAMES:
+        raise Failure("%d frames shown while a game was played for 1.5 s" % frames)
 
 
 def main(argv):
@@ -121,7 +149,9 @@ def main(argv):
     # At scale 2 weston's window holds twice the output's size in pixels, which must fit the
     # virtual screen.
     run_cases([("output at scale 1", lambda s: run_on_weston(s, plumwick, 1, (1024, 768))),
-               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512)))],
+               ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512))),
+               ("output at scale 2, through a texture",
+                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture"))],
               first_display)
 
 
