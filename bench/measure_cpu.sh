@@ -34,7 +34,7 @@ done
 if [ -z "${MEASURE_FBDIR:-}" ]; then
     fbdir=$(mktemp -d)
     trap 'rm -rf "$fbdir"' EXIT
-    MEASURE_FBDIR=$fbdir xvfb-run -a -s "-screen 0 1920x1080x24 -fbdir $fbdir" "$0" "$build" "$rounds"
+    MEASURE_FBDIR=$fbdir xvfb-run -a -s "-screen 0 1920x1080x24 -noreset -fbdir $fbdir" "$0" "$build" "$rounds"
     exit
 fi
 

@@ -12,7 +12,7 @@ program=$(realpath "$1")
 if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
     fbdir=$(mktemp -d)
     trap 'rm -rf "$fbdir"' EXIT
-    PLUMWICK_TEST_FBDIR=$fbdir xvfb-run -a -n 131 -s "-screen 0 1280x1024x24 -fbdir $fbdir" \
+    PLUMWICK_TEST_FBDIR=$fbdir xvfb-run -a -n 131 -s "-screen 0 1280x1024x24 -noreset -fbdir $fbdir" \
         "$0" "$program"
     exit
 fi

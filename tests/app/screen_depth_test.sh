@@ -14,7 +14,7 @@ if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
         fbdir=$(mktemp -d)
         status=0
         PLUMWICK_TEST_FBDIR=$fbdir PLUMWICK_TEST_DEPTH=$depth \
-            xvfb-run -a -n 131 -s "-screen 0 1024x768x$depth -fbdir $fbdir" "$0" "$program" ||
+            xvfb-run -a -n 131 -s "-screen 0 1024x768x$depth -noreset -fbdir $fbdir" "$0" "$program" ||
             status=$?
         rm -rf "$fbdir"
         [ "$status" -eq 0 ] || exit "$status"
