@@ -78,9 +78,9 @@ private:
 };
 
 scene::TSurfacePtr Target(const scene::TForm& form, double scale) {
-    const scene::TRectI size = scene::TRenderer::DeviceSize(form, scale);
+    const scene::TBoxI size = scene::TRenderer::DeviceSize(form, scale);
     return scene::TSurfacePtr(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
 }
 
 bool SamePixels(cairo_surface_t* a, cairo_surface_t* b) {
@@ -120,12 +120,12 @@ void BM_FrameNaive(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
-    const scene::TRectI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    const scene::TBoxI size = scene::TRenderer::DeviceSize(play.Form(), scale);
     for (auto _ : state) {
         play.Step();
         std::vector<std::unique_ptr<scene::TTextLayout>> texts;
         const std::vector<scene::TDrawItem> items = scene::CollectDrawItems(
-            play.Form(), scene::TMatrix::Scale(scale, scale), {0, 0, size.Width, size.Height},
+            play.Form(), scene::TMatrix::Scale(scale, scale), {0, 0, size.Width(), size.Height()},
             [&texts](const scene::TTextControl& c, const scene::TMatrix& m) -> const scene::TTextLayout& {
                 texts.push_back(std::make_unique<scene::TTextLayout>(scene::MakeTextKey(c, m)));
                 return *texts.back();
@@ -169,9 +169,9 @@ void BM_FrameIncremental(benchmark::State& state) {
     }
     state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
     state.counters["painted"] = benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
-    const scene::TRectI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    const scene::TBoxI size = scene::TRenderer::DeviceSize(play.Form(), scale);
     state.counters["damaged"] = benchmark::Counter(
-        static_cast<double>(damaged) / (static_cast<double>(size.Width) * size.Height),
+        static_cast<double>(damaged) / (static_cast<double>(size.Width()) * size.Height()),
         benchmark::Counter::kAvgIterations);
 }
 

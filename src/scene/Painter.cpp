@@ -14,17 +14,9 @@
 
 namespace scene {
 
-namespace {
-
-bool SameMatrix(const TMatrix& a, const TMatrix& b) {
-    return a.A == b.A && a.B == b.B && a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
-}
-
-}  // namespace
-
 bool TDrawItem::SameAs(const TDrawItem& o) const {
     return Control == o.Control && Kind == o.Kind && Revision == o.Revision &&
-           SameMatrix(Device, o.Device) && Opacity == o.Opacity && Box == o.Box;
+           Device == o.Device && Opacity == o.Opacity && Box == o.Box;
 }
 
 namespace {
@@ -810,14 +802,12 @@ std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity) {
 
 const TSprite& TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
     TEntry& e = Entries_[item.Control];
-    const TMatrix& a = e.Item.SpriteMatrix;
-    const TMatrix& b = item.SpriteMatrix;
     const bool same = e.Sprite.Valid() && e.Item.Revision == item.Revision && e.Item.Kind == item.Kind &&
                       e.Item.Covered == item.Covered &&
                       e.Item.Opacity == item.Opacity &&
                       e.Item.SpriteBox.Width() == item.SpriteBox.Width() &&
-                      e.Item.SpriteBox.Height() == item.SpriteBox.Height() && a.A == b.A && a.B == b.B &&
-                      a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
+                      e.Item.SpriteBox.Height() == item.SpriteBox.Height() &&
+                      e.Item.SpriteMatrix == item.SpriteMatrix;
     if (!same) {
         e.Item = item;
         e.Sprite = PaintSprite(item);
@@ -828,14 +818,12 @@ const TSprite& TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
 
 const TRowImage& TSpriteCache::GetText(const TDrawItem& item, std::size_t& painted) {
     TEntry& e = Entries_[item.Control];
-    const TMatrix& a = e.TextItem.TextMatrix;
-    const TMatrix& b = item.TextMatrix;
     // The layout's serial stands for its text, font, colour and linear transform.
     const bool same = e.TextSprite.Surface() && e.TextSerial == item.Text->Serial() &&
                       e.TextItem.Opacity == item.Opacity &&
                       e.TextItem.TextBox.Width() == item.TextBox.Width() &&
-                      e.TextItem.TextBox.Height() == item.TextBox.Height() && a.A == b.A &&
-                      a.B == b.B && a.C == b.C && a.D == b.D && a.E == b.E && a.F == b.F;
+                      e.TextItem.TextBox.Height() == item.TextBox.Height() &&
+                      e.TextItem.TextMatrix == item.TextMatrix;
     if (!same) {
         e.TextItem = item;
         e.TextSerial = item.Text->Serial();

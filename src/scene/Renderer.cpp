@@ -304,7 +304,7 @@ bool LayersOf(const TBoxI& area, const std::vector<TDrawItem>& items, std::size_
     return true;
 }
 
-TBoxI FrameBox(const TRectI& size) { return {0, 0, size.Width, size.Height}; }
+TBoxI FrameBox(const TBoxI& size) { return {0, 0, size.Width(), size.Height()}; }
 
 }  // namespace
 
@@ -332,7 +332,7 @@ double TRenderer::DevicePixels(std::int32_t units, double scale) {
     return std::ceil(static_cast<double>(units) * scale - 1e-6);
 }
 
-TRectI TRenderer::DeviceSize(const TForm& form, double scale) {
+TBoxI TRenderer::DeviceSize(const TForm& form, double scale) {
     // Compared before the conversion, which is undefined for a value outside int's range.
     auto px = [scale](std::int32_t units) {
         const double v = DevicePixels(units, scale);
@@ -343,14 +343,12 @@ TRectI TRenderer::DeviceSize(const TForm& form, double scale) {
     return {0, 0, px(form.ClientWidth()), px(form.ClientHeight())};
 }
 
-TRectI TRenderer::DrawnArea(const TForm& form) const {
-    const TRectI whole = DeviceSize(form, Scale_);
-    if (Viewport_.Width <= 0 || Viewport_.Height <= 0) return whole;
-    const int x0 = std::clamp(Viewport_.X, 0, whole.Width);
-    const int y0 = std::clamp(Viewport_.Y, 0, whole.Height);
-    const int x1 = std::clamp(Viewport_.X + Viewport_.Width, x0, whole.Width);
-    const int y1 = std::clamp(Viewport_.Y + Viewport_.Height, y0, whole.Height);
-    return {x0, y0, x1 - x0, y1 - y0};
+TBoxI TRenderer::DrawnArea(const TForm& form) const {
+    const TBoxI whole = DeviceSize(form, Scale_);
+    if (Viewport_.Empty()) return whole;
+    const int x0 = std::clamp(Viewport_.X0, 0, whole.X1);
+    const int y0 = std::clamp(Viewport_.Y0, 0, whole.Y1);
+    return {x0, y0, std::clamp(Viewport_.X1, x0, whole.X1), std::clamp(Viewport_.Y1, y0, whole.Y1)};
 }
 
 bool TRenderer::CacheHolds(const std::vector<TDrawItem>& items) const {
@@ -375,7 +373,7 @@ void TRenderer::UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool 
     if (stable == 0) return;
 
     // Opaque everywhere, as its first layer is the form's background: rows are copied whole.
-    TSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Size_.Width, Size_.Height));
+    TSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Size_.Width(), Size_.Height()));
     Cache_.Items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(stable));
     const TTextSpriteSource texts = [this](const TDrawItem& item) -> const TRowImage& {
         return TextSprite(item);
@@ -398,29 +396,29 @@ const TRowImage& TRenderer::TextSprite(const TDrawItem& item) {
     return sprite;
 }
 
-std::vector<TRectI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
+std::vector<TBoxI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
 
-std::vector<TRectI> TRenderer::Render(const TForm& form, cairo_surface_t* target) {
-    const TRectI size = DrawnArea(form);
-    const TRectI targetSize{0, 0, cairo_image_surface_get_width(target),
+std::vector<TBoxI> TRenderer::Render(const TForm& form, cairo_surface_t* target) {
+    const TBoxI size = DrawnArea(form);
+    const TBoxI targetSize{0, 0, cairo_image_surface_get_width(target),
                             cairo_image_surface_get_height(target)};
-    if (targetSize.Width == size.Width && targetSize.Height == size.Height)
+    if (targetSize.Width() == size.Width() && targetSize.Height() == size.Height())
         return Frame(form, target);
 
     Frame(form, nullptr);
     cairo_t* cr = cairo_create(target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, Back_.get(), 0, 0);
-    cairo_rectangle(cr, 0, 0, std::min(size.Width, targetSize.Width),
-                    std::min(size.Height, targetSize.Height));
+    cairo_rectangle(cr, 0, 0, std::min(size.Width(), targetSize.Width()),
+                    std::min(size.Height(), targetSize.Height()));
     cairo_fill(cr);
     cairo_destroy(cr);
     return {targetSize};
 }
 
-std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
+std::vector<TBoxI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
     Stats_ = {};
-    const TRectI size = DrawnArea(form);
+    const TBoxI size = DrawnArea(form);
     const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
     const bool sameFrame =
         sameBuffer && Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
@@ -437,7 +435,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
             Back_.reset(cairo_surface_reference(target));
             BackOwned_ = false;
         } else {
-            Back_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+            Back_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
             BackOwned_ = true;
         }
         Size_ = size;
@@ -448,7 +446,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
 
     // The drawn area's top left corner is the back buffer's origin.
     TMatrix base = TMatrix::Scale(Scale_, Scale_);
-    if (Size_.X != 0 || Size_.Y != 0) base = TMatrix::Translate(-Size_.X, -Size_.Y) * base;
+    if (Size_.X0 != 0 || Size_.Y0 != 0) base = TMatrix::Translate(-Size_.X0, -Size_.Y0) * base;
     std::vector<TDrawItem> items = CollectDrawItems(
         form, base, FrameBox(Size_),
         [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
@@ -463,7 +461,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
 
     Stats_.Full = !sameFrame;
     Stats_.Items = items.size();
-    std::vector<TRectI> out;
+    std::vector<TBoxI> out;
     if (!damage.empty()) {
         UpdateBackgroundCache(items, !sameFrame);
         const TRowImage* background = Cache_.Image.Surface() ? &Cache_.Image : nullptr;
@@ -516,7 +514,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
                         background, sprites, &texts, true, &painted);
         }
         for (const TBoxI& box : damage) {
-            out.push_back({box.X0, box.Y0, box.Width(), box.Height()});
+            out.push_back(box);
             Stats_.DamagedPixels += Area(box);
         }
         cairo_surface_flush(Back_.get());
@@ -527,7 +525,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
 }
 
 void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) const {
-    const TRectI size = DeviceSize(form, Scale_);
+    const TBoxI size = DeviceSize(form, Scale_);
     std::vector<std::unique_ptr<TTextLayout>> texts;
     const std::vector<TDrawItem> items = CollectDrawItems(
         form, TMatrix::Scale(Scale_, Scale_), FrameBox(size),
@@ -546,8 +544,8 @@ void TRenderer::RenderFromScratch(const TForm& form, cairo_surface_t* target) co
 TSurfacePtr DrawForm(const TForm& form, double scale) {
     TRenderer r;
     r.SetScale(scale);
-    const TRectI size = TRenderer::DeviceSize(form, r.Scale());
-    TSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+    const TBoxI size = TRenderer::DeviceSize(form, r.Scale());
+    TSurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
     r.RenderFromScratch(form, s.get());
     return s;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene/Geometry.h"
 #include "scene/Pixels.h"
 
 namespace scene {

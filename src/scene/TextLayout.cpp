@@ -11,13 +11,6 @@
 
 namespace scene {
 
-TRectD TRectD::Union(const TRectD& r) const {
-    if (r.Empty()) return *this;
-    if (Empty()) return r;
-    return {std::min(Left, r.Left), std::min(Top, r.Top), std::max(Right, r.Right),
-            std::max(Bottom, r.Bottom)};
-}
-
 namespace {
 
 bool SameSettings(const TResolvedText& s, const TResolvedText& t) {

@@ -13,18 +13,6 @@
 
 namespace scene {
 
-// A rectangle in double precision, Left/Top inclusive, Right/Bottom exclusive.
-struct TRectD {
-    double Left = 0;
-    double Top = 0;
-    double Right = 0;
-    double Bottom = 0;
-
-    bool Empty() const { return !(Right > Left && Bottom > Top); }
-    TRectD Union(const TRectD& r) const;
-    friend bool operator==(const TRectD&, const TRectD&) = default;
-};
-
 // Everything that decides how a text control's text is shaped and where it lands: the text,
 // its resolved settings, the area it is centred in, and the linear part of the device
 // transform (font hinting works in device pixels, so a turned or scaled control needs new
