@@ -9,7 +9,7 @@
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
 #include "app/ProcessExit.h"
-#include "scene/TextLayout.h"
+#include "render/TextLayout.h"
 
 namespace app {
 

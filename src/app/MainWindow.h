@@ -11,7 +11,7 @@
 #include "app/Presenter.h"
 #include "app/InputMap.h"
 #include "scene/Form.h"
-#include "scene/Renderer.h"
+#include "render/Renderer.h"
 
 namespace app {
 

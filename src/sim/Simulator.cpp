@@ -13,7 +13,7 @@
 #include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "scene/Form.h"
-#include "scene/Renderer.h"
+#include "render/Renderer.h"
 #include "sim/PngFile.h"
 #include "sim/SceneDump.h"
 

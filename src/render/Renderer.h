@@ -1,15 +1,20 @@
 // Draws a form's scene with Cairo at any scale, redrawing only what changed since the last
-// frame into a back buffer that persists between frames.
+// frame into a back buffer that persists between frames. Gives the reference painter's pixels
+// byte for byte.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "scene/Painter.h"
-#include "scene/TextLayout.h"
+#include "render/BackgroundCache.h"
+#include "render/ChangeTracker.h"
+#include "render/Compositor.h"
+#include "render/FrameArea.h"
+#include "render/Pixels.h"
+#include "render/SpriteCache.h"
+#include "render/TextCache.h"
 
 namespace scene {
 
@@ -68,28 +73,23 @@ public:
     // Forgets the last frame: the next Render draws everything.
     void Invalidate();
 
-    // Draws the whole form anew into `target` (an image of DeviceSize) at Scale(), with no
-    // cache and no knowledge of earlier frames: every sprite is painted and every text laid
-    // out again, and every control is painted whole, hidden or not. Gives the same pixels as
-    // Render.
-    void RenderFromScratch(const TForm& form, cairo_surface_t* target) const;
-
     // The size of a form's frame at a scale: the client size times the scale, rounded up. A
     // side beyond the range of int is INT_MAX pixels; DevicePixels tells the real number.
-    static TBoxI DeviceSize(const TForm& form, double scale);
+    static TBoxI DeviceSize(const TForm& form, double scale) { return scene::DeviceSize(form, scale); }
     // One side of that size, in floating point, where it cannot overflow.
-    static double DevicePixels(std::int32_t units, double scale);
+    static double DevicePixels(std::int32_t units, double scale) {
+        return scene::DevicePixels(units, scale);
+    }
 
 private:
-    struct TBackgroundCache {
-        TRowImage Image;
-        // The leading controls it holds, as they stood when it was drawn.
-        std::vector<TDrawItem> Items;
-    };
-
     std::vector<TBoxI> Frame(const TForm& form, cairo_surface_t* target);
-    bool CacheHolds(const std::vector<TDrawItem>& items) const;
-    void UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool full);
+    bool KeepsTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target);
+    TDisplayList Collect(const TForm& form);
+    TComposition Sources(const TDisplayList& items);
+    void UpdateBackgroundCache(const TDisplayList& items, bool full);
+    void Draw(const TDisplayList& items, const std::vector<TBoxI>& damage);
+    std::vector<TBoxI> DrawLayered(const TComposition& c, const std::vector<TBoxI>& damage,
+                                   std::vector<bool>& painted);
     const TRowImage& TextSprite(const TDrawItem& item);
 
     double Scale_ = 1;
@@ -100,15 +100,12 @@ private:
     TBoxI Size_;
     double DrawnScale_ = 0;
     const TForm* Form_ = nullptr;
-    std::uint64_t SceneRevision_ = 0;
-    std::vector<TDrawItem> Items_;
+    TChangeTracker Changes_;
     TTextCache Text_;
     TSpriteCache Sprites_;
     TBackgroundCache Cache_;
+    TCompositor Compositor_;
     TFrameStats Stats_;
 };
-
-// The whole form drawn from scratch into a new RGB24 image at `scale`.
-TSurfacePtr DrawForm(const TForm& form, double scale);
 
 }  // namespace scene

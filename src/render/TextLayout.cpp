@@ -1,4 +1,4 @@
-#include "scene/TextLayout.h"
+#include "render/TextLayout.h"
 
 #include <pango/pangocairo.h>
 
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+
+#include "render/Brush.h"
 
 namespace scene {
 
@@ -36,6 +38,11 @@ bool SameLinearPart(const TTextKey& k, const TMatrix& m) {
 bool operator==(const TTextKey& x, const TTextKey& y) {
     return x.Text == y.Text && SameSettings(x.Settings, y.Settings) && x.Area == y.Area &&
            x.A == y.A && x.B == y.B && x.C == y.C && x.D == y.D;
+}
+
+bool KeyMatches(const TTextKey& key, const TTextControl& control, const TMatrix& device) {
+    return key.Text == control.Text() && SameLinearPart(key, device) && key.Area == TextArea(control) &&
+           SameSettings(key.Settings, control.ResolvedText());
 }
 
 TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device) {
@@ -253,27 +260,10 @@ TTextLayout::~TTextLayout() {
     if (Context_) g_object_unref(Context_);
 }
 
-const TTextLayout& TTextCache::Get(const TTextControl& control, const TMatrix& device) {
-    TEntry& e = Entries_[&control];
-    e.Used = true;
-    // Compared field by field, so that an unchanged text costs no copies.
-    const bool same = e.Layout && e.Layout->Key().Text == control.Text() &&
-                      SameLinearPart(e.Layout->Key(), device) &&
-                      e.Layout->Key().Area == TextArea(control) &&
-                      SameSettings(e.Layout->Key().Settings, control.ResolvedText());
-    if (!same) e.Layout = std::make_unique<TTextLayout>(MakeTextKey(control, device));
-    return *e.Layout;
-}
-
-void TTextCache::EndFrame() {
-    for (auto it = Entries_.begin(); it != Entries_.end();) {
-        if (!it->second.Used) {
-            it = Entries_.erase(it);
-        } else {
-            it->second.Used = false;
-            ++it;
-        }
-    }
+void PaintText(cairo_t* cr, const TTextLayout& text, double opacity) {
+    SetColor(cr, text.Key().Settings.Color, opacity);
+    cairo_move_to(cr, text.X(), text.Y());
+    pango_cairo_show_layout(cr, text.Layout());
 }
 
 }  // namespace scene

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "scene/Geometry.h"
-#include "scene/Pixels.h"
+#include "render/Pixels.h"
 
 namespace scene {
 

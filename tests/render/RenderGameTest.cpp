@@ -7,8 +7,9 @@
 #include <string>
 
 #include "game/GameFixture.h"
-#include "scene/RenderProbe.h"
-#include "scene/Renderer.h"
+#include "render/ReferencePainter.h"
+#include "render/RenderProbe.h"
+#include "render/Renderer.h"
 
 using namespace scene;
 using probe::Near;

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "scene/RenderProbe.h"
+#include "render/Brush.h"
+#include "render/ItemPainter.h"
+#include "render/ReferencePainter.h"
+#include "render/RenderProbe.h"
+#include "render/Renderer.h"
 #include "scene/Form.h"
-#include "scene/Painter.h"
-#include "scene/Renderer.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
 

@@ -1,12 +1,11 @@
 // Text of a label or a button laid out with Pango, placed in the control's own coordinates.
 #pragma once
 
+#include <cairo.h>
 #include <pango/pango.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "scene/Text.h"
 #include "scene/Types.h"
@@ -28,6 +27,9 @@ struct TTextKey {
 
 // The key of a label or button at a device transform.
 TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device);
+// Whether `key` equals MakeTextKey(control, device), compared field by field so that an
+// unchanged text costs no copies.
+bool KeyMatches(const TTextKey& key, const TTextControl& control, const TMatrix& device);
 
 // Starts loading the font configuration and the default face on a thread of its own; the
 // first text laid out on the calling thread waits for it and takes its fonts over, so that
@@ -64,22 +66,8 @@ private:
     TRectD Ink_;
 };
 
-// Text layouts kept from frame to frame, one per text control, reused while the key holds.
-class TTextCache {
-public:
-    // The layout for `control` at `device`, made anew only when its key changed.
-    const TTextLayout& Get(const TTextControl& control, const TMatrix& device);
-    // Drops the layouts of controls not asked for since the last call.
-    void EndFrame();
-    void Clear() { Entries_.clear(); }
-    std::size_t Size() const { return Entries_.size(); }
-
-private:
-    struct TEntry {
-        std::unique_ptr<TTextLayout> Layout;
-        bool Used = false;
-    };
-    std::unordered_map<const TTextControl*, TEntry> Entries_;
-};
+// Paints a laid-out text in its colour at an opacity (0 to 1) through `cr`, whose transform
+// maps the control's coordinates onto the target.
+void PaintText(cairo_t* cr, const TTextLayout& text, double opacity);
 
 }  // namespace scene
