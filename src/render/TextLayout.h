@@ -31,10 +31,9 @@ TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device);
 // unchanged text costs no copies.
 bool KeyMatches(const TTextKey& key, const TTextControl& control, const TMatrix& device);
 
-// Starts loading the font configuration and the default face on a thread of its own; the
-// first text laid out on the calling thread waits for it and takes its fonts over, so that
-// work done meanwhile (opening the display) hides the loading. Only the first call counts.
-void PrepareText();
+// The rasterising options of every text, fixed so that text looks the same on every surface
+// and a cached layout matches one made afresh.
+const cairo_font_options_t* TextFontOptions();
 
 // A laid-out text. Owns its own Pango context, because a context shared between layouts would
 // make every layout shape itself again whenever another one changed the context's transform.
