@@ -4,7 +4,6 @@
 
 namespace scene {
 
-// Whether a brush paints every pixel of its area with an opaque colour.
 bool OpaqueBrush(const TBrush& b) {
     switch (b.Kind()) {
         case TBrushKind::None: return false;
@@ -35,8 +34,6 @@ void AddStop(cairo_pattern_t* p, double offset, TAlphaColor c, double opacity) {
 
 }  // namespace
 
-// Makes `brush` the source over `area` (the filled area of the shape); false when it paints
-// nothing.
 bool SetBrush(cairo_t* cr, const TBrush& brush, const TRectD& area, double opacity) {
     switch (brush.Kind()) {
         case TBrushKind::None: return false;

@@ -87,10 +87,6 @@ std::vector<TBoxI> ChangedBoxes(const TDisplayList& before, const TDisplayList& 
 
 }  // namespace
 
-bool TChangeTracker::MayHaveChanged(const TForm& form) const {
-    return !Known_ || form.SceneRevision() != SceneRevision_;
-}
-
 std::vector<TBoxI> TChangeTracker::Damage(const TDisplayList& items, const TBoxI& frame) const {
     return ChangedBoxes(Items_, items, frame);
 }
@@ -104,12 +100,11 @@ std::size_t TChangeTracker::LeadingUnchanged(const TDisplayList& items) const {
 void TChangeTracker::Keep(const TForm& form, TDisplayList items) {
     Items_ = std::move(items);
     SceneRevision_ = form.SceneRevision();
-    Known_ = true;
 }
 
 void TChangeTracker::Forget() {
     Items_.clear();
-    Known_ = false;
+    SceneRevision_ = 0;
 }
 
 }  // namespace scene

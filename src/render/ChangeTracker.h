@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "render/DisplayList.h"
+#include "scene/Form.h"
 
 namespace scene {
 
 class TChangeTracker {
 public:
-    // Whether the form may paint other pixels than at the last Keep: false only when its scene
-    // has not changed since.
-    bool MayHaveChanged(const TForm& form) const;
+    // Whether the form may paint other pixels than at the last Keep of the same form: false
+    // only when its scene has not changed since.
+    bool MayHaveChanged(const TForm& form) const { return form.SceneRevision() != SceneRevision_; }
 
     // The pixels within `frame` that differ between the last kept display list and `items`,
     // as boxes that do not overlap: the old and new boxes of every control that changed,
@@ -29,13 +30,12 @@ public:
     void Keep(const TForm& form, TDisplayList items);
     // Forgets the last display list: the next frame compares with nothing.
     void ForgetItems() { Items_.clear(); }
-    // Forgets everything: the next frame is a change.
+    // Forgets the last display list and the scene's revision.
     void Forget();
 
 private:
     TDisplayList Items_;
     std::uint64_t SceneRevision_ = 0;
-    bool Known_ = false;
 };
 
 }  // namespace scene

@@ -54,33 +54,18 @@ std::vector<TBoxI> TRenderer::Render(const TForm& form, cairo_surface_t* target)
     return {targetSize};
 }
 
-std::vector<TBoxI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
-    Stats_ = {};
-    const bool sameFrame = KeepsTarget(form, DrawnArea(form), target);
-    if (sameFrame && !Changes_.MayHaveChanged(form)) return {};
-
-    TDisplayList items = Collect(form);
-    const TBoxI frame = FrameBox(Size_);
-    std::vector<TBoxI> damage = sameFrame ? Changes_.Damage(items, frame) : std::vector<TBoxI>{frame};
-    Stats_.Full = !sameFrame;
-    Stats_.Items = items.size();
-    if (!damage.empty()) {
-        UpdateBackgroundCache(items, !sameFrame);
-        Draw(items, damage);
-    }
-    Changes_.Keep(form, std::move(items));
-    return damage;
+// Whether this frame goes into last frame's buffer, for the same form at the same size and
+// scale.
+bool TRenderer::SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t* target) const {
+    const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
+    return sameBuffer && Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
 }
 
-// Whether this frame goes into last frame's buffer for the same form at the same size and
-// scale; otherwise takes the new buffer and forgets what no longer holds.
-bool TRenderer::KeepsTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target) {
-    const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
-    const bool sameDrawing = Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
-    if (sameBuffer && sameDrawing) return true;
+// Takes a new buffer for the frame and forgets what no longer holds.
+void TRenderer::TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target) {
     // Sprites, text and the background stay good for the same form at the same size and
     // scale, drawn into another target.
-    if (sameDrawing)
+    if (Form_ == &form && size == Size_ && DrawnScale_ == Scale_)
         Changes_.ForgetItems();
     else
         Invalidate();
@@ -94,7 +79,26 @@ bool TRenderer::KeepsTarget(const TForm& form, const TBoxI& size, cairo_surface_
     Size_ = size;
     DrawnScale_ = Scale_;
     Form_ = &form;
-    return false;
+}
+
+std::vector<TBoxI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
+    Stats_ = {};
+    const TBoxI size = DrawnArea(form);
+    const bool sameFrame = SameFrame(form, size, target);
+    if (sameFrame && !Changes_.MayHaveChanged(form)) return {};
+    if (!sameFrame) TakeTarget(form, size, target);
+
+    TDisplayList items = Collect(form);
+    const TBoxI frame = FrameBox(Size_);
+    std::vector<TBoxI> damage = sameFrame ? Changes_.Damage(items, frame) : std::vector<TBoxI>{frame};
+    Stats_.Full = !sameFrame;
+    Stats_.Items = items.size();
+    if (!damage.empty()) {
+        UpdateBackgroundCache(items, !sameFrame);
+        Draw(items, damage);
+    }
+    Changes_.Keep(form, std::move(items));
+    return damage;
 }
 
 TDisplayList TRenderer::Collect(const TForm& form) {

@@ -83,7 +83,8 @@ public:
 
 private:
     std::vector<TBoxI> Frame(const TForm& form, cairo_surface_t* target);
-    bool KeepsTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target);
+    bool SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t* target) const;
+    void TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target);
     TDisplayList Collect(const TForm& form);
     TComposition Sources(const TDisplayList& items);
     void UpdateBackgroundCache(const TDisplayList& items, bool full);

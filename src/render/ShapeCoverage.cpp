@@ -11,7 +11,6 @@
 
 namespace scene {
 
-// One fill of a shape drawn from its coverage: the outline in pixels and its colour.
 namespace {
 
 // How far a flattened curve may stray from the true one, in pixels: Cairo's own tolerance.

@@ -65,8 +65,6 @@ TShapeGeometry GeometryOf(const TShape& s, TDrawKind kind) {
     return g;
 }
 
-// Adds the shape's outline to the path and returns its filled area; empty when the shape
-// has no outline.
 TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
     const TShapeGeometry g = GeometryOf(s, kind);
     if (g.Area.Empty()) return {};
@@ -87,7 +85,6 @@ TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
     return g.Area;
 }
 
-// Strokes the shape's outline, already in the path, with Cairo.
 void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& area, double opacity) {
     const double t = s.Stroke().Thickness();
     if (!(t > 0) || !SetBrush(cr, s.Stroke(), area, opacity)) return;
@@ -100,7 +97,6 @@ void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& are
     cairo_stroke_preserve(cr);
 }
 
-// Paints a shape the way a plain Cairo program would: a fill and a stroke of its path.
 void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
     cairo_new_path(cr);
     const TRectD area = AddShapePath(cr, s, kind);
@@ -110,8 +106,6 @@ void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
     cairo_new_path(cr);
 }
 
-// A plain face in the manner of current Linux desktops: a rounded rectangle with a light fill
-// and a soft border, a touch brighter under the pointer and darker while pressed.
 void PaintButtonFace(cairo_t* cr, const TButton& b, double opacity) {
     constexpr TAlphaColor normal = 0xFFF6F5F4, hovered = 0xFFFBFAFA, pressed = 0xFFDEDDDA;
     constexpr TAlphaColor border = 0xFFC0BCB7;
