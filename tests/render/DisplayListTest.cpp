@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/ChangeTracker.h"
 #include "render/DisplayList.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
@@ -187,6 +188,46 @@ TEST_F(DisplayList, AnItemIsTheSameAsLastFrameUntilAChangeShows) {
     EXPECT_TRUE(after[0].SameAs(before[0]));
     EXPECT_FALSE(after[1].SameAs(before[1]));
     EXPECT_FALSE(after[2].SameAs(before[2]));
+}
+
+// The pixels of `box` that lie in none of `damage` (boxes that do not overlap).
+std::int64_t Outside(const std::vector<TBoxI>& damage, const TBoxI& box) {
+    auto area = [](const TBoxI& b) { return b.Empty() ? 0 : std::int64_t{b.Width()} * b.Height(); };
+    std::int64_t inside = 0;
+    for (const TBoxI& d : damage) inside += area(d.Intersect(box));
+    return area(box) - inside;
+}
+
+TEST_F(DisplayList, DamageHoldsTheOldAndNewPlacesOfWhatChangedAndNothingElse) {
+    TRectangle* still = AddRect(form, 10, 10, 50, 50);
+    TRectangle* moving = AddRect(form, 100, 10, 20, 20);
+    TRectangle* under = AddRect(form, 200, 100, 40, 40);
+    TRectangle* over = AddRect(form, 220, 120, 40, 40);
+    const TBoxI frame{0, 0, 320, 240};
+    TChangeTracker changes;
+    changes.Keep(form, Collect());
+    EXPECT_FALSE(changes.MayHaveChanged(form));
+    EXPECT_TRUE(changes.Damage(Collect(), frame).empty());
+
+    const TBoxI before = Collect()[1].Box;
+    moving->Position().SetPoint({150, 60});
+    EXPECT_TRUE(changes.MayHaveChanged(form));
+    TDisplayList items = Collect();
+    std::vector<TBoxI> damage = changes.Damage(items, frame);
+    EXPECT_EQ(Outside(damage, before), 0);
+    EXPECT_EQ(Outside(damage, items[1].Box), 0);
+    EXPECT_EQ(Outside(damage, items[0].Box), items[0].Box.Width() * items[0].Box.Height());
+    EXPECT_EQ(changes.LeadingUnchanged(items), 1u);
+    changes.Keep(form, std::move(items));
+
+    // Two overlapping controls that change places in the painting order: their overlap must
+    // be drawn again.
+    under->BringToFront();
+    items = Collect();
+    ASSERT_EQ(Controls(items), (std::vector<const TControl*>{still, moving, over, under}));
+    damage = changes.Damage(items, frame);
+    EXPECT_EQ(Outside(damage, items[2].Box.Intersect(items[3].Box)), 0);
+    EXPECT_EQ(changes.LeadingUnchanged(items), 2u);
 }
 
 }  // namespace
