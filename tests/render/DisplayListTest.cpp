@@ -12,6 +12,7 @@
 
 #include "render/ChangeTracker.h"
 #include "render/DisplayList.h"
+#include "render/SceneBuilder.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 
@@ -27,16 +28,18 @@ protected:
 
     template <class T>
     T* Add(TFmxObject& parent, float x, float y, float w, float h) {
-        T* o = form.Own(std::make_unique<T>());
-        o->Position().SetPoint({x, y});
-        o->SetSize(w, h);
-        parent.AddObject(o);
-        return o;
+        return builder::Add<T>(form, parent, x, y, w, h);
     }
     TRectangle* AddRect(TFmxObject& parent, float x, float y, float w, float h) {
         TRectangle* r = Add<TRectangle>(parent, x, y, w, h);
         r->Fill().SetColor(Red);
         r->Stroke().SetKind(TBrushKind::None);
+        return r;
+    }
+
+    TRectangle* TurnedRect() {
+        TRectangle* r = AddRect(form, 10.5f, 20, 60, 40);
+        r->SetRotationAngle(30);
         return r;
     }
 
@@ -122,13 +125,7 @@ TEST_F(DisplayList, BoxesBoundWhatEachControlPaints) {
              return r;
          },
          false, false, false},
-        {"turned rectangle",
-         [&] {
-             TRectangle* r = AddRect(form, 10.5f, 20, 60, 40);
-             r->SetRotationAngle(30);
-             return r;
-         },
-         true, true, false},
+        {"turned rectangle", [&] { return TurnedRect(); }, true, true, false},
         {"ellipse",
          [&] {
              TEllipse* e = Add<TEllipse>(form, 10.5f, 20, 60, 40);
@@ -136,10 +133,9 @@ TEST_F(DisplayList, BoxesBoundWhatEachControlPaints) {
              return e;
          },
          true, true, false},
-        {"rectangle with a gradient",
+        {"turned rectangle with a gradient",
          [&] {
-             TRectangle* r = AddRect(form, 10.5f, 20, 60, 40);
-             r->SetRotationAngle(30);
+             TRectangle* r = TurnedRect();
              r->Fill().SetKind(TBrushKind::Gradient);
              r->Fill().Gradient().SetPoints({{Red, 0}, {0xFF0000FF, 1}});
              return r;

@@ -13,6 +13,7 @@
 #include "render/ItemPainter.h"
 #include "render/ReferencePainter.h"
 #include "render/RenderProbe.h"
+#include "render/SceneBuilder.h"
 #include "render/Renderer.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
@@ -32,11 +33,7 @@ protected:
 
     template <class T>
     T* Add(TFmxObject& parent, float x, float y, float w, float h) {
-        T* o = form.Own(std::make_unique<T>());
-        o->Position().SetPoint({x, y});
-        o->SetSize(w, h);
-        parent.AddObject(o);
-        return o;
+        return builder::Add<T>(form, parent, x, y, w, h);
     }
     template <class T>
     T* AddShape(TFmxObject& parent, float x, float y, float w, float h, TAlphaColor fill,
