@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "scene/Coverage.h"
+#include "render/Coverage.h"
 
 namespace {
 

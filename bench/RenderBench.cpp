@@ -2,7 +2,7 @@
 // and turns and the wing beats. Three ways of drawing a frame:
 //   - naive: what a plain Cairo program does, every control painted straight onto the frame
 //     with new text layouts and nothing kept (the baseline);
-//   - from scratch: the renderer's own reference, every sprite and text painted anew and
+//   - from scratch: the reference painter, every sprite and text painted anew and
 //     composited whole;
 //   - incremental: the renderer during play, only the damage redrawn into the frame of the
 //     last call. It gives the pixels of the reference, which the set-up checks before timing.
@@ -23,7 +23,9 @@
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "game/Resources.h"
-#include "scene/Renderer.h"
+#include "render/ItemPainter.h"
+#include "render/ReferencePainter.h"
+#include "render/Renderer.h"
 
 namespace {
 
@@ -78,9 +80,9 @@ private:
 };
 
 scene::TSurfacePtr Target(const scene::TForm& form, double scale) {
-    const scene::TRectI size = scene::TRenderer::DeviceSize(form, scale);
+    const scene::TBoxI size = scene::TRenderer::DeviceSize(form, scale);
     return scene::TSurfacePtr(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
 }
 
 bool SamePixels(cairo_surface_t* a, cairo_surface_t* b) {
@@ -104,12 +106,10 @@ TPlay PlayFor(const benchmark::State& state) {
 void BM_FrameFromScratch(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
-    scene::TRenderer renderer;
-    renderer.SetScale(scale);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
     for (auto _ : state) {
         play.Step();
-        renderer.RenderFromScratch(play.Form(), target.get());
+        scene::PaintFromScratch(play.Form(), scale, target.get());
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target.get()));
     }
 }
@@ -120,12 +120,12 @@ void BM_FrameNaive(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
     const scene::TSurfacePtr target = Target(play.Form(), scale);
-    const scene::TRectI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    const scene::TBoxI size = scene::TRenderer::DeviceSize(play.Form(), scale);
     for (auto _ : state) {
         play.Step();
         std::vector<std::unique_ptr<scene::TTextLayout>> texts;
         const std::vector<scene::TDrawItem> items = scene::CollectDrawItems(
-            play.Form(), scene::TMatrix::Scale(scale, scale), {0, 0, size.Width, size.Height},
+            play.Form(), scene::TMatrix::Scale(scale, scale), {0, 0, size.Width(), size.Height()},
             [&texts](const scene::TTextControl& c, const scene::TMatrix& m) -> const scene::TTextLayout& {
                 texts.push_back(std::make_unique<scene::TTextLayout>(scene::MakeTextKey(c, m)));
                 return *texts.back();
@@ -153,7 +153,7 @@ void BM_FrameIncremental(benchmark::State& state) {
         renderer.Render(play.Form(), target.get());
     }
     const scene::TSurfacePtr reference = Target(play.Form(), scale);
-    renderer.RenderFromScratch(play.Form(), reference.get());
+    scene::PaintFromScratch(play.Form(), scale, reference.get());
     if (!SamePixels(target.get(), reference.get())) {
         state.SkipWithError("the incremental frame differs from the frame drawn from scratch");
         return;
@@ -169,9 +169,9 @@ void BM_FrameIncremental(benchmark::State& state) {
     }
     state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
     state.counters["painted"] = benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
-    const scene::TRectI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    const scene::TBoxI size = scene::TRenderer::DeviceSize(play.Form(), scale);
     state.counters["damaged"] = benchmark::Counter(
-        static_cast<double>(damaged) / (static_cast<double>(size.Width) * size.Height),
+        static_cast<double>(damaged) / (static_cast<double>(size.Width()) * size.Height()),
         benchmark::Counter::kAvgIterations);
 }
 

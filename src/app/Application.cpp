@@ -8,8 +8,8 @@
 #include "anim/TimerService.h"
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
+#include "app/FontPreload.h"
 #include "app/ProcessExit.h"
-#include "scene/TextLayout.h"
 
 namespace app {
 
@@ -92,7 +92,7 @@ void TApplication::Initialize() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // This thread's fonts, for text laid out later (a new score), are loaded while the display
     // opens; the forms' first frames are drawn on a thread of their own with its own fonts.
-    scene::PrepareText();
+    Fonts_ = std::make_unique<TFontPreload>();
 }
 
 bool TApplication::OpenDisplay() {
@@ -139,6 +139,8 @@ void TApplication::Run() {
     });
     const bool display = OpenDisplay();
     maker.join();
+    // Before this thread lays out any text.
+    if (Fonts_) Fonts_->Adopt();
 
     bool started = false;
     if (!display) {

@@ -23,6 +23,8 @@
 
 namespace app {
 
+class TFontPreload;
+
 class TApplication {
 public:
     TApplication();
@@ -111,6 +113,7 @@ private:
     scene::TForm* MainForm_ = nullptr;
     std::unique_ptr<TLoopTimerService> Timers_;
     std::unique_ptr<TGameControllers> Controllers_;
+    std::unique_ptr<TFontPreload> Fonts_;
     TRunStats Stats_;
     bool VideoUp_ = false;
     bool Terminated_ = false;

@@ -95,12 +95,12 @@ std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window, TPresentPath path)
 }
 
 // The pixels that cover a rectangle of units.
-scene::TRectI PixelsOf(const SDL_Rect& units, double scale) {
+scene::TBoxI PixelsOf(const SDL_Rect& units, double scale) {
     const auto x0 = static_cast<int>(std::floor(units.x * scale));
     const auto y0 = static_cast<int>(std::floor(units.y * scale));
     const auto x1 = static_cast<int>(std::ceil((units.x + units.w) * scale));
     const auto y1 = static_cast<int>(std::ceil((units.y + units.h) * scale));
-    return {x0, y0, x1 - x0, y1 - y0};
+    return {x0, y0, x1, y1};
 }
 
 }  // namespace
@@ -268,13 +268,13 @@ SDL_Rect TMainWindow::DrawnPart() const {
     return part;
 }
 
-cairo_surface_t* TMainWindow::DirectPart(cairo_surface_t* direct, const scene::TRectI& area) {
+cairo_surface_t* TMainWindow::DirectPart(cairo_surface_t* direct, const scene::TBoxI& area) {
     unsigned char* data = cairo_image_surface_get_data(direct);
     if (Part_ && data == PartOf_ && area == PartArea_) return Part_.get();
     const int stride = cairo_image_surface_get_stride(direct);
     Part_.reset(cairo_image_surface_create_for_data(
-        data + static_cast<std::ptrdiff_t>(area.Y) * stride + std::ptrdiff_t{area.X} * 4,
-        CAIRO_FORMAT_RGB24, area.Width, area.Height, stride));
+        data + static_cast<std::ptrdiff_t>(area.Y0) * stride + std::ptrdiff_t{area.X0} * 4,
+        CAIRO_FORMAT_RGB24, area.Width(), area.Height(), stride));
     PartOf_ = data;
     PartArea_ = area;
     return Part_.get();
@@ -299,15 +299,14 @@ bool TMainWindow::DrawFrame() {
     // The form's frame may have a pixel over the drawable at a scale that does not divide the
     // window's size: the drawn part is the drawable at most.
     const bool all = part.w == coordinates && part.h == coordinatesHigh;
-    Renderer_->SetViewport(all ? scene::TRectI{0, 0, Surface_->Width(), Surface_->Height()}
+    Renderer_->SetViewport(all ? scene::TBoxI{0, 0, Surface_->Width(), Surface_->Height()}
                                : PixelsOf(part, pixelsPerCoordinate));
-    const scene::TRectI area = Renderer_->DrawnArea(*Form_);
-    const bool whole = area.Width == Surface_->Width() && area.Height == Surface_->Height();
+    const scene::TBoxI area = Renderer_->DrawnArea(*Form_);
+    const bool whole = area.Width() == Surface_->Width() && area.Height() == Surface_->Height();
 
-    std::vector<scene::TRectI> damage;
+    std::vector<scene::TBoxI> damage;
     cairo_surface_t* direct = Surface_->Direct();
-    if (direct && !whole && (area.X + area.Width > Surface_->Width() ||
-                             area.Y + area.Height > Surface_->Height()))
+    if (direct && !whole && (area.X1 > Surface_->Width() || area.Y1 > Surface_->Height()))
         direct = nullptr;
     // A new surface may lie where the old one was: its part is made anew, so that the renderer
     // sees a target it has not drawn before.
@@ -323,14 +322,14 @@ bool TMainWindow::DrawFrame() {
     std::vector<SDL_Rect> rects;
     if (PresentAll_) {
         rects.push_back(whole ? SDL_Rect{0, 0, Surface_->Width(), Surface_->Height()}
-                              : SDL_Rect{area.X, area.Y, area.Width, area.Height});
+                              : SDL_Rect{area.X0, area.Y0, area.Width(), area.Height()});
     } else {
         rects.reserve(damage.size());
-        for (const scene::TRectI& r : damage)
-            rects.push_back({area.X + r.X, area.Y + r.Y, r.Width, r.Height});
+        for (const scene::TBoxI& r : damage)
+            rects.push_back({area.X0 + r.X0, area.Y0 + r.Y0, r.Width(), r.Height()});
     }
     Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_->BackBuffer(),
-                      {area.X, area.Y});
+                      {area.X0, area.Y0});
 
     Drawn_ = part;
     DrawnRevision_ = Form_->SceneRevision();

@@ -11,7 +11,7 @@
 #include "app/Presenter.h"
 #include "app/InputMap.h"
 #include "scene/Form.h"
-#include "scene/Renderer.h"
+#include "render/Renderer.h"
 
 namespace app {
 
@@ -61,7 +61,7 @@ private:
     // The part of the client area, in units, that frames draw; empty when none of it shows.
     SDL_Rect DrawnPart() const;
     // The window's pixels of `area` as an image of their own, kept from frame to frame.
-    cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TRectI& area);
+    cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TBoxI& area);
     bool Fullscreen() const;
     void Obey(TWindowCommand command);
 
@@ -75,7 +75,7 @@ private:
     SDL_Rect Drawn_{0, 0, 0, 0};
     // The image made by DirectPart, of the pixels at `PartOf_` and `PartArea_`.
     scene::TSurfacePtr Part_;
-    scene::TRectI PartArea_;
+    scene::TBoxI PartArea_;
     unsigned char* PartOf_ = nullptr;
     // The whole surface goes to the screen again: on the first showing and after an expose
     // or a restore, when the window system has lost what it showed.

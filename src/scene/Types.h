@@ -1,5 +1,4 @@
-// Plain value types shared by the whole scene framework: points, rectangles, colours and the
-// affine transform that maps a control's local coordinates into its parent's.
+// Colours as the scene stores them, and the geometry every part of the scene uses.
 #pragma once
 
 #include <cstdint>
@@ -7,31 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "scene/Geometry.h"
+
 namespace scene {
-
-struct TPointF {
-    float X = 0;
-    float Y = 0;
-    friend bool operator==(const TPointF&, const TPointF&) = default;
-};
-
-// Left/Top/Right/Bottom in 32-bit floats. Deliberately not normalised: a turned control can
-// have Right < Left, and the intersection test below keeps that meaning.
-struct TRectF {
-    float Left = 0;
-    float Top = 0;
-    float Right = 0;
-    float Bottom = 0;
-
-    float Width() const { return Right - Left; }
-    float Height() const { return Bottom - Top; }
-
-    // Inclusive on all four sides: rectangles that only touch intersect.
-    bool IntersectsWith(const TRectF& r) const {
-        return Right >= r.Left && Bottom >= r.Top && r.Right >= Left && r.Bottom >= Top;
-    }
-    friend bool operator==(const TRectF&, const TRectF&) = default;
-};
 
 // 32-bit ARGB, alpha in the top byte.
 using TAlphaColor = std::uint32_t;
@@ -53,27 +30,5 @@ std::optional<TAlphaColor> ParseColor(std::string_view text);
 std::string ColorToString(TAlphaColor c);
 // Always `xAARRGGBB`.
 std::string ColorToHex(TAlphaColor c);
-
-// Row-major 2×3 affine matrix in double precision: (x, y) -> (a x + c y + e, b x + d y + f).
-struct TMatrix {
-    double A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
-
-    static TMatrix Identity() { return {}; }
-    static TMatrix Translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
-    static TMatrix Scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
-    static TMatrix Rotate(double degrees);
-
-    // (this * m)(p) == this(m(p)): m is applied first.
-    TMatrix operator*(const TMatrix& m) const {
-        return {A * m.A + C * m.B,     B * m.A + D * m.B,     A * m.C + C * m.D,
-                B * m.C + D * m.D,     A * m.E + C * m.F + E, B * m.E + D * m.F + F};
-    }
-    void Map(double x, double y, double& ox, double& oy) const {
-        ox = A * x + C * y + E;
-        oy = B * x + D * y + F;
-    }
-    // Returns false (and leaves `out` alone) when the matrix is singular.
-    bool Invert(TMatrix& out) const;
-};
 
 }  // namespace scene

@@ -13,7 +13,7 @@
 #include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "scene/Form.h"
-#include "scene/Renderer.h"
+#include "render/Renderer.h"
 #include "sim/PngFile.h"
 #include "sim/SceneDump.h"
 
@@ -350,12 +350,12 @@ std::optional<std::string> TSimulator::Shot(const std::string& file, double scal
     // as the file is written.
     scene::TRenderer renderer;
     renderer.SetScale(scale);
-    const scene::TRectI size = scene::TRenderer::DeviceSize(*Form_, scale);
-    const scene::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width,
-                                                              size.Height));
+    const scene::TBoxI size = scene::TRenderer::DeviceSize(*Form_, scale);
+    const scene::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(),
+                                                              size.Height()));
     if (const cairo_status_t status = cairo_surface_status(image.get()))
-        return "cannot make an image of " + std::to_string(size.Width) + " x " +
-               std::to_string(size.Height) + " pixels: " + cairo_status_to_string(status);
+        return "cannot make an image of " + std::to_string(size.Width()) + " x " +
+               std::to_string(size.Height()) + " pixels: " + cairo_status_to_string(status);
     renderer.Render(*Form_, image.get());
     if (const auto error = WritePngFile(image.get(), file))
         return "cannot write " + Shown(file, kShownPathBytes) + ": " + *error;

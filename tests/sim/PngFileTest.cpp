@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/Pixels.h"
+#include "render/Pixels.h"
 #include "sim/PngFile.h"
 
 namespace simtest {

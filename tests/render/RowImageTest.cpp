@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "scene/RowImage.h"
+#include "render/RowImage.h"
 
 using namespace scene;
 

@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "scene/Renderer.h"
+#include "render/ReferencePainter.h"
+#include "render/Renderer.h"
 
 namespace probe {
 

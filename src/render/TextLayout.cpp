@@ -1,22 +1,14 @@
-#include "scene/TextLayout.h"
+#include "render/TextLayout.h"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
-#include <thread>
+
+#include "render/Brush.h"
 
 namespace scene {
-
-TRectD TRectD::Union(const TRectD& r) const {
-    if (r.Empty()) return *this;
-    if (Empty()) return r;
-    return {std::min(Left, r.Left), std::min(Top, r.Top), std::max(Right, r.Right),
-            std::max(Bottom, r.Bottom)};
-}
 
 namespace {
 
@@ -43,6 +35,11 @@ bool SameLinearPart(const TTextKey& k, const TMatrix& m) {
 bool operator==(const TTextKey& x, const TTextKey& y) {
     return x.Text == y.Text && SameSettings(x.Settings, y.Settings) && x.Area == y.Area &&
            x.A == y.A && x.B == y.B && x.C == y.C && x.D == y.D;
+}
+
+bool KeyMatches(const TTextKey& key, const TTextControl& control, const TMatrix& device) {
+    return key.Text == control.Text() && SameLinearPart(key, device) && key.Area == TextArea(control) &&
+           SameSettings(key.Settings, control.ResolvedText());
 }
 
 TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device) {
@@ -94,9 +91,10 @@ std::string WithoutEmptyLines(const std::string& text) {
     return out;
 }
 
-// Fixed rasterising options, so that text looks the same on every surface and a cached layout
-// matches one made afresh: greyscale antialiasing, light hinting, metrics in whole pixels.
-cairo_font_options_t* TextFontOptions() {
+}  // namespace
+
+// Greyscale antialiasing, light hinting, metrics in whole pixels.
+const cairo_font_options_t* TextFontOptions() {
     static cairo_font_options_t* options = [] {
         cairo_font_options_t* o = cairo_font_options_create();
         cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
@@ -108,96 +106,28 @@ cairo_font_options_t* TextFontOptions() {
     return options;
 }
 
-}  // namespace
-
 namespace {
-
-// Fonts loaded ahead on a thread of their own for the thread that asked, which takes them over
-// before it lays out its first text.
-struct TPreparedText {
-    std::mutex Mutex;
-    std::thread Worker;
-    std::thread::id Owner;
-    PangoFontMap* Map = nullptr;  // written by the worker, read after joining it
-
-    ~TPreparedText() {
-        if (Worker.joinable()) Worker.join();
-        if (Map) g_object_unref(Map);
-    }
-};
-
-TPreparedText& Prepared() {
-    static TPreparedText prepared;
-    return prepared;
-}
-
-// Loads the font configuration and the default face into a font map of its own, as laying out
-// and drawing a line of text does.
-PangoFontMap* LoadFonts() {
-    PangoFontMap* map = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(map);
-    pango_cairo_context_set_font_options(context, TextFontOptions());
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_text(layout, "The quick brown fox jumps over the lazy dog: 0123456789", -1);
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, "Sans");
-    pango_font_description_set_absolute_size(font, 12.0 * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 8);
-    cairo_t* cr = cairo_create(surface);
-    pango_cairo_show_layout(cr, layout);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    g_object_unref(layout);
-    g_object_unref(context);
-    return map;
-}
-
-// On the thread that prepared text: waits for the preparation and makes its font map the
-// thread's own. Elsewhere, and later, nothing.
-void AdoptPreparedText() {
-    TPreparedText& p = Prepared();
-    const std::lock_guard lock(p.Mutex);
-    if (!p.Worker.joinable() || p.Owner != std::this_thread::get_id()) return;
-    p.Worker.join();
-    if (p.Map) {
-        pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(p.Map));
-        g_object_unref(p.Map);
-        p.Map = nullptr;
-    }
-}
 
 // With no font at all Pango still lays texts out, drawing every character as a box, and
 // nothing says why: so the first text laid out in the process checks that its font is found.
 // The fonts for its description are loaded for the layout anyway, so the check costs nothing
 // more.
 void CheckFontFound(PangoContext* context, const PangoFontDescription* font) {
-    static std::once_flag once;
-    std::call_once(once, [context, font] {
-        if (PangoFont* found = pango_context_load_font(context, font)) {
-            g_object_unref(found);
-            return;
-        }
-        // The renderer draws for more than one program: the message carries the one running.
-        std::fprintf(stderr, "%s: no font found; texts are drawn as boxes\n",
-                     program_invocation_short_name);
-    });
+    static bool checked = false;
+    if (checked) return;
+    checked = true;
+    if (PangoFont* found = pango_context_load_font(context, font)) {
+        g_object_unref(found);
+        return;
+    }
+    // The renderer draws for more than one program: the message carries the one running.
+    std::fprintf(stderr, "%s: no font found; texts are drawn as boxes\n", program_invocation_short_name);
 }
 
 }  // namespace
 
-void PrepareText() {
-    TPreparedText& p = Prepared();
-    const std::lock_guard lock(p.Mutex);
-    if (p.Owner != std::thread::id{}) return;
-    p.Owner = std::this_thread::get_id();
-    p.Worker = std::thread([&p] { p.Map = LoadFonts(); });
-}
-
 TTextLayout::TTextLayout(TTextKey key) : Key_(std::move(key)) {
-    AdoptPreparedText();
-    static std::atomic<std::uint64_t> serials{0};
+    static std::uint64_t serials = 0;
     Serial_ = ++serials;
     const TResolvedText& s = Key_.Settings;
 
@@ -260,27 +190,10 @@ TTextLayout::~TTextLayout() {
     if (Context_) g_object_unref(Context_);
 }
 
-const TTextLayout& TTextCache::Get(const TTextControl& control, const TMatrix& device) {
-    TEntry& e = Entries_[&control];
-    e.Used = true;
-    // Compared field by field, so that an unchanged text costs no copies.
-    const bool same = e.Layout && e.Layout->Key().Text == control.Text() &&
-                      SameLinearPart(e.Layout->Key(), device) &&
-                      e.Layout->Key().Area == TextArea(control) &&
-                      SameSettings(e.Layout->Key().Settings, control.ResolvedText());
-    if (!same) e.Layout = std::make_unique<TTextLayout>(MakeTextKey(control, device));
-    return *e.Layout;
-}
-
-void TTextCache::EndFrame() {
-    for (auto it = Entries_.begin(); it != Entries_.end();) {
-        if (!it->second.Used) {
-            it = Entries_.erase(it);
-        } else {
-            it->second.Used = false;
-            ++it;
-        }
-    }
+void PaintText(cairo_t* cr, const TTextLayout& text, double opacity) {
+    SetColor(cr, text.Key().Settings.Color, opacity);
+    cairo_move_to(cr, text.X(), text.Y());
+    pango_cairo_show_layout(cr, text.Layout());
 }
 
 }  // namespace scene

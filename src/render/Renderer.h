@@ -1,28 +1,24 @@
 // Draws a form's scene with Cairo at any scale, redrawing only what changed since the last
-// frame into a back buffer that persists between frames.
+// frame into a back buffer that persists between frames. Gives the reference painter's pixels
+// byte for byte.
 #pragma once
 
 #include <cairo.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "scene/Painter.h"
-#include "scene/TextLayout.h"
+#include "render/BackgroundCache.h"
+#include "render/ChangeTracker.h"
+#include "render/Compositor.h"
+#include "render/FrameArea.h"
+#include "render/Pixels.h"
+#include "render/SpriteCache.h"
+#include "render/TextCache.h"
 
 namespace scene {
 
 class TForm;
-
-// A rectangle of device pixels.
-struct TRectI {
-    int X = 0;
-    int Y = 0;
-    int Width = 0;
-    int Height = 0;
-    friend bool operator==(const TRectI&, const TRectI&) = default;
-};
 
 // What the last call of TRenderer::Render did.
 struct TFrameStats {
@@ -55,21 +51,21 @@ public:
     // The part of the device frame that is drawn, in device pixels; empty (the default) for
     // the whole frame. Render's target and back buffer then hold only that part, its top left
     // corner at their origin. A change redraws the whole part.
-    void SetViewport(const TRectI& v) { Viewport_ = v; }
-    const TRectI& Viewport() const { return Viewport_; }
+    void SetViewport(const TBoxI& v) { Viewport_ = v; }
+    const TBoxI& Viewport() const { return Viewport_; }
     // The part of the form's frame drawn: the viewport within DeviceSize, or the whole frame.
-    TRectI DrawnArea(const TForm& form) const;
+    TBoxI DrawnArea(const TForm& form) const;
 
     // Brings the back buffer up to the form's present state and returns the device rectangles
     // that changed; empty when nothing did. A frame in which the form's scene revision, its
     // size and the scale are unchanged does no work at all.
-    std::vector<TRectI> Render(const TForm& form);
+    std::vector<TBoxI> Render(const TForm& form);
     // The same, drawing into `target` (an RGB24 or ARGB32 image of DrawnArea's size) as the
     // back buffer: the target must keep its pixels from one frame to the next. A target other
     // than last frame's gets the whole frame, and the whole frame is returned. A target of
     // another size gets the whole frame, drawn in a buffer of the renderer's own and copied,
     // every time.
-    std::vector<TRectI> Render(const TForm& form, cairo_surface_t* target);
+    std::vector<TBoxI> Render(const TForm& form, cairo_surface_t* target);
 
     // The frame drawn by the last Render: an image of DrawnArea(form)'s size.
     cairo_surface_t* BackBuffer() const { return Back_.get(); }
@@ -77,47 +73,40 @@ public:
     // Forgets the last frame: the next Render draws everything.
     void Invalidate();
 
-    // Draws the whole form anew into `target` (an image of DeviceSize) at Scale(), with no
-    // cache and no knowledge of earlier frames: every sprite is painted and every text laid
-    // out again, and every control is painted whole, hidden or not. Gives the same pixels as
-    // Render.
-    void RenderFromScratch(const TForm& form, cairo_surface_t* target) const;
-
     // The size of a form's frame at a scale: the client size times the scale, rounded up. A
     // side beyond the range of int is INT_MAX pixels; DevicePixels tells the real number.
-    static TRectI DeviceSize(const TForm& form, double scale);
+    static TBoxI DeviceSize(const TForm& form, double scale) { return scene::DeviceSize(form, scale); }
     // One side of that size, in floating point, where it cannot overflow.
-    static double DevicePixels(std::int32_t units, double scale);
+    static double DevicePixels(std::int32_t units, double scale) {
+        return scene::DevicePixels(units, scale);
+    }
 
 private:
-    struct TBackgroundCache {
-        TRowImage Image;
-        // The leading controls it holds, as they stood when it was drawn.
-        std::vector<TDrawItem> Items;
-    };
-
-    std::vector<TRectI> Frame(const TForm& form, cairo_surface_t* target);
-    bool CacheHolds(const std::vector<TDrawItem>& items) const;
-    void UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool full);
+    std::vector<TBoxI> Frame(const TForm& form, cairo_surface_t* target);
+    bool SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t* target) const;
+    void TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target);
+    TDisplayList Collect(const TForm& form);
+    TComposition Sources(const TDisplayList& items);
+    void UpdateBackgroundCache(const TDisplayList& items, bool full);
+    void Draw(const TDisplayList& items, const std::vector<TBoxI>& damage);
+    std::vector<TBoxI> DrawLayered(const TComposition& c, const std::vector<TBoxI>& damage,
+                                   std::vector<bool>& painted);
     const TRowImage& TextSprite(const TDrawItem& item);
 
     double Scale_ = 1;
-    TRectI Viewport_;
+    TBoxI Viewport_;
     TSurfacePtr Back_;
     bool BackOwned_ = false;
     // The drawn area of the last frame, in device pixels.
-    TRectI Size_;
+    TBoxI Size_;
     double DrawnScale_ = 0;
     const TForm* Form_ = nullptr;
-    std::uint64_t SceneRevision_ = 0;
-    std::vector<TDrawItem> Items_;
+    TChangeTracker Changes_;
     TTextCache Text_;
     TSpriteCache Sprites_;
     TBackgroundCache Cache_;
+    TCompositor Compositor_;
     TFrameStats Stats_;
 };
-
-// The whole form drawn from scratch into a new RGB24 image at `scale`.
-TSurfacePtr DrawForm(const TForm& form, double scale);
 
 }  // namespace scene

@@ -13,7 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/Pixels.h"
+#include "scene/Geometry.h"
+#include "render/Pixels.h"
 
 namespace scene {
 

@@ -10,14 +10,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "scene/Pixels.h"
+#include "scene/Geometry.h"
 
 namespace scene {
-
-struct TPointD {
-    double X = 0;
-    double Y = 0;
-};
 
 class TCoverage {
 public:

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "scene/Coverage.h"
+#include "render/Coverage.h"
 
 using namespace scene;
 

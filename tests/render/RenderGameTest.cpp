@@ -7,8 +7,9 @@
 #include <string>
 
 #include "game/GameFixture.h"
-#include "scene/RenderProbe.h"
-#include "scene/Renderer.h"
+#include "render/ReferencePainter.h"
+#include "render/RenderProbe.h"
+#include "render/Renderer.h"
 
 using namespace scene;
 using probe::Near;
@@ -188,7 +189,7 @@ TEST_P(GameRender, IncrementalFramesMatchFramesDrawnFromScratchThroughAGame) {
     for (int step = 0; step < 400 && !Over(); ++step) {
         if (step % 45 == 0 && step < 300) Tap();
         Step();
-        const std::vector<TRectI> damage = renderer.Render(*Form);
+        const std::vector<TBoxI> damage = renderer.Render(*Form);
         frames += !damage.empty();
         EXPECT_FALSE(renderer.LastFrame().Full);
         if (step % 20 == 0) {
@@ -211,12 +212,12 @@ TEST_P(GameRender, IncrementalFramesMatchFramesDrawnFromScratchThroughAGame) {
 // A window larger than the screens draws only its part on them: the part's frames, drawn
 // incrementally through a game and as the part moves, are that part of the whole frame.
 TEST_P(GameRender, AViewportDrawsItsPartOfTheFrame) {
-    const TRectI whole = TRenderer::DeviceSize(*Form, S());
-    const std::vector<TRectI> viewports = {
-        {whole.Width / 3, whole.Height / 4, whole.Width / 2, whole.Height / 2},
-        {0, whole.Height / 2, whole.Width / 4, whole.Height},  // reaching out of the frame
-        {},                                                     // the whole frame
-        {whole.Width / 2, 0, whole.Width / 2, whole.Height / 3},
+    const TBoxI whole = TRenderer::DeviceSize(*Form, S());
+    const std::vector<TBoxI> viewports = {
+        {whole.X1 / 3, whole.Y1 / 4, whole.X1 / 3 + whole.X1 / 2, whole.Y1 / 4 + whole.Y1 / 2},
+        {0, whole.Y1 / 2, whole.X1 / 4, whole.Y1 / 2 + whole.Y1},  // reaching out of the frame
+        {},                                                       // the whole frame
+        {whole.X1 / 2, 0, whole.X1 / 2 + whole.X1 / 2, whole.Y1 / 3},
     };
     TRenderer renderer;
     renderer.SetScale(S());
@@ -228,13 +229,13 @@ TEST_P(GameRender, AViewportDrawsItsPartOfTheFrame) {
         renderer.Render(*Form);
         if (step % 20 != 0) continue;
         SCOPED_TRACE("step " + std::to_string(step));
-        const TRectI area = renderer.DrawnArea(*Form);
-        ASSERT_FALSE(area.Width <= 0 || area.Height <= 0);
+        const TBoxI area = renderer.DrawnArea(*Form);
+        ASSERT_FALSE(area.Empty());
         const TSurfacePtr full = Draw();
         const int stride = cairo_image_surface_get_stride(full.get());
         const TSurfacePtr part(cairo_image_surface_create_for_data(
-            cairo_image_surface_get_data(full.get()) + area.Y * stride + area.X * 4,
-            CAIRO_FORMAT_RGB24, area.Width, area.Height, stride));
+            cairo_image_surface_get_data(full.get()) + area.Y0 * stride + area.X0 * 4,
+            CAIRO_FORMAT_RGB24, area.Width(), area.Height(), stride));
         ASSERT_TRUE(probe::SamePixels(renderer.BackBuffer(), part.get()));
         ++compared;
     }

@@ -1,4 +1,4 @@
-#include "scene/Coverage.h"
+#include "render/Coverage.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,29 +1,16 @@
 // Text of a label or a button laid out with Pango, placed in the control's own coordinates.
 #pragma once
 
+#include <cairo.h>
 #include <pango/pango.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "scene/Text.h"
 #include "scene/Types.h"
 
 namespace scene {
-
-// A rectangle in double precision, Left/Top inclusive, Right/Bottom exclusive.
-struct TRectD {
-    double Left = 0;
-    double Top = 0;
-    double Right = 0;
-    double Bottom = 0;
-
-    bool Empty() const { return !(Right > Left && Bottom > Top); }
-    TRectD Union(const TRectD& r) const;
-    friend bool operator==(const TRectD&, const TRectD&) = default;
-};
 
 // Everything that decides how a text control's text is shaped and where it lands: the text,
 // its resolved settings, the area it is centred in, and the linear part of the device
@@ -40,11 +27,13 @@ struct TTextKey {
 
 // The key of a label or button at a device transform.
 TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device);
+// Whether `key` equals MakeTextKey(control, device), compared field by field so that an
+// unchanged text costs no copies.
+bool KeyMatches(const TTextKey& key, const TTextControl& control, const TMatrix& device);
 
-// Starts loading the font configuration and the default face on a thread of its own; the
-// first text laid out on the calling thread waits for it and takes its fonts over, so that
-// work done meanwhile (opening the display) hides the loading. Only the first call counts.
-void PrepareText();
+// The rasterising options of every text, fixed so that text looks the same on every surface
+// and a cached layout matches one made afresh.
+const cairo_font_options_t* TextFontOptions();
 
 // A laid-out text. Owns its own Pango context, because a context shared between layouts would
 // make every layout shape itself again whenever another one changed the context's transform.
@@ -76,22 +65,8 @@ private:
     TRectD Ink_;
 };
 
-// Text layouts kept from frame to frame, one per text control, reused while the key holds.
-class TTextCache {
-public:
-    // The layout for `control` at `device`, made anew only when its key changed.
-    const TTextLayout& Get(const TTextControl& control, const TMatrix& device);
-    // Drops the layouts of controls not asked for since the last call.
-    void EndFrame();
-    void Clear() { Entries_.clear(); }
-    std::size_t Size() const { return Entries_.size(); }
-
-private:
-    struct TEntry {
-        std::unique_ptr<TTextLayout> Layout;
-        bool Used = false;
-    };
-    std::unordered_map<const TTextControl*, TEntry> Entries_;
-};
+// Paints a laid-out text in its colour at an opacity (0 to 1) through `cr`, whose transform
+// maps the control's coordinates onto the target.
+void PaintText(cairo_t* cr, const TTextLayout& text, double opacity);
 
 }  // namespace scene

@@ -1,4 +1,4 @@
-#include "scene/RowImage.h"
+#include "render/RowImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -277,6 +277,8 @@ struct TRowImage::TAreaWork {
     std::vector<std::uint32_t> Buffer;
 };
 
+// One function of about 80 lines: its row loop is the hot path of a large frame, and it walks
+// the cursors its set-up makes.
 bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& areas) {
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);

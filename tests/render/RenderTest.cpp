@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "scene/RenderProbe.h"
+#include "render/Brush.h"
+#include "render/ItemPainter.h"
+#include "render/ReferencePainter.h"
+#include "render/RenderProbe.h"
+#include "render/SceneBuilder.h"
+#include "render/Renderer.h"
 #include "scene/Form.h"
-#include "scene/Painter.h"
-#include "scene/Renderer.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
 
@@ -30,11 +33,7 @@ protected:
 
     template <class T>
     T* Add(TFmxObject& parent, float x, float y, float w, float h) {
-        T* o = form.Own(std::make_unique<T>());
-        o->Position().SetPoint({x, y});
-        o->SetSize(w, h);
-        parent.AddObject(o);
-        return o;
+        return builder::Add<T>(form, parent, x, y, w, h);
     }
     template <class T>
     T* AddShape(TFmxObject& parent, float x, float y, float w, float h, TAlphaColor fill,
@@ -233,10 +232,10 @@ TEST_P(Render, ShapesAreDrawnAsAPlainCairoProgramDrawsThem) {
     AddShape<TEllipse>(form, 250, 150, 50, 50, 0x8000FF00, true)->SetOpacity(0.6f);
 
     const TSurfacePtr ours = Draw();
-    const TRectI size = TRenderer::DeviceSize(form, S());
-    const TSurfacePtr plain(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+    const TBoxI size = TRenderer::DeviceSize(form, S());
+    const TSurfacePtr plain(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
     std::vector<std::unique_ptr<TTextLayout>> texts;
-    const auto items = CollectDrawItems(form, TMatrix::Scale(S(), S()), {0, 0, size.Width, size.Height},
+    const auto items = CollectDrawItems(form, TMatrix::Scale(S(), S()), size,
                                         [&texts](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
                                             texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
                                             return *texts.back();
@@ -249,14 +248,14 @@ TEST_P(Render, ShapesAreDrawnAsAPlainCairoProgramDrawsThem) {
 
     int worst = 0;
     double total = 0;
-    for (int py = 0; py < size.Height; ++py)
-        for (int px = 0; px < size.Width; ++px) {
+    for (int py = 0; py < size.Height(); ++py)
+        for (int px = 0; px < size.Width(); ++px) {
             const int d = probe::Distance(probe::Pixel(ours.get(), px, py), probe::Pixel(plain.get(), px, py));
             worst = std::max(worst, d);
             total += d;
         }
     EXPECT_LE(worst, 48);
-    EXPECT_LT(total / (size.Width * size.Height), 0.3);
+    EXPECT_LT(total / (size.Width() * size.Height()), 0.3);
 }
 
 TEST_P(Render, HiddenOrTinyControlsAreSkippedWithTheirChildren) {
@@ -459,15 +458,15 @@ GameLikeScene BuildGameLikeScene(TForm& form) {
 }
 
 // Every pixel that changed between two frames lies in one of the reported rectangles.
-::testing::AssertionResult Covers(const std::vector<TRectI>& damage, cairo_surface_t* before,
+::testing::AssertionResult Covers(const std::vector<TBoxI>& damage, cairo_surface_t* before,
                                   cairo_surface_t* after) {
     const int w = cairo_image_surface_get_width(after), h = cairo_image_surface_get_height(after);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             if (probe::Pixel(before, x, y) == probe::Pixel(after, x, y)) continue;
             bool inside = false;
-            for (const TRectI& r : damage)
-                inside |= x >= r.X && y >= r.Y && x < r.X + r.Width && y < r.Y + r.Height;
+            for (const TBoxI& r : damage)
+                inside |= x >= r.X0 && y >= r.Y0 && x < r.X1 && y < r.Y1;
             if (!inside)
                 return ::testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") changed outside the damage";
@@ -542,12 +541,12 @@ TEST_P(Render, IncrementalFramesMatchFramesDrawnFromScratch) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
-        const TRectI size = TRenderer::DeviceSize(form, S());
-        if (cairo_image_surface_get_width(target.get()) != size.Width ||
-            cairo_image_surface_get_height(target.get()) != size.Height)
-            target.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width, size.Height));
+        const TBoxI size = TRenderer::DeviceSize(form, S());
+        if (cairo_image_surface_get_width(target.get()) != size.Width() ||
+            cairo_image_surface_get_height(target.get()) != size.Height())
+            target.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
 
-        const std::vector<TRectI> damage = renderer.Render(form, target.get());
+        const std::vector<TBoxI> damage = renderer.Render(form, target.get());
         const TFrameStats stats = renderer.LastFrame();
         EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), DrawForm(form, S()).get()));
         EXPECT_TRUE(probe::SamePixels(target.get(), renderer.BackBuffer()));
@@ -557,7 +556,7 @@ TEST_P(Render, IncrementalFramesMatchFramesDrawnFromScratch) {
             EXPECT_TRUE(Covers(damage, previous.get(), renderer.BackBuffer()));
         }
         if (step.redraw == Step::Small) {
-            EXPECT_LT(stats.DamagedPixels, std::int64_t{size.Width} * size.Height / 2);
+            EXPECT_LT(stats.DamagedPixels, std::int64_t{size.Width()} * size.Height() / 2);
         }
         previous = Copy(renderer.BackBuffer());
 
@@ -649,21 +648,21 @@ TEST(RenderColour, PremultipliedPixelsAreThoseCairoPaints) {
 TEST(RenderScale, FrameSizeFollowsScaleAndAScaleChangeRedrawsEverything) {
     TForm form;
     form.SetClientSize(640, 480);
-    EXPECT_EQ(TRenderer::DeviceSize(form, 1.1), (TRectI{0, 0, 704, 528}));
-    EXPECT_EQ(TRenderer::DeviceSize(form, 1.25), (TRectI{0, 0, 800, 600}));
-    EXPECT_EQ(TRenderer::DeviceSize(form, 1.3333), (TRectI{0, 0, 854, 640}));
+    EXPECT_EQ(TRenderer::DeviceSize(form, 1.1), (TBoxI{0, 0, 704, 528}));
+    EXPECT_EQ(TRenderer::DeviceSize(form, 1.25), (TBoxI{0, 0, 800, 600}));
+    EXPECT_EQ(TRenderer::DeviceSize(form, 1.3333), (TBoxI{0, 0, 854, 640}));
     // Beyond the range of int a side stays at its largest value, and DevicePixels tells it.
     TForm huge;
     huge.SetClientSize(2147483647, 100);
-    EXPECT_EQ(TRenderer::DeviceSize(huge, 1.5), (TRectI{0, 0, 2147483647, 150}));
+    EXPECT_EQ(TRenderer::DeviceSize(huge, 1.5), (TBoxI{0, 0, 2147483647, 150}));
     EXPECT_EQ(TRenderer::DevicePixels(2147483647, 1.5), 3221225471.0);
-    EXPECT_EQ(TRenderer::DeviceSize(form, 1e-300), (TRectI{0, 0, 0, 0}));
+    EXPECT_EQ(TRenderer::DeviceSize(form, 1e-300), (TBoxI{0, 0, 0, 0}));
 
     TRenderer renderer;
     renderer.Render(form);
     EXPECT_TRUE(renderer.Render(form).empty());
     renderer.SetScale(2);
-    EXPECT_EQ(renderer.Render(form), (std::vector<TRectI>{{0, 0, 1280, 960}}));
+    EXPECT_EQ(renderer.Render(form), (std::vector<TBoxI>{{0, 0, 1280, 960}}));
     EXPECT_EQ(cairo_image_surface_get_width(renderer.BackBuffer()), 1280);
 }
 
@@ -680,12 +679,12 @@ TEST(RenderTarget, ATargetIsRedrawnWholeUnlessItHoldsTheLastFrame) {
         return TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h));
     };
     const TSurfacePtr a = image(160, 120), b = image(160, 120), odd = image(100, 200);
-    const std::vector<TRectI> whole{{0, 0, 160, 120}};
+    const std::vector<TBoxI> whole{{0, 0, 160, 120}};
     TRenderer renderer;
 
     EXPECT_EQ(renderer.Render(form, a.get()), whole);
     g.bird->Position().SetX(30);
-    const std::vector<TRectI> damage = renderer.Render(form, a.get());
+    const std::vector<TBoxI> damage = renderer.Render(form, a.get());
     EXPECT_FALSE(damage.empty());
     EXPECT_NE(damage, whole);
     EXPECT_TRUE(probe::SamePixels(a.get(), DrawForm(form, 1).get()));
@@ -699,8 +698,8 @@ TEST(RenderTarget, ATargetIsRedrawnWholeUnlessItHoldsTheLastFrame) {
     EXPECT_TRUE(probe::SamePixels(a.get(), DrawForm(form, 1).get()));
 
     // An image of another size gets what fits of the whole frame, every time.
-    EXPECT_EQ(renderer.Render(form, odd.get()), (std::vector<TRectI>{{0, 0, 100, 200}}));
-    EXPECT_EQ(renderer.Render(form, odd.get()), (std::vector<TRectI>{{0, 0, 100, 200}}));
+    EXPECT_EQ(renderer.Render(form, odd.get()), (std::vector<TBoxI>{{0, 0, 100, 200}}));
+    EXPECT_EQ(renderer.Render(form, odd.get()), (std::vector<TBoxI>{{0, 0, 100, 200}}));
     EXPECT_EQ(probe::Pixel(odd.get(), 50, 60), probe::Pixel(DrawForm(form, 1).get(), 50, 60));
 }
 

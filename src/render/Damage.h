@@ -1,0 +1,39 @@
+// Damaged pixels as boxes that do not overlap, and the parts of a box that others leave
+// uncovered.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "scene/Geometry.h"
+
+namespace scene {
+
+// The number of pixels in a box.
+inline std::int64_t Area(const TBoxI& b) { return b.Empty() ? 0 : std::int64_t{b.Width()} * b.Height(); }
+
+// Damaged pixels as boxes that do not overlap, each drawn again on its own. A box that
+// overlaps one already there is merged with it when their bounds waste little (a control's
+// old and new place, the parts of the bird), and otherwise cut around it, so that the list
+// stays about as long as the number of changes. A banded region would instead cut every box
+// at every other box's top and bottom, and the columns of a course make that hundreds of
+// slivers, each costing a round of painting calls.
+class TDamage {
+public:
+    // Damage within `frame`; whatever is added beyond it is left out.
+    explicit TDamage(const TBoxI& frame) : Frame_(frame) {}
+
+    void Add(TBoxI b);
+    const std::vector<TBoxI>& Boxes() const { return Boxes_; }
+
+private:
+    TBoxI Frame_;
+    std::vector<TBoxI> Boxes_;
+};
+
+// The part of a box not under any of `covers`, as boxes that do not overlap, appended to
+// `out`; `scratch` is working space.
+void Uncovered(const TBoxI& box, const std::vector<TBoxI>& covers, std::vector<TBoxI>& out,
+               std::vector<TBoxI>& scratch);
+
+}  // namespace scene

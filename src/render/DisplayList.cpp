@@ -1,0 +1,229 @@
+#include "render/DisplayList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "render/Brush.h"
+#include "render/ShapeCoverage.h"
+#include "scene/Form.h"
+#include "scene/Shapes.h"
+#include "scene/Text.h"
+
+namespace scene {
+
+bool TDrawItem::SameAs(const TDrawItem& o) const {
+    return Control == o.Control && Kind == o.Kind && Revision == o.Revision &&
+           Device == o.Device && Opacity == o.Opacity && Box == o.Box;
+}
+
+namespace {
+
+// Classes are told apart through the scene's own type descriptions, which is a short walk up
+// a chain of pointers; a dynamic_cast for every control of every frame costs more.
+struct TKinds {
+    const TTypeInfo* Control = &TControl::StaticTypeInfo();
+    const TTypeInfo* Shape = &TShape::StaticTypeInfo();
+    const TTypeInfo* Ellipse = &TEllipse::StaticTypeInfo();
+    const TTypeInfo* Circle = &TCircle::StaticTypeInfo();
+    const TTypeInfo* Pie = &TPie::StaticTypeInfo();
+    const TTypeInfo* Text = &TTextControl::StaticTypeInfo();
+    const TTypeInfo* Button = &TButton::StaticTypeInfo();
+};
+
+const TKinds& Kinds() {
+    static const TKinds kinds;
+    return kinds;
+}
+
+std::optional<TDrawKind> DrawKindOf(const TControl& c) {
+    const TKinds& k = Kinds();
+    const TTypeInfo& t = c.TypeInfo();
+    if (t.InheritsFrom(*k.Shape)) {
+        // Most derived first: a pie and a circle are ellipses too.
+        if (t.InheritsFrom(*k.Pie)) return TDrawKind::Pie;
+        if (t.InheritsFrom(*k.Circle)) return TDrawKind::Circle;
+        if (t.InheritsFrom(*k.Ellipse)) return TDrawKind::Ellipse;
+        return TDrawKind::Rectangle;
+    }
+    if (t.InheritsFrom(*k.Button)) return TDrawKind::Button;
+    if (t.InheritsFrom(*k.Text)) return TDrawKind::Label;
+    return std::nullopt;
+}
+
+// Cairo refuses a transform that is not finite or not invertible, and nothing of such a
+// control would show anyway.
+bool Usable(const TMatrix& m) {
+    const double det = m.A * m.D - m.B * m.C;
+    return std::isfinite(m.A) && std::isfinite(m.B) && std::isfinite(m.C) && std::isfinite(m.D) &&
+           std::isfinite(m.E) && std::isfinite(m.F) && std::isfinite(det) && det != 0;
+}
+
+bool Upright(const TMatrix& m) { return m.B == 0 && m.C == 0; }
+
+int ClampToInt(double v) {
+    constexpr double limit = 1 << 29;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+// The device bounds of a local rectangle, in doubles.
+TRectD MapBounds(const TMatrix& m, const TRectD& local) {
+    const double xs[2] = {local.Left, local.Right};
+    const double ys[2] = {local.Top, local.Bottom};
+    TRectD out{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (double x : xs)
+        for (double y : ys) {
+            double dx, dy;
+            m.Map(x, y, dx, dy);
+            out = {std::min(out.Left, dx), std::min(out.Top, dy), std::max(out.Right, dx),
+                   std::max(out.Bottom, dy)};
+        }
+    return out;
+}
+
+// The whole pixels a local rectangle touches, grown by `margin` pixels for antialiasing and
+// rounding, shifted by (dx, dy).
+TBoxI TouchedPixels(const TMatrix& m, const TRectD& local, int margin, double dx = 0, double dy = 0) {
+    const TRectD r = MapBounds(m, local);
+    return {ClampToInt(dx + std::floor(r.Left)) - margin, ClampToInt(dy + std::floor(r.Top)) - margin,
+            ClampToInt(dx + std::ceil(r.Right)) + margin, ClampToInt(dy + std::ceil(r.Bottom)) + margin};
+}
+
+// The whole pixels a local rectangle covers entirely, shifted by (dx, dy). One pixel is given up
+// on every side, so that rounding in the transform can never count a partly covered pixel.
+TBoxI CoveredPixels(const TMatrix& m, const TRectD& local, double dx, double dy) {
+    const TRectD r = MapBounds(m, local);
+    return {ClampToInt(dx + std::ceil(r.Left)) + 1, ClampToInt(dy + std::ceil(r.Top)) + 1,
+            ClampToInt(dx + std::floor(r.Right)) - 1, ClampToInt(dy + std::floor(r.Bottom)) - 1};
+}
+
+// The whole pixels inside an upright local rectangle, shifted by (dx, dy).
+TBoxI InsidePixels(const TMatrix& m, const TRectD& local, double dx, double dy) {
+    const TRectD r = MapBounds(m, local);
+    return {ClampToInt(dx + std::ceil(r.Left)), ClampToInt(dy + std::ceil(r.Top)),
+            ClampToInt(dx + std::floor(r.Right)), ClampToInt(dy + std::floor(r.Bottom))};
+}
+
+// Every point a shape may paint, in its own coordinates.
+TRectD ShapeExtent(const TShape& s, TDrawKind kind) {
+    double grow = 0;
+    if (s.Stroke().Kind() != TBrushKind::None) {
+        grow = s.Stroke().Thickness();
+        // Mitred joins at a pie's centre and arc ends stick out up to half the miter limit
+        // (Cairo's default of 10) times the thickness.
+        if (kind == TDrawKind::Pie) grow *= 5;
+    }
+    return {-grow, -grow, s.Width() + grow, s.Height() + grow};
+}
+
+// The part of a rectangle's own area that it paints opaque: its fill, and its stroke too
+// when that is opaque.
+TRectD OpaqueArea(const TShape& s) {
+    if (!OpaqueBrush(s.Fill())) return {};
+    const TStrokeBrush& stroke = s.Stroke();
+    if (stroke.Kind() == TBrushKind::Solid && IsOpaque(stroke.Color()) && stroke.Thickness() > 0)
+        return {0, 0, s.Width(), s.Height()};
+    const TRectF r = s.ShapeRect();
+    return {r.Left, r.Top, r.Right, r.Bottom};
+}
+
+// Places a sprite for the local rectangle `extent` grown by `margin` pixels. The sprite keeps
+// the control's offset from the pixel grid, so that a control moved by whole pixels keeps the
+// very same sprite, also while it slides out of the frame. Only a sprite larger than the whole
+// frame, or wider or higher than an image may be, is cut to the frame.
+void PlaceSprite(const TMatrix& device, const TRectD& extent, int margin, const TBoxI& frame,
+                 TBoxI& box, TMatrix& matrix) {
+    const double ox = std::floor(device.E), oy = std::floor(device.F);
+    TMatrix grid = device;
+    grid.E -= ox;
+    grid.F -= oy;
+    box = TouchedPixels(grid, extent, margin, ox, oy);
+    constexpr int largestSide = 16384;
+    if (static_cast<double>(box.Width()) * box.Height() >
+            static_cast<double>(frame.Width()) * frame.Height() ||
+        box.Width() > largestSide || box.Height() > largestSide)
+        box = box.Intersect(frame);
+    matrix = grid;
+    matrix.E -= box.X0 - ox;
+    matrix.F -= box.Y0 - oy;
+}
+
+// The item of control `c` of `kind`, painted through `device` at opacity `op`.
+TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double op, const TBoxI& frame,
+                   const TTextSource& text) {
+    TDrawItem item;
+    item.Control = &c;
+    item.Kind = kind;
+    item.Revision = c.Revision();
+    item.Device = device;
+    item.Opacity = op;
+
+    const auto* shape = IsShape(kind) ? static_cast<const TShape*>(&c) : nullptr;
+    TRectD extent{0, 0, c.Width(), c.Height()};
+    if (shape) {
+        extent = ShapeExtent(*shape, kind);
+    } else {
+        item.Text = &text(static_cast<const TTextControl&>(c), device);
+        extent = extent.Union(item.Text->Ink());
+    }
+    item.Sprite = kind == TDrawKind::Button ||
+                  (shape && !(kind == TDrawKind::Rectangle && Upright(device) &&
+                              shape->Fill().Kind() != TBrushKind::Gradient &&
+                              shape->Stroke().Kind() != TBrushKind::Gradient));
+
+    TRectD opaque;
+    if (shape && kind == TDrawKind::Rectangle && Upright(device) && op == 1) opaque = OpaqueArea(*shape);
+
+    if (!item.Sprite) {
+        item.Box = TouchedPixels(device, extent, 2).Intersect(frame);
+        if (!opaque.Empty()) item.Opaque = CoveredPixels(device, opaque, 0, 0).Intersect(frame);
+    } else {
+        // A rectangle without a line is its fill's exact coverage, which reaches no pixel
+        // outside it and covers every pixel inside it whole; curves and Cairo's lines are given
+        // a pixel more all round.
+        const bool exact = kind == TDrawKind::Rectangle && shape->Stroke().Kind() == TBrushKind::None;
+        PlaceSprite(device, extent, exact ? 0 : 1, frame, item.SpriteBox, item.SpriteMatrix);
+        item.Covered = shape && SolidFillsOnly(*shape, kind, item.SpriteMatrix, op);
+        item.Box = item.SpriteBox.Intersect(frame);
+        if (!opaque.Empty())
+            item.Opaque = (exact ? InsidePixels(item.SpriteMatrix, opaque, item.SpriteBox.X0, item.SpriteBox.Y0)
+                                 : CoveredPixels(item.SpriteMatrix, opaque, item.SpriteBox.X0, item.SpriteBox.Y0))
+                              .Intersect(frame);
+    }
+    // The text's sprite reaches as far beyond its ink as the control's box does.
+    if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, item.TextBox, item.TextMatrix);
+    return item;
+}
+
+void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
+             TDisplayList& out, const TTextSource& text) {
+    for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
+        const TFmxObject* child = parent.Children(i);
+        if (!child->TypeInfo().InheritsFrom(*Kinds().Control)) continue;
+        const auto* c = static_cast<const TControl*>(child);
+        if (!c->Visible()) continue;
+        if (!(c->Width() >= 1) || !(c->Height() >= 1)) continue;
+        const double op = opacity * std::clamp(static_cast<double>(c->Opacity()), 0.0, 1.0);
+        if (!(op > 0)) continue;
+        const TMatrix device = m * c->LocalMatrix();
+        if (!Usable(device)) continue;
+
+        if (const auto kind = DrawKindOf(*c)) {
+            TDrawItem item = MakeItem(*c, *kind, device, op, frame, text);
+            // Most of a course lies beyond the frame at any time.
+            if (!item.Box.Empty()) out.push_back(std::move(item));
+        }
+        Collect(*c, device, op, frame, out, text);
+    }
+}
+
+}  // namespace
+
+TDisplayList CollectDrawItems(const TForm& form, const TMatrix& base, TBoxI frame,
+                              const TTextSource& text) {
+    std::vector<TDrawItem> out;
+    if (Usable(base)) Collect(form, base, 1.0, frame, out, text);
+    return out;
+}
+
+}  // namespace scene

@@ -1,0 +1,201 @@
+#include "render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/Damage.h"
+#include "scene/Form.h"
+
+namespace scene {
+
+namespace {
+
+TBoxI FrameBox(const TBoxI& size) { return {0, 0, size.Width(), size.Height()}; }
+
+}  // namespace
+
+TRenderer::TRenderer() = default;
+TRenderer::~TRenderer() = default;
+
+void TRenderer::SetScale(double s) {
+    if (!(s > 0) || !std::isfinite(s)) return;
+    Scale_ = s;
+}
+
+void TRenderer::Invalidate() {
+    Form_ = nullptr;
+    Changes_.Forget();
+    Cache_.Clear();
+    Text_.Clear();
+    Sprites_.Clear();
+}
+
+TBoxI TRenderer::DrawnArea(const TForm& form) const {
+    return ViewedArea(DeviceSize(form, Scale_), Viewport_);
+}
+
+std::vector<TBoxI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
+
+std::vector<TBoxI> TRenderer::Render(const TForm& form, cairo_surface_t* target) {
+    const TBoxI size = DrawnArea(form);
+    const TBoxI targetSize{0, 0, cairo_image_surface_get_width(target),
+                           cairo_image_surface_get_height(target)};
+    if (targetSize.Width() == size.Width() && targetSize.Height() == size.Height())
+        return Frame(form, target);
+
+    Frame(form, nullptr);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, Back_.get(), 0, 0);
+    cairo_rectangle(cr, 0, 0, std::min(size.Width(), targetSize.Width()),
+                    std::min(size.Height(), targetSize.Height()));
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    return {targetSize};
+}
+
+// Whether this frame goes into last frame's buffer, for the same form at the same size and
+// scale.
+bool TRenderer::SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t* target) const {
+    const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
+    return sameBuffer && Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
+}
+
+// Takes a new buffer for the frame and forgets what no longer holds.
+void TRenderer::TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target) {
+    // Sprites, text and the background stay good for the same form at the same size and
+    // scale, drawn into another target.
+    if (Form_ == &form && size == Size_ && DrawnScale_ == Scale_)
+        Changes_.ForgetItems();
+    else
+        Invalidate();
+    if (target) {
+        Back_.reset(cairo_surface_reference(target));
+        BackOwned_ = false;
+    } else {
+        Back_.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
+        BackOwned_ = true;
+    }
+    Size_ = size;
+    DrawnScale_ = Scale_;
+    Form_ = &form;
+}
+
+std::vector<TBoxI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
+    Stats_ = {};
+    const TBoxI size = DrawnArea(form);
+    const bool sameFrame = SameFrame(form, size, target);
+    if (sameFrame && !Changes_.MayHaveChanged(form)) return {};
+    if (!sameFrame) TakeTarget(form, size, target);
+
+    TDisplayList items = Collect(form);
+    const TBoxI frame = FrameBox(Size_);
+    std::vector<TBoxI> damage = sameFrame ? Changes_.Damage(items, frame) : std::vector<TBoxI>{frame};
+    Stats_.Full = !sameFrame;
+    Stats_.Items = items.size();
+    if (!damage.empty()) {
+        UpdateBackgroundCache(items, !sameFrame);
+        Draw(items, damage);
+    }
+    Changes_.Keep(form, std::move(items));
+    return damage;
+}
+
+TDisplayList TRenderer::Collect(const TForm& form) {
+    // The drawn area's top left corner is the back buffer's origin.
+    TMatrix base = TMatrix::Scale(Scale_, Scale_);
+    if (Size_.X0 != 0 || Size_.Y0 != 0) base = TMatrix::Translate(-Size_.X0, -Size_.Y0) * base;
+    TDisplayList items = CollectDrawItems(
+        form, base, FrameBox(Size_),
+        [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+            return Text_.Get(c, m);
+        });
+    Text_.EndFrame();
+    Sprites_.Keep(items);
+    return items;
+}
+
+TComposition TRenderer::Sources(const TDisplayList& items) {
+    TComposition c;
+    c.Items = &items;
+    c.First = Cache_.Count();
+    c.Background = Cache_.Image();
+    c.Sprite = [this](const TDrawItem& item) -> const TSprite& {
+        return Sprites_.Get(item, Stats_.SpritesPainted);
+    };
+    c.Text = [this](const TDrawItem& item) -> const TRowImage& { return TextSprite(item); };
+    return c;
+}
+
+// The cache is made again only when one of its items changes, and then from the items that
+// stood still over the last frame, so an item that changes every frame never enters it.
+void TRenderer::UpdateBackgroundCache(const TDisplayList& items, bool full) {
+    if (Cache_.Holds(items)) return;
+    Cache_.Clear();
+    if (full) return;
+    const std::size_t stable = Changes_.LeadingUnchanged(items);
+    if (stable == 0) return;
+    Cache_.Draw(items, stable, FrameBox(Size_), Sources(items), Compositor_);
+}
+
+const TRowImage& TRenderer::TextSprite(const TDrawItem& item) {
+    std::size_t painted = 0;
+    const TRowImage& sprite = Sprites_.GetText(item, painted);
+    Stats_.SpritesPainted += painted;
+    Stats_.TextSpritesPainted += painted;
+    return sprite;
+}
+
+void TRenderer::Draw(const TDisplayList& items, const std::vector<TBoxI>& damage) {
+    const TComposition c = Sources(items);
+    Stats_.FromBackgroundCache = c.Background != nullptr;
+    std::vector<bool> painted(items.size(), false);
+    const std::vector<TBoxI> rest = DrawLayered(c, damage, painted);
+
+    TFrameContext frame(Back_.get());
+    for (const TBoxI& box : rest) {
+        // A tall box is composed a band at a time, so that the rows the background fills are
+        // still in the cache when the sprites over them come; whole, the box of a column on a
+        // large screen is larger than the cache, and each of its rows would be fetched from
+        // memory once for every pass. The pixels do not depend on the bands, as every pass
+        // composites pixel by pixel or draws through whole-pixel clips.
+        constexpr int bandBytes = 64 * 1024;
+        const int band = std::max(64, bandBytes / (4 * box.Width()));
+        for (int y = box.Y0; y < box.Y1; y += band)
+            Compositor_.Compose(frame, c, {box.X0, y, box.X1, std::min(box.Y1, y + band)}, &painted);
+    }
+    for (const TBoxI& box : damage) Stats_.DamagedPixels += Area(box);
+    cairo_surface_flush(Back_.get());
+    Stats_.Painted = static_cast<std::size_t>(std::count(painted.begin(), painted.end(), true));
+}
+
+// In a frame larger than the processor's cache, the boxes where every item is drawn from an
+// image are made row by row from the images (see ComposeLayers), each row written once; the
+// others, and all boxes of a smaller frame, are returned to be composed item by item, where
+// the background is left out under opaque items.
+std::vector<TBoxI> TRenderer::DrawLayered(const TComposition& c, const std::vector<TBoxI>& damage,
+                                          std::vector<bool>& painted) {
+    std::vector<TLayeredArea> layered;
+    std::vector<std::size_t> drawn;
+    std::vector<TBoxI> rest;
+    const bool large = LargeFrame(Back_.get());
+    for (const TBoxI& box : damage) {
+        TLayeredArea area{box, {}};
+        if (large && LayersOf(box, c, area.Layers, drawn))
+            layered.push_back(std::move(area));
+        else
+            rest.push_back(box);
+    }
+    cairo_surface_flush(Back_.get());
+    if (ComposeLayers(Back_.get(), layered)) {
+        for (const TLayeredArea& a : layered)
+            cairo_surface_mark_dirty_rectangle(Back_.get(), a.Area.X0, a.Area.Y0, a.Area.Width(),
+                                               a.Area.Height());
+        for (std::size_t i : drawn) painted[i] = true;
+    } else {
+        for (const TLayeredArea& a : layered) rest.push_back(a.Area);
+    }
+    return rest;
+}
+
+}  // namespace scene

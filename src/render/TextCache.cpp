@@ -1,0 +1,23 @@
+#include "render/TextCache.h"
+
+namespace scene {
+
+const TTextLayout& TTextCache::Get(const TTextControl& control, const TMatrix& device) {
+    TEntry& e = Entries_[&control];
+    e.Used = true;
+    if (!e.Layout || !KeyMatches(e.Layout->Key(), control, device)) e.Layout = std::make_unique<TTextLayout>(MakeTextKey(control, device));
+    return *e.Layout;
+}
+
+void TTextCache::EndFrame() {
+    for (auto it = Entries_.begin(); it != Entries_.end();) {
+        if (!it->second.Used) {
+            it = Entries_.erase(it);
+        } else {
+            it->second.Used = false;
+            ++it;
+        }
+    }
+}
+
+}  // namespace scene

@@ -1,0 +1,29 @@
+// Text layouts kept from frame to frame.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "render/TextLayout.h"
+
+namespace scene {
+
+// Text layouts kept from frame to frame, one per text control, reused while the key holds.
+class TTextCache {
+public:
+    // The layout for `control` at `device`, made anew only when its key changed.
+    const TTextLayout& Get(const TTextControl& control, const TMatrix& device);
+    // Drops the layouts of controls not asked for since the last call.
+    void EndFrame();
+    void Clear() { Entries_.clear(); }
+    std::size_t Size() const { return Entries_.size(); }
+
+private:
+    struct TEntry {
+        std::unique_ptr<TTextLayout> Layout;
+        bool Used = false;
+    };
+    std::unordered_map<const TTextControl*, TEntry> Entries_;
+};
+
+}  // namespace scene
