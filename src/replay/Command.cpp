@@ -132,6 +132,16 @@ public:
              " (enter, space, escape, left, up, right, down or other)");
     }
 
+    // Sixteen hexadecimal digits.
+    std::uint64_t Hash() {
+        const std::string_view t = Take("HASH");
+        std::uint64_t v = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 16);
+        if (t.size() != 16 || end != t.data() + t.size() || ec != std::errc())
+            Fail("malformed fingerprint " + Shown(t) + " for HASH (16 hexadecimal digits)");
+        return v;
+    }
+
     // Takes the next word when it is `word`.
     bool TakeIf(std::string_view word) {
         if (Peek() != word) return false;
@@ -197,7 +207,7 @@ private:
     std::string_view Rest_;
 };
 
-constexpr std::string_view kExpectForm = "expect score N best M steps K";
+constexpr std::string_view kExpectForm = "expect score N best M steps K [trail HASH]";
 
 TCommand ParseArgs(std::string_view name, TArgs& a) {
     if (name == "recording") {
@@ -270,6 +280,10 @@ TCommand ParseArgs(std::string_view name, TArgs& a) {
         line.Best = static_cast<std::int32_t>(a.Count("M", kMaxScore));
         a.Word("steps", kExpectForm);
         line.Steps = a.Count("K", std::numeric_limits<std::uint64_t>::max());
+        if (a.HasMore()) {
+            a.Word("trail", kExpectForm);
+            line.Trail = a.Hash();
+        }
         a.End();
         return line;
     }
@@ -279,6 +293,12 @@ TCommand ParseArgs(std::string_view name, TArgs& a) {
 std::string FloatText(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+std::string HashText(std::uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
     return text;
 }
 
@@ -342,8 +362,10 @@ std::string FormatLine(const TCommand& command) {
                 return std::string("key other");
             },
             [](const TExpectLine& c) {
-                return "expect score " + std::to_string(c.Score) + " best " +
-                       std::to_string(c.Best) + " steps " + std::to_string(c.Steps);
+                std::string text = "expect score " + std::to_string(c.Score) + " best " +
+                                   std::to_string(c.Best) + " steps " + std::to_string(c.Steps);
+                if (c.Trail) text += " trail " + HashText(*c.Trail);
+                return text;
             },
             [](const TDumpLine&) { return std::string("dump"); },
             [](const TShotLine& c) { return "shot " + c.File; },

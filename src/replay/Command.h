@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,11 +54,13 @@ struct TShotLine {
     double Scale = 1;
 };
 struct TCloseLine {};
-// The state the game must be in: its score, its best score and the clock steps run so far.
+// The state the game must be in: its score, its best score, the clock steps run so far and,
+// in a recording, its trail (see TFormDriver::Trail).
 struct TExpectLine {
     std::int32_t Score = 0;
     std::int32_t Best = 0;
     std::uint64_t Steps = 0;
+    std::optional<std::uint64_t> Trail = std::nullopt;
 };
 
 using TCommand = std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine,

@@ -19,10 +19,8 @@ scene::TShiftState ButtonState(scene::TMouseButton button) {
     return 0;
 }
 
-std::string Describe(std::int32_t score, std::int32_t best, std::uint64_t steps) {
-    return "score " + std::to_string(score) + " best " + std::to_string(best) + " steps " +
-           std::to_string(steps);
-}
+// The state as an expect line would give it.
+std::string Describe(const TExpectLine& state) { return FormatLine(state).substr(7); }
 
 }  // namespace
 
@@ -41,7 +39,7 @@ bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
     } else if (const auto* size = std::get_if<TSizeLine>(&command)) {
         Resize(form, size->Width, size->Height);
     } else if (const auto* step = std::get_if<TStepLine>(&command)) {
-        Step(step->Ms, step->Count);
+        Step(form, step->Ms, step->Count);
     } else if (const auto* advance = std::get_if<TAdvanceLine>(&command)) {
         Advance(advance->Ms);
     } else if (const auto* button = std::get_if<TButtonLine>(&command)) {
@@ -63,11 +61,16 @@ bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
 }
 
 void TFormDriver::Check(const scene::TForm& form, const TExpectLine& expected) const {
+    if (expected.Trail && !Recording_)
+        throw EScriptError("expect: only a recording has a trail to check");
     if (!Probe_) throw EScriptError("expect: this game has no score to check");
     const TGameState state = Probe_(form);
-    if (state.Score != expected.Score || state.Best != expected.Best || Steps_ != expected.Steps)
-        throw EScriptError("expect: the game is at " + Describe(state.Score, state.Best, Steps_) +
-                               ", not " + Describe(expected.Score, expected.Best, expected.Steps),
+    TExpectLine actual{state.Score, state.Best, Steps_};
+    if (expected.Trail) actual.Trail = FoldTrail(Trail_, state.Scene);
+    if (actual.Score != expected.Score || actual.Best != expected.Best ||
+        actual.Steps != expected.Steps || actual.Trail != expected.Trail)
+        throw EScriptError("expect: the game is at " + Describe(actual) + ", not " +
+                               Describe(expected),
                            true);
 }
 
@@ -75,9 +78,12 @@ void TFormDriver::Resize(scene::TForm& form, std::int32_t width, std::int32_t he
     form.SetClientSize(width, height);
 }
 
-void TFormDriver::Step(std::uint32_t ms, std::uint32_t count) {
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (Timers_.Step(ms)) ++Steps_;
+void TFormDriver::Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (!Timers_.Step(ms)) continue;
+        ++Steps_;
+        if (Recording_ && Probe_) Trail_ = FoldTrail(Trail_, Probe_(form).Scene);
+    }
 }
 
 void TFormDriver::Advance(std::uint32_t ms) { Timers_.Advance(ms); }

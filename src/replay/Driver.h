@@ -25,8 +25,8 @@ public:
 
     void Resize(scene::TForm& form, std::int32_t width, std::int32_t height);
     // `count` times: the counter moves on by `ms`, then the clock's timer expires once (no step
-    // runs while the clock has no timer).
-    void Step(std::uint32_t ms, std::uint32_t count = 1);
+    // runs while the clock has no timer). In a recording each step adds to the trail.
+    void Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count = 1);
     void Advance(std::uint32_t ms);
     // The pointer moves to the client point, then the button goes down or up there.
     void Press(scene::TForm& form, float x, float y,
@@ -39,6 +39,9 @@ public:
     // Whether the script said it is a recording, and whether its last command was a check.
     bool Recording() const { return Recording_; }
     bool LastWasCheck() const { return LastWasCheck_; }
+    // The fingerprints of the scene after every step so far, folded; a check folds in the
+    // scene at its time too, so that it covers the input since the last step.
+    std::uint64_t Trail() const { return Trail_; }
 
 private:
     void Check(const scene::TForm& form, const TExpectLine& expected) const;
@@ -46,6 +49,7 @@ private:
     anim::TScriptedTimerService& Timers_;
     TGameProbe Probe_;
     std::uint64_t Steps_ = 0;
+    std::uint64_t Trail_ = kTrailStart;
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;

@@ -17,7 +17,17 @@ struct TGameState {
     std::int32_t Best = 0;
     // The result shows.
     bool Over = false;
+    // A fingerprint of the whole scene: every published property of every object.
+    std::uint64_t Scene = 0;
 };
+
+// The fingerprint of a scene as TGameState holds it.
+std::uint64_t SceneFingerprint(const scene::TForm& form);
+
+// A game's trail: the fingerprints of its scene after every clock step, folded in order from
+// kTrailStart. Two games that differ at any step have different trails.
+inline constexpr std::uint64_t kTrailStart = 14695981039346656037u;
+std::uint64_t FoldTrail(std::uint64_t trail, std::uint64_t fingerprint);
 
 using TGameProbe = std::function<TGameState(const scene::TForm&)>;
 

@@ -39,11 +39,8 @@ void TRecorder::Start(const scene::TForm& form, std::uint64_t counterMs) {
     Catch(counterMs);
     SyncSize(form, counterMs);
     Over_ = Probe_(form).Over;
-    Unchecked_ = false;
-    if (auto error = Write_(std::exchange(Pending_, {}))) {
-        Recording_ = false;
-        Failure_ = std::move(error);
-    }
+    // Checked from the start: a file cut off before the first game ends still replays.
+    WriteOut(form, "the start");
 }
 
 void TRecorder::Input(const scene::TForm& form, const TCommand& input, std::uint64_t counterMs) {
@@ -65,6 +62,7 @@ void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {
     Line(TStepLine{static_cast<std::uint32_t>(ms)});
     CounterMs_ = counterMs;
     ++Steps_;
+    Trail_ = FoldTrail(Trail_, Probe_(form).Scene);
 }
 
 void TRecorder::SyncSize(const scene::TForm& form, std::uint64_t counterMs) {
@@ -98,7 +96,7 @@ void TRecorder::WriteOut(const scene::TForm& form, std::string_view why) {
     Pending_ += "# ";
     Pending_ += why;
     Pending_ += '\n';
-    Line(TExpectLine{state.Score, state.Best, Steps_});
+    Line(TExpectLine{state.Score, state.Best, Steps_, FoldTrail(Trail_, state.Scene)});
     Unchecked_ = false;
     if (auto error = Write_(std::exchange(Pending_, {}))) {
         Recording_ = false;

@@ -29,7 +29,7 @@ public:
 
     TRecorder(TWrite write, TGameProbe probe);
 
-    // The recording line and the form's client size, written out at once. `counterMs` is the
+    // The recording line, the form's client size and a check, written out at once. `counterMs` is the
     // clock's millisecond counter at each call; it starts from 0, as the headless driver's.
     void Start(const scene::TForm& form, std::uint64_t counterMs);
     // A press, release or key that the form receives at `counterMs`, before it has handled it.
@@ -59,6 +59,7 @@ private:
     bool Over_ = false;
     std::uint64_t CounterMs_ = 0;
     std::uint64_t Steps_ = 0;
+    std::uint64_t Trail_ = kTrailStart;
     std::int32_t Width_ = -1;
     std::int32_t Height_ = -1;
     // Whether anything happened since the last check was written.

@@ -13,7 +13,7 @@
 #include "scene/Form.h"
 #include "scene/Renderer.h"
 #include "sim/PngFile.h"
-#include "sim/SceneDump.h"
+#include "replay/SceneDump.h"
 #include "replay/Command.h"
 
 namespace sim {
@@ -78,7 +78,7 @@ void TSimulator::Resize(std::int32_t width, std::int32_t height) {
     Driver_.Resize(*Form_, width, height);
 }
 
-void TSimulator::Step(std::uint32_t ms, std::uint32_t count) { Driver_.Step(ms, count); }
+void TSimulator::Step(std::uint32_t ms, std::uint32_t count) { Driver_.Step(*Form_, ms, count); }
 
 void TSimulator::Advance(std::uint32_t ms) { Driver_.Advance(ms); }
 
@@ -91,7 +91,8 @@ void TSimulator::Release(float x, float y, scene::TMouseButton button) {
 }
 
 std::string TSimulator::Dump() const {
-    return DumpState(Timers_.Counter(), Game_.CourseSeed ? Game_.CourseSeed() : 0, *Form_);
+    return replay::DumpState(Timers_.Counter(), Game_.CourseSeed ? Game_.CourseSeed() : 0,
+                             *Form_);
 }
 
 std::optional<std::string> TSimulator::Shot(const std::string& file, double scale) {
