@@ -66,7 +66,7 @@ void TFormDriver::Check(const scene::TForm& form, const TExpectLine& expected) c
     if (!Probe_) throw EScriptError("expect: this game has no score to check");
     const TGameState state = Probe_(form);
     TExpectLine actual{state.Score, state.Best, Steps_};
-    if (expected.Trail) actual.Trail = FoldTrail(Trail_, state.Scene);
+    if (expected.Trail) actual.Trail = FoldTrail(Trail_, SceneFingerprint(form));
     if (actual.Score != expected.Score || actual.Best != expected.Best ||
         actual.Steps != expected.Steps || actual.Trail != expected.Trail)
         throw EScriptError("expect: the game is at " + Describe(actual) + ", not " +
@@ -82,7 +82,7 @@ void TFormDriver::Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!Timers_.Step(ms)) continue;
         ++Steps_;
-        if (Recording_ && Probe_) Trail_ = FoldTrail(Trail_, Probe_(form).Scene);
+        if (Recording_) Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
     }
 }
 

@@ -36,8 +36,7 @@ std::uint64_t FoldTrail(std::uint64_t trail, std::uint64_t fingerprint) {
 
 TGameState PlumwickState(const scene::TForm& form) {
     const auto& f = static_cast<const PlumwickUnit1::TPlumwickForm&>(form);
-    return {f.StartButton1->Tag(), f.LayoutWorld->Tag(), f.StartButton1->Visible(),
-            SceneFingerprint(form)};
+    return {f.StartButton1->Tag(), f.LayoutWorld->Tag(), f.StartButton1->Visible()};
 }
 
 }  // namespace replay

@@ -17,11 +17,10 @@ struct TGameState {
     std::int32_t Best = 0;
     // The result shows.
     bool Over = false;
-    // A fingerprint of the whole scene: every published property of every object.
-    std::uint64_t Scene = 0;
 };
 
-// The fingerprint of a scene as TGameState holds it.
+// A fingerprint of the whole scene: every published property of every object. It costs a
+// dump of the scene, so it is taken only where a recording needs it.
 std::uint64_t SceneFingerprint(const scene::TForm& form);
 
 // A game's trail: the fingerprints of its scene after every clock step, folded in order from

@@ -62,7 +62,7 @@ void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {
     Line(TStepLine{static_cast<std::uint32_t>(ms)});
     CounterMs_ = counterMs;
     ++Steps_;
-    Trail_ = FoldTrail(Trail_, Probe_(form).Scene);
+    Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
 }
 
 void TRecorder::SyncSize(const scene::TForm& form, std::uint64_t counterMs) {
@@ -96,7 +96,7 @@ void TRecorder::WriteOut(const scene::TForm& form, std::string_view why) {
     Pending_ += "# ";
     Pending_ += why;
     Pending_ += '\n';
-    Line(TExpectLine{state.Score, state.Best, Steps_, FoldTrail(Trail_, state.Scene)});
+    Line(TExpectLine{state.Score, state.Best, Steps_, FoldTrail(Trail_, SceneFingerprint(form))});
     Unchecked_ = false;
     if (auto error = Write_(std::exchange(Pending_, {}))) {
         Recording_ = false;
