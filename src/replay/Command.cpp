@@ -272,7 +272,8 @@ TCommand ParseArgs(std::string_view name, TArgs& a) {
         return TCloseLine{};
     }
     if (name == "expect") {
-        constexpr auto kMaxScore = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+        constexpr auto kMaxScore =
+            static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
         TExpectLine line;
         a.Word("score", kExpectForm);
         line.Score = static_cast<std::int32_t>(a.Count("N", kMaxScore));

@@ -26,8 +26,8 @@ void TRecorder::Line(const TCommand& command) {
 // Time goes on in lines of at most the counter's 32 bits.
 void TRecorder::Catch(std::uint64_t counterMs) {
     while (counterMs > CounterMs_) {
-        const auto ms = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(counterMs - CounterMs_, std::numeric_limits<std::uint32_t>::max()));
+        const auto ms = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            counterMs - CounterMs_, std::numeric_limits<std::uint32_t>::max()));
         Line(TAdvanceLine{ms});
         CounterMs_ += ms;
     }

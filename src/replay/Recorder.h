@@ -29,8 +29,9 @@ public:
 
     TRecorder(TWrite write, TGameProbe probe);
 
-    // The recording line, the form's client size and a check, written out at once. `counterMs` is the
-    // clock's millisecond counter at each call; it starts from 0, as the headless driver's.
+    // The recording line, the form's client size and a check, written out at once.
+    // `counterMs` is the clock's millisecond counter at each call; it starts from 0, as the
+    // headless driver's.
     void Start(const scene::TForm& form, std::uint64_t counterMs);
     // A press, release or key that the form receives at `counterMs`, before it has handled it.
     void Input(const scene::TForm& form, const TCommand& input, std::uint64_t counterMs);
