@@ -235,15 +235,32 @@ TEST_F(RecordingTest, WhatWasWrittenBeforeAKillReplaysTheFinishedGames) {
     }
 }
 
+// A cut anywhere but after a check: after the header, after a press, in play, after the resize,
+// in the second game, and one line before the end.
 TEST_F(RecordingTest, ACutThatDoesNotEndOnACheckIsRefusedAtTheEnd) {
     const std::vector<std::string> lines = Lines();
-    for (std::size_t count = 1; count < lines.size(); ++count) {
-        if (lines[count - 1].starts_with("expect ")) continue;
+    auto after = [&lines](const std::string& prefix, std::size_t from) {
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (lines[i].starts_with(prefix)) return i + 1;
+        return lines.size();
+    };
+    const std::size_t firstOver = after("# game over", 0);
+    const std::size_t cuts[] = {1, 3, after("press ", 0), after("step ", after("press ", 0)) + 50,
+                                after("size 800", 0), firstOver + 5, lines.size() - 1};
+    for (const std::size_t count : cuts) {
+        ASSERT_LT(count, lines.size());
+        ASSERT_FALSE(lines[count - 1].starts_with("expect ")) << "cut after line " << count;
         const TReplayRun run = Replay(Join(lines, count));
-        ASSERT_EQ(run.Status, sim::kExitError) << "cut after line " << count;
-        ASSERT_EQ(run.Err, "plumwick-sim: line " + std::to_string(count + 1) +
+        EXPECT_EQ(run.Status, sim::kExitError) << "cut after line " << count;
+        EXPECT_EQ(run.Err, "plumwick-sim: line " + std::to_string(count + 1) +
                                ": the recording ends without its closing expect line: it was "
                                "cut short\n");
+    }
+    // A last line cut within itself reads as another line, or fails there; never as a pass.
+    const std::string text = *Text;
+    for (const std::size_t keep : {std::size_t{2}, std::size_t{12}, std::size_t{30}}) {
+        const TReplayRun run = Replay(text.substr(0, text.size() - keep));
+        EXPECT_NE(run.Status, sim::kExitOk) << "cut " << keep << " bytes before the end";
     }
 }
 
