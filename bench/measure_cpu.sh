@@ -3,17 +3,15 @@
 # program that only presents a frame 100 times a second at the same size:
 #
 #   - CPU (user + system, from /proc/PID/task/*/schedstat) while a game waits for its first tap, while a
-#     game is played by clicks, and while the result is shown;
+#     game is played, and while the result is shown;
 #   - the step rate of the game's clock over the game played (PLUMWICK_STATS=1);
 #   - the time from launch to the first frame shown, for both programs.
 #
 #   bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 3)
 #
-# The game is played by a small autopilot that reads the screen from the X server's
-# framebuffer and taps (through the XTEST extension) whenever the bird sinks below the next
-# gap, so that a game lasts the whole measurement. The floor is measured with the same
-# autopilot reading its window and tapping it, so that both programs share the machine with
-# the same load. The machine's own load varies from second to second (other programs, other
+# The game is played by its own autopilot (--demo), which taps whenever the bird sinks below
+# the next gap, so that a game lasts the whole measurement; no other program reads the screen
+# or sends input meanwhile, to the game or to the floor. The machine's own load varies from second to second (other programs, other
 # machines on the same host): each size is measured in ROUNDS rounds of floor then game, and
 # the median of the rounds' ratios is reported beside every round's figures.
 set -euo pipefail
@@ -34,7 +32,6 @@ if [ -z "${MEASURE_FBDIR:-}" ]; then
     exit
 fi
 
-fb=$MEASURE_FBDIR/Xvfb_screen0
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -43,100 +40,6 @@ cleanup() {
 }
 trap cleanup EXIT
 export PLUMWICK_STATS=1
-
-cat >"$work/autopilot.py" <<'EOF'
-"""Plays the game in the window at X Y W H for SECONDS: taps when the bird is below the
-middle of the next gap ahead (or of the field), at most once per fly-up."""
-import ctypes, ctypes.util, mmap, struct, sys, time
-
-fbfile = sys.argv[1]
-wx, wy, ww, wh = map(int, sys.argv[2:6])
-seconds = float(sys.argv[6])
-with open(fbfile, "rb") as f:
-    m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
-head = struct.unpack_from(">25I", m, 0)
-base, stride = head[0] + head[19] * 12, head[12]
-fmt = "<I" if head[7] == 0 else ">I"
-
-little = head[7] == 0  # pixels stored B, G, R, X
-
-# The autopilot shares the machine with what it measures, so it reads little: a few slices of
-# rows, each in one read.
-def pixels(x, y, n, step=1):
-    """(r, g, b) of every step-th of n pixels from (x, y) rightwards."""
-    o = base + (wy + y) * stride + (wx + x) * 4
-    row = m[o:o + 4 * n]
-    if little:
-        return [(row[i + 2], row[i + 1], row[i]) for i in range(0, 4 * n, 4 * step)]
-    return [(row[i + 1], row[i + 2], row[i + 3]) for i in range(0, 4 * n, 4 * step)]
-
-def rgb(x, y):
-    return pixels(x, y, 1)[0]
-
-def is_bird(r, g, b):  # the brown body
-    return r > 120 and g < 90 and b < 90
-
-def is_pipe(r, g, b):  # saturated, and nothing else saturated lies ahead of the bird
-    return max(r, g, b) - min(r, g, b) > 60 and not is_bird(r, g, b)
-
-x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-xtst = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XFlush.argtypes = [ctypes.c_void_p]
-xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                      ctypes.c_ulong]
-display = x11.XOpenDisplay(None)
-xtst.XTestFakeMotionEvent(display, -1, wx + 30, wy + wh // 2, 0)
-
-def tap():
-    xtst.XTestFakeButtonEvent(display, 1, 1, 0)
-    xtst.XTestFakeButtonEvent(display, 1, 0, 0)
-    x11.XFlush(display)
-
-bird_left = (ww - 50) // 2
-
-def bird_y():
-    ys = [y for y in range(2, wh - 1, 3) if any(is_bird(*p) for p in pixels(bird_left + 4, y, 25, 8))]
-    return sum(ys) / len(ys) if ys else None
-
-def gap_ahead():
-    # Pipes reach the top and the bottom of the field: the first column ahead shows there.
-    x0 = max(0, bird_left - 20)
-    n = min(ww - 2, bird_left + 260) - x0
-    top, bottom = pixels(x0, 2, n), pixels(x0, wh - 3, n)
-    for i in range(0, n, 5):
-        if is_pipe(*top[i]) or is_pipe(*bottom[i]):
-            x = x0 + i + 2
-            rows = list(range(2, wh - 2, 6))
-            pipe = [is_pipe(*rgb(x, y)) for y in rows]
-            best = (0, 0)
-            run = start = 0
-            for k, p in enumerate(pipe):
-                if p:
-                    run = 0
-                    continue
-                if run == 0:
-                    start = k
-                run += 1
-                best = max(best, (run, start))
-            return rows[best[1]] + best[0] * 3
-    return None
-
-tap()
-taps, last = 1, time.monotonic()
-end = last + seconds
-while time.monotonic() < end:
-    y = bird_y()
-    target = gap_ahead() or wh / 2
-    now = time.monotonic()
-    if y is not None and y > target + 30 and now - last > 0.3:
-        tap()
-        taps, last = taps + 1, now
-    time.sleep(0.02)
-print("autopilot: %d taps" % taps, file=sys.stderr)
-EOF
 
 # CPU time of every thread of process $1 in nanoseconds (user + system, from the scheduler's
 # own accounting, which counts to the nanosecond where /proc/PID/stat counts in ticks).
@@ -170,39 +73,33 @@ stop() {
 }
 
 declare -A result
-# The autopilot, playing in the window at 0,0 of size $1 x $2 for 12.5 s, in the background.
-pilot() {
-    python3 "$work/autopilot.py" "$fb" 0 0 "$1" "$2" 12.5 2>"$work/autopilot" &
-    pilot_pid=$!
-}
 measure_round() {
     local w=$1 h=$2 r=$3 size="$1x$2"
 
     start Floor "$w" "$h" "$floor" "$w" "$h"
-    pilot "$w" "$h"
     sleep 1.5
     result[$size $r floor]=$(cpu_over "$pid" 10)
-    wait "$pilot_pid"
     stop
     result[$size $r floor rate]=$(sed -n 's/.*: \([0-9.]*\) frames\/s/\1/p' "$work/stderr")
 
-    start Plumwick "$w" "$h" "$game"
-    if [ "$r" = 1 ]; then result[$size waiting]=$(cpu_over "$pid" 5); fi
-    pilot "$w" "$h"
+    if [ "$r" = 1 ]; then
+        start Plumwick "$w" "$h" "$game"
+        result[$size waiting]=$(cpu_over "$pid" 5)
+        # One tap, then left alone: the bird falls and the result shows; the clock stops soon
+        # after.
+        xdotool mousemove 30 $((h / 2)) click 1
+        sleep 6
+        result[$size result]=$(cpu_over "$pid" 5)
+        stop
+    fi
+    start Plumwick "$w" "$h" "$game" --demo
     sleep 1.5
     result[$size $r playing]=$(cpu_over "$pid" 10)
-    wait "$pilot_pid"
-    if [ "$r" = 1 ]; then
-        # Left alone, the bird falls and the result shows; the clock stops soon after.
-        sleep 4
-        result[$size result]=$(cpu_over "$pid" 5)
-    fi
     stop
     result[$size $r steps]=$(sed -n 's/.*longest run \([0-9]*\) steps in \([0-9.]*\) s: \([0-9.]*\) steps\/s/\3 per s over \2 s/p' "$work/stderr")
     # The clock runs from the first tap until the result shows; a game that ended before the
     # 10 s of measuring did leaves idle time in the "playing" figure.
     result[$size $r played]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s.*/\1/p' "$work/stderr")
-    result[$size $r taps]=$(cat "$work/autopilot")
 }
 
 # Launch to first frame, median of five launches, in milliseconds.
@@ -246,8 +143,7 @@ for size in 640x480 1920x1080; do
             ratios+=("$q")
         fi
         echo "    round $r: floor ${result[$size $r floor]} (${result[$size $r floor rate]} frames/s)," \
-             "playing ${result[$size $r playing]} (${q}x floor); step rate ${result[$size $r steps]};" \
-             "${result[$size $r taps]}$note"
+             "playing ${result[$size $r playing]} (${q}x floor); step rate ${result[$size $r steps]}$note"
     done
     if [ ${#ratios[@]} -gt 0 ]; then
         median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
