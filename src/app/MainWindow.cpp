@@ -160,14 +160,23 @@ void TMainWindow::FollowForm() {
     if (!Form_) return;
     const double w = Form_->ClientWidth() * WindowScale_;
     const double h = Form_->ClientHeight() * WindowScale_;
-    double fit = 1;
-    SDL_Rect usable;
+    SDL_Rect usable{0, 0, 0, 0};
     const int display = SDL_GetWindowDisplayIndex(Window_);
-    if (w > 0 && h > 0 && display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
-        usable.w > 0 && usable.h > 0)
-        fit = std::min({1.0, usable.w / w, usable.h / h});
-    SDL_SetWindowSize(Window_, std::max(1, static_cast<int>(std::lround(w * fit))),
-                      std::max(1, static_cast<int>(std::lround(h * fit))));
+    const bool bounded = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
+                         usable.w > 0 && usable.h > 0;
+    const double fit =
+        bounded && w > 0 && h > 0 ? std::min({1.0, usable.w / w, usable.h / h}) : 1.0;
+    const int width = std::max(1, static_cast<int>(std::lround(w * fit)));
+    const int height = std::max(1, static_cast<int>(std::lround(h * fit)));
+    SDL_SetWindowSize(Window_, width, height);
+    // A window grown past the screen's edge is moved back onto it, where it fits.
+    if (bounded) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(Window_, &x, &y);
+        const int inX = std::max(usable.x, std::min(x, usable.x + usable.w - width));
+        const int inY = std::max(usable.y, std::min(y, usable.y + usable.h - height));
+        if (inX != x || inY != y) SDL_SetWindowPosition(Window_, inX, inY);
+    }
     SyncClientSize();
 }
 

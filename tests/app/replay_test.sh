@@ -5,7 +5,7 @@
 #     end;
 #   - the recording of a program killed after its first game over replays that game;
 #   - --replay shows the recording's last game over, pixel for pixel the headless driver's
-#     picture of it;
+#     picture of it, and scales a recording larger than the screen down to fit;
 #   - --demo plays past 30 columns in its first game;
 #   - a recording that cannot be created, or read, ends the program before its window opens.
 #
@@ -106,6 +106,24 @@ close_and_wait "$wid"
 [ "$status" = 0 ] || fail "exit status $status after the replay: $(cat "$work/replay.err")"
 ok "--replay shows the recording's last game over as the headless driver draws it"
 
+# --- A recording larger than the screen ---------------------------------------------------------
+# The window keeps the recorded size's shape, scaled down to fit the 1280 x 1024 screen, and
+# shows the game at that scale as the headless driver draws it.
+printf 'recording 1\nsize 1600 1200\nexpect score 0 best 0 steps 0\nadvance 500\n%s\n' \
+    'expect score 0 best 0 steps 0' >"$work/large.sim"
+{ head -n 4 "$work/large.sim"; echo "shot $work/large.png 0.8"; tail -n 1 "$work/large.sim"; } \
+    >"$work/large-shot.sim"
+"$sim" "$work/large-shot.sim" || fail "the headless driver cannot draw the large recording"
+start_window "$program" --replay "$work/large.sim" 2>"$work/large.err"
+wait_for 10 sh -c "xwininfo -id $wid | grep -q 'Width: 1280'" || fail "the large replay's window is not scaled to fit"
+geometry
+[ "$ww" = 1280 ] && [ "$wh" = 960 ] || fail "the large replay's window is ${ww}x${wh}, not 1280x960"
+same_large() { [ "$(python3 "$window_lib_dir/screen.py" differs "$fb" "$wx" "$wy" "$ww" "$wh" "$work/large.png")" = "0.0000" ]; }
+wait_for 10 same_large || { shot replay-large; fail "the large replay is not the driver's picture at 0.8"; }
+close_and_wait "$wid"
+[ "$status" = 0 ] || fail "exit status $status after the large replay: $(cat "$work/large.err")"
+ok "a recording larger than the screen replays in a window scaled to fit (1280x960 for 1600x1200)"
+
 # --- The demo --------------------------------------------------------------------------------
 start_window "$program" --demo 2>"$work/demo.err"
 # About 28 s of play at 100 steps a second pass 30 columns.
@@ -113,6 +131,12 @@ sleep 45
 shot demo
 close_and_wait "$wid"
 read -r score best games <<<"$(final_state "$work/demo.err")"
-[ "$games" = 0 ] && [ "$score" -gt 30 ] ||
-    fail "the demo's first game: score $score after $games games over: $(cat "$work/demo.err")"
-ok "--demo plays past 30 columns in its first game (score $score)"
+# The first game is still on (its score), or it is the one game over (the best score).
+case $games in
+    0) first=$score ;;
+    1) first=$best ;;
+    *) fail "the demo ended $games games in 45 s: $(cat "$work/demo.err")" ;;
+esac
+[ "$first" -gt 30 ] ||
+    fail "the demo's first game: score $first, $games games over: $(cat "$work/demo.err")"
+ok "--demo plays past 30 columns in its first game (score $first)"
