@@ -1,4 +1,4 @@
-// A long headless game: millions of clock steps of 10 ms on the real form, with an autopilot
+// A long headless game: millions of clock steps of 10 ms on the real form, with the autopilot
 // that taps to keep the bird in the gaps (so columns recycle thousands of times) and clicks
 // the button to play on whenever a game ends. Reports the pace in steps per second and the
 // process's resident memory at start-up, after a warm-up and at the end; exits with status 1
@@ -13,6 +13,7 @@
 
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
+#include "game/Autopilot.h"
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
 
@@ -69,34 +70,8 @@ private:
         Form_->MouseUp(scene::TMouseButton::mbLeft, 0, x, y);
     }
 
-    // The middle of the gap the bird is in or flies towards next.
-    float NextGapMiddle() {
-        const float birdLeft = Form_->LayoutBird->Position().X();
-        float middle = Form_->LayoutWorld->Height() / 2;
-        float nearest = 1e30f;
-        for (std::size_t i = 0; i < 15; ++i) {
-            scene::TControl& column = Column(i);
-            const float x = column.Position().X();
-            if (x + column.Width() < birdLeft || x >= nearest) continue;
-            nearest = x;
-            const float top = Child(column, 0).Height();
-            const float bottom = column.Height() - Child(column, 1).Height();
-            middle = (top + bottom) / 2;
-        }
-        return middle;
-    }
-
-    // One tap lifts the bird about 95 units before it tips over, so it taps once the bird's
-    // middle sinks 50 below the gap's: the climb then ends well inside the gap's upper half.
     void Pilot() {
-        TPlumwickForm& f = *Form_;
-        if (f.StartButton1->Visible()) {
-            const scene::TRectF r = f.StartButton1->AbsoluteRect();
-            Press((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        } else if (f.LayoutWorld->HitTest() && !f.FloatAnimationFliegen->Running() &&
-                   f.LayoutBird->Position().Y() + f.LayoutBird->Height() / 2 > NextGapMiddle() + 50) {
-            Press(100, 300);
-        }
+        if (const auto at = PlumwickUnit1::AutopilotPress(*Form_)) Press(at->X, at->Y);
     }
 
     void CountRecycled() {

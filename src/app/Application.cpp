@@ -126,7 +126,8 @@ void TApplication::Run() {
     // SDL's millisecond clock is started here, before the other thread reads it.
     SDL_GetTicks64();
     Timers_ = std::make_unique<TLoopTimerService>(Clock);
-    anim::SetTimerService(Timers_.get());
+    // A replay's clock runs on the recording's time.
+    anim::SetTimerService(Session && Session->Timers() ? Session->Timers() : Timers_.get());
 
     std::vector<TMadeForm> made;
     std::exception_ptr failure;
@@ -157,9 +158,13 @@ void TApplication::Run() {
         TMainWindow& main = *Forms_.front().Window;
         main.OnClose = [this] { Terminate(); };
         main.Show();
+        if (Session) Session->Start(main, *MainForm_, *Timers_);
         Loop();
+        if (Session) Session->Finish();
     }
     Stats_.Report();
+    if (Session && Stats_.Enabled() && MainForm_)
+        std::fprintf(stderr, "plumwick: %s\n", Session->Summary().c_str());
     Shutdown();
 }
 
@@ -222,6 +227,10 @@ void TApplication::Loop() {
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
         int timeoutMs = Timers_->WaitMs();
+        if (Session) {
+            const int limit = Session->WaitMs();
+            if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
+        }
         if (Controllers_) {
             Controllers_->TakeDeviceChanges(SDL_GetTicks64());
             const int limit = Controllers_->SleepLimitMs(SDL_GetTicks64());
@@ -233,18 +242,30 @@ void TApplication::Loop() {
         }
         if (EndRequested()) Terminate();
         if (!Terminated_) RunTimers();
+        if (!Terminated_ && Session) Session->Tick();
     }
 }
 
 void TApplication::RunTimers() {
+    Timers_->Latch();
     try {
-        for (int steps = Timers_->RunDue(); steps > 0; --steps) Stats_.Step();
+        const int steps = Timers_->RunDue();
+        for (int i = 0; i < steps; ++i) Stats_.Step();
+        if (steps > 0 && Session) Session->Stepped();
     } catch (...) {
         ShowException(std::current_exception());
     }
+    Timers_->Unlatch();
 }
 
 void TApplication::Dispatch(const SDL_Event& event) {
+    // Whatever the event does happens at one time.
+    Timers_->Latch();
+    DispatchLatched(event);
+    Timers_->Unlatch();
+}
+
+void TApplication::DispatchLatched(const SDL_Event& event) {
     try {
         if (event.type == SDL_QUIT) {
             Terminate();
@@ -290,7 +311,9 @@ void TApplication::ReportFatal(const std::string& message) {
 void TApplication::Shutdown() {
     // The clock goes first: its timer belongs to the service, and it still knows the running
     // animations of the forms.
-    if (anim::TimerService() == Timers_.get()) anim::SetTimerService(nullptr);
+    if (anim::TimerService() == Timers_.get() ||
+        (Session && Session->Timers() && anim::TimerService() == Session->Timers()))
+        anim::SetTimerService(nullptr);
     Timers_.reset();
     for (TFormWindow& entry : Forms_) {
         entry.Window.reset();

@@ -19,6 +19,7 @@
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
 #include "app/RunStats.h"
+#include "app/Session.h"
 #include "scene/Form.h"
 
 namespace app {
@@ -79,6 +80,8 @@ public:
     std::function<void(const std::string& message, SDL_Window* parent)> ErrorBox;
     // The millisecond counter the loop's timers run on, read from Run on; SDL's unless set.
     TLoopTimerService::TClock Clock;
+    // Records, replays or lets the autopilot play, when set before Run (see TSession).
+    TSession* Session = nullptr;
 
 private:
     struct TRecordedForm {
@@ -103,6 +106,7 @@ private:
     bool CreateWindows(std::vector<TMadeForm>& made);
     void Loop();
     void Dispatch(const SDL_Event& event);
+    void DispatchLatched(const SDL_Event& event);
     void RunTimers();
     // A failure of the start: to standard error, and in a message box when there is a display.
     void ReportFatal(const std::string& message);

@@ -47,35 +47,47 @@ float UnitsOf(Sint32 coordinate, double scale) {
     return static_cast<float>(coordinate / scale);
 }
 
-void MouseButton(scene::TForm& form, const SDL_MouseButtonEvent& e, bool down, double scale) {
-    const std::optional<scene::TMouseButton> button = SceneButton(e.button);
-    if (!button) return;
+TFormInput MouseButton(const SDL_MouseButtonEvent& e, bool down, double scale) {
+    TFormInput input;
+    input.Kind = down ? TFormInput::TKind::Press : TFormInput::TKind::Release;
+    input.Button = *SceneButton(e.button);
     // The queue may lag behind the device, so the state is corrected for this event's button.
     const Uint32 mask = SDL_BUTTON(e.button);
     Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     buttons = down ? (buttons | mask) : (buttons & ~mask);
-    const scene::TShiftState shift = ShiftState(buttons, e.clicks);
-    const float x = UnitsOf(e.x, scale);
-    const float y = UnitsOf(e.y, scale);
-    if (down)
-        form.MouseDown(*button, shift, x, y);
-    else
-        form.MouseUp(*button, shift, x, y);
+    input.Shift = ShiftState(buttons, e.clicks);
+    input.X = UnitsOf(e.x, scale);
+    input.Y = UnitsOf(e.y, scale);
+    return input;
 }
 
 bool IsEnter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
 
-TWindowCommand KeyDown(scene::TForm& form, const SDL_KeyboardEvent& e, bool fullscreen) {
-    if (e.repeat) return TWindowCommand::None;
-    if (e.keysym.sym == SDLK_F11 && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
-        return TWindowCommand::ToggleFullscreen;
+TFormInput KeyInput(scene::TKey key) {
+    TFormInput input;
+    input.Kind = TFormInput::TKind::Key;
+    input.Key = key;
+    return input;
+}
+
+std::optional<TFormInput> KeyDown(const SDL_KeyboardEvent& e, bool fullscreen,
+                                  TWindowCommand& command) {
+    if (e.repeat) return std::nullopt;
+    if (e.keysym.sym == SDLK_F11 && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
+        command = TWindowCommand::ToggleFullscreen;
+        return std::nullopt;
+    }
     if (IsEnter(e.keysym.sym) && (e.keysym.mod & KMOD_ALT) &&
-        !(e.keysym.mod & (KMOD_CTRL | KMOD_GUI)))
-        return TWindowCommand::ToggleFullscreen;
+        !(e.keysym.mod & (KMOD_CTRL | KMOD_GUI))) {
+        command = TWindowCommand::ToggleFullscreen;
+        return std::nullopt;
+    }
     const scene::TKey key = SceneKey(e.keysym);
-    if (key == scene::TKey::Escape && fullscreen) return TWindowCommand::LeaveFullscreen;
-    form.KeyDown(key);
-    return TWindowCommand::None;
+    if (key == scene::TKey::Escape && fullscreen) {
+        command = TWindowCommand::LeaveFullscreen;
+        return std::nullopt;
+    }
+    return KeyInput(key);
 }
 
 }  // namespace
@@ -95,24 +107,51 @@ scene::TKey SceneKey(const SDL_Keysym& key) {
     }
 }
 
-TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen,
-                            double scale) {
+std::optional<TFormInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
+                                      TWindowCommand& command) {
+    command = TWindowCommand::None;
     switch (event.type) {
-        case SDL_MOUSEBUTTONDOWN: MouseButton(form, event.button, true, scale); break;
-        case SDL_MOUSEBUTTONUP: MouseButton(form, event.button, false, scale); break;
-        case SDL_MOUSEMOTION:
-            form.MouseMove(ShiftState(event.motion.state, 0), UnitsOf(event.motion.x, scale),
-                           UnitsOf(event.motion.y, scale));
-            break;
-        case SDL_KEYDOWN: return KeyDown(form, event.key, fullscreen);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (!SceneButton(event.button.button)) return std::nullopt;
+            return MouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN, scale);
+        case SDL_MOUSEMOTION: {
+            TFormInput input;
+            input.Shift = ShiftState(event.motion.state, 0);
+            input.X = UnitsOf(event.motion.x, scale);
+            input.Y = UnitsOf(event.motion.y, scale);
+            return input;
+        }
+        case SDL_KEYDOWN: return KeyDown(event.key, fullscreen, command);
         // The south face button is the one a game's main action sits on, as Space is on
         // the keyboard: a tap, or the click of a focused button.
         case SDL_CONTROLLERBUTTONDOWN:
-            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) form.KeyDown(scene::TKey::Space);
-            break;
-        default: break;
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+                return KeyInput(scene::TKey::Space);
+            return std::nullopt;
+        default: return std::nullopt;
     }
-    return TWindowCommand::None;
+}
+
+void Apply(scene::TForm& form, const TFormInput& input) {
+    switch (input.Kind) {
+        case TFormInput::TKind::Move: form.MouseMove(input.Shift, input.X, input.Y); break;
+        case TFormInput::TKind::Press:
+            form.MouseDown(input.Button, input.Shift, input.X, input.Y);
+            break;
+        case TFormInput::TKind::Release:
+            form.MouseUp(input.Button, input.Shift, input.X, input.Y);
+            break;
+        case TFormInput::TKind::Key: form.KeyDown(input.Key); break;
+    }
+}
+
+TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen,
+                            double scale) {
+    TWindowCommand command = TWindowCommand::None;
+    if (const std::optional<TFormInput> input = FormInputOf(event, fullscreen, scale, command))
+        Apply(form, *input);
+    return command;
 }
 
 TGameControllers::TGameControllers(const char* deviceDir)

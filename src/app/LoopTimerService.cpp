@@ -13,7 +13,17 @@ TLoopTimerService::TLoopTimerService(TClock clock) : Clock_(std::move(clock)) {
 }
 
 std::uint64_t TLoopTimerService::Now() const {
+    if (Latches_ > 0) return LatchedAt_;
     return (Pauses_ > 0 ? PausedAt_ : Clock_()) - Skipped_;
+}
+
+void TLoopTimerService::Latch() {
+    if (Latches_ == 0) LatchedAt_ = Now();
+    ++Latches_;
+}
+
+void TLoopTimerService::Unlatch() {
+    if (Latches_ > 0) --Latches_;
 }
 
 void TLoopTimerService::Pause() {

@@ -46,6 +46,14 @@ public:
     void Pause();
     void Resume();
 
+    // The counter as GetTick gives it, in milliseconds.
+    std::uint64_t CounterMs() const { return Now(); }
+    // Holds the time at its present value until the matching Unlatch (pairs may nest):
+    // everything that one event or one pass of the timers does sees one time, the time that a
+    // recording of it states.
+    void Latch();
+    void Unlatch();
+
 private:
     // The counter less the time spent paused; it stands still while paused.
     std::uint64_t Now() const;
@@ -60,6 +68,8 @@ private:
     std::uint64_t Skipped_ = 0;
     std::uint64_t PausedAt_ = 0;
     int Pauses_ = 0;
+    int Latches_ = 0;
+    std::uint64_t LatchedAt_ = 0;
     std::map<anim::TFmxHandle, TTimer> Timers_;
     anim::TFmxHandle NextHandle_ = 1;
 };

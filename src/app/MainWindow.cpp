@@ -170,10 +170,43 @@ void TMainWindow::Show() {
     SyncClientSize();
 }
 
+void TMainWindow::FollowForm() {
+    FollowsForm_ = true;
+    if (!Form_) return;
+    const double w = Form_->ClientWidth() * WindowScale_;
+    const double h = Form_->ClientHeight() * WindowScale_;
+    SDL_Rect usable{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(Window_);
+    const bool bounded = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
+                         usable.w > 0 && usable.h > 0;
+    const double fit =
+        bounded && w > 0 && h > 0 ? std::min({1.0, usable.w / w, usable.h / h}) : 1.0;
+    const int width = std::max(1, static_cast<int>(std::lround(w * fit)));
+    const int height = std::max(1, static_cast<int>(std::lround(h * fit)));
+    SDL_SetWindowSize(Window_, width, height);
+    // A window grown past the screen's edge is moved back onto it, where it fits.
+    if (bounded) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(Window_, &x, &y);
+        const int inX = std::max(usable.x, std::min(x, usable.x + usable.w - width));
+        const int inY = std::max(usable.y, std::min(y, usable.y + usable.h - height));
+        if (inX != x || inY != y) SDL_SetWindowPosition(Window_, inX, inY);
+    }
+    SyncClientSize();
+}
+
 void TMainWindow::SyncClientSize() {
     if (!Form_) return;
     int w = 0, h = 0;
     SDL_GetWindowSize(Window_, &w, &h);
+    if (FollowsForm_) {
+        const double fw = Form_->ClientWidth() * WindowScale_;
+        const double fh = Form_->ClientHeight() * WindowScale_;
+        FitScale_ = fw > 0 && fh > 0 ? std::min(w / fw, h / fh) : 1;
+        if (!(FitScale_ > 0)) FitScale_ = 1;
+        PresentAll_ = true;
+        return;
+    }
     // Rounded up, so that the form's frame covers every pixel of the window; what it has over
     // is left out of the drawn part.
     auto units = [this](int coordinates) {
@@ -216,7 +249,13 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
         case SDL_KEYDOWN:
         case SDL_CONTROLLERBUTTONDOWN:
-            if (Form_) Obey(DeliverInput(*Form_, event, Fullscreen(), WindowScale_));
+            if (Form_) {
+                TWindowCommand command = TWindowCommand::None;
+                const std::optional<TFormInput> input =
+                    FormInputOf(event, Fullscreen(), WindowScale_, command);
+                if (input && (!OnInput || OnInput(*input))) Apply(*Form_, *input);
+                Obey(command);
+            }
             break;
         default: break;
     }
@@ -295,7 +334,7 @@ bool TMainWindow::DrawFrame() {
     SDL_GetWindowSize(Window_, &coordinates, &coordinatesHigh);
     const double pixelsPerCoordinate =
         coordinates > 0 ? static_cast<double>(Surface_->Width()) / coordinates : 1;
-    Renderer_->SetScale(pixelsPerCoordinate * WindowScale_);
+    Renderer_->SetScale(pixelsPerCoordinate * WindowScale_ * FitScale_);
     // The form's frame may have a pixel over the drawable at a scale that does not divide the
     // window's size: the drawn part is the drawable at most.
     const bool all = part.w == coordinates && part.h == coordinatesHigh;

@@ -48,8 +48,16 @@ public:
     // the window pixels to show.
     bool DrawFrame();
 
+    // The form's client size is the window's, unless a replay sets it: from this call on the
+    // window asks for the form's size, scaled down to fit the screen, and shows the form scaled
+    // to fit whatever size it has. Called again whenever the form's size changed.
+    void FollowForm();
+
     // Called when the user asks to close the window.
     std::function<void()> OnClose;
+    // Called with each input before the form gets it; the form gets only what it returns true
+    // for.
+    std::function<bool(const TFormInput& input)> OnInput;
     // Called after a frame presented at a new drawable size, with a line that tells the video
     // driver, how frames are presented and the drawable's size in pixels and in units.
     std::function<void(const std::string& line)> OnDrawable;
@@ -84,6 +92,10 @@ private:
     // SDL's window coordinates per unit of the form: the desktop's scale on X11, where they
     // are device pixels; 1 where the window system scales (Wayland).
     double WindowScale_ = 1;
+    // Whether the form's size is set from outside (FollowForm), and the share of its size the
+    // window then shows it at.
+    bool FollowsForm_ = false;
+    double FitScale_ = 1;
     // The drawable size told to OnDrawable last.
     int ToldWidth_ = 0, ToldHeight_ = 0;
 };

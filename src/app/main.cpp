@@ -1,21 +1,81 @@
 // Plumwick: the game's form in a window on the desktop.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <string>
+#include <variant>
 
 #include "app/Application.h"
+#include "app/Session.h"
 #include "cli/CommandLine.h"
 #include "game/Resources.h"
+#include "replay/GameState.h"
+#include "replay/Reader.h"
 
 // The one instance of the game's form, filled in by the application object when it makes it.
 PlumwickUnit1::TPlumwickForm* PlumwickForm = nullptr;
 
 namespace {
 
+constexpr cli::TOption kOptions[] = {
+    {"record", "FILE", "write the games played to FILE, which plumwick-sim and --replay play"},
+    {"replay", "FILE", "play the recording FILE back in the window at its recorded pace"},
+    {"demo", "", "let the bird play by itself"},
+};
+
 constexpr cli::TProgram kProgram{
     .Name = "plumwick",
     .Description = "Play Plumwick: keep a small bird in the air through a course of pipe columns.",
+    .Options = kOptions,
     .Epilogue = "Press a mouse button anywhere on the play field, Space, Up or a gamepad's A\n"
                 "button to send the bird up; F11 or Alt+Enter for fullscreen.\n"
+                "A replay and a demo ignore presses; closing the window ends them.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
+
+// Reads the command line's choices into `session`; returns the exit status when the program
+// must end before it opens a window.
+std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session) {
+    std::string record, replay;
+    bool demo = false;
+    for (const auto& [name, value] : line.Options) {
+        if (name == "record") record = value;
+        if (name == "replay") replay = value;
+        if (name == "demo") demo = true;
+    }
+    if (!replay.empty() && (demo || !record.empty())) {
+        std::cerr << "plumwick: --replay plays a recording as it is: it takes neither --demo "
+                     "nor --record\n";
+        return cli::kExitUsage;
+    }
+    if (!replay.empty()) {
+        std::ifstream file(replay);
+        if (!file) {
+            std::cerr << "plumwick: cannot read the recording " << replay << ": "
+                      << std::strerror(errno) << '\n';
+            return 1;
+        }
+        auto read = replay::ReadRecording(file);
+        if (const auto* error = std::get_if<replay::TLineError>(&read)) {
+            std::cerr << "plumwick: " << replay << ": line " << error->Line << ": "
+                      << error->Message << '\n';
+            return 1;
+        }
+        session.Replay(std::move(std::get<std::vector<replay::TScriptLine>>(read)), replay);
+    }
+    if (!record.empty()) {
+        std::FILE* file = std::fopen(record.c_str(), "w");
+        if (!file) {
+            std::cerr << "plumwick: cannot create the recording " << record << ": "
+                      << std::strerror(errno) << '\n';
+            return 1;
+        }
+        session.Record(file, record);
+    }
+    if (demo) session.Demo();
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -23,8 +83,12 @@ int main(int argc, char** argv) {
     // Before anything of the platform starts: a wrong command line opens no window.
     const cli::TCommandLine line = cli::Read(kProgram, argc, argv, std::cout, std::cerr);
     if (line.Exit) return *line.Exit;
+    app::TSession session(replay::PlumwickState);
+    if (const auto status = Prepare(line, session)) return *status;
+    app::Application.Session = &session;
     app::Application.Initialize();
     app::Application.CreateForm(PlumwickUnit1::CreatePlumwickForm, PlumwickForm);
     app::Application.Run();
-    return app::Application.ExitCode();
+    app::Application.Session = nullptr;
+    return session.Failed() ? 1 : app::Application.ExitCode();
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "replay/Reader.h"
 
 namespace sim {
 
@@ -30,47 +31,27 @@ constexpr cli::TProgram kProgram{
                 "  size W H              make the client area W x H, as a window resize\n"
                 "  step MS [COUNT]       COUNT times: time moves on MS, the clock's timer expires\n"
                 "  advance MS            time moves on MS, no expiry\n"
-                "  press X Y [BUTTON]    press BUTTON: left (default), right, middle, x1, x2\n"
+                "  press X Y [BUTTON] [double]\n"
+                "                        press BUTTON: left (default), right, middle, x1, x2;\n"
+                "                        double: the second press of a double click\n"
                 "  release X Y [BUTTON]  release BUTTON\n"
                 "  click X Y             press and release the left button\n"
+                "  key KEY               press KEY: enter, space, escape, left, up, right,\n"
+                "                        down or other\n"
                 "  dump                  write the scene as one line of JSON\n"
                 "  shot FILE [SCALE]     write the window as a PNG image\n"
                 "  close                 close the window; the script ends there\n"
+                "  expect score N best M steps K [trail HASH]\n"
+                "                        check the game's score, best score and the clock\n"
+                "                        steps run so far; in a recording, also the trail:\n"
+                "                        a fingerprint of the scene after every step\n"
+                "  recording VERSION     the first line of a recording of the windowed game,\n"
+                "                        which must end with an expect line\n"
                 "Blank lines and lines starting with # are skipped.\n"
                 "\n"
                 "Exit status: 0 when the script ran to its end or to close,\n"
+                "1 when an expect line does not match the game,\n"
                 "2 when the command line is wrong or a line of the script fails."};
-
-// A script line holds one short command; the cap stops endless input (a device, a file that
-// is no script) from filling the memory before the line is judged.
-constexpr std::size_t kMaxLineBytes = 64 * 1024;
-
-enum class TLineRead { Line, End, TooLong };
-
-// Reads the next line into `text`, without its line feed, as std::getline does, but holds no
-// more than kMaxLineBytes of it: a longer line is TooLong, and the rest of it is not read.
-// A failure of the stream's buffer sets badbit and ends the reading.
-TLineRead ReadLine(std::istream& in, std::string& text) {
-    text.clear();
-    const std::istream::sentry ok(in, true);
-    if (!ok) return TLineRead::End;
-    try {
-        std::streambuf& buffer = *in.rdbuf();
-        for (;;) {
-            const int c = buffer.sbumpc();
-            if (c == std::char_traits<char>::eof()) {
-                in.setstate(std::ios::eofbit);
-                return text.empty() ? TLineRead::End : TLineRead::Line;
-            }
-            if (c == '\n') return TLineRead::Line;
-            if (text.size() == kMaxLineBytes) return TLineRead::TooLong;
-            text.push_back(static_cast<char>(c));
-        }
-    } catch (...) {
-        in.setstate(std::ios::badbit);
-        return TLineRead::End;
-    }
-}
 
 }  // namespace
 
@@ -79,15 +60,22 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
     long line = 0;
     while (!simulator.Closed()) {
         ++line;
-        const TLineRead read = ReadLine(script, text);
-        if (read == TLineRead::TooLong) {
+        const replay::TLineRead read = replay::ReadLine(script, text);
+        if (read == replay::TLineRead::TooLong) {
             Report(err, line,
-                   "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+                   "the line is longer than " + std::to_string(replay::kMaxLineBytes) + " bytes");
             return kExitError;
         }
-        if (read == TLineRead::End) {
+        if (read == replay::TLineRead::End) {
             if (script.bad()) {
                 Report(err, line, "cannot read the script");
+                return kExitError;
+            }
+            // A recording that stops before its closing check may be any game at all.
+            const replay::TFormDriver& driver = simulator.Driver();
+            if (driver.Recording() && !driver.LastWasCheck()) {
+                out.flush();
+                Report(err, line, replay::CutShort(line).Message);
                 return kExitError;
             }
             break;
@@ -95,7 +83,7 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
         if (auto error = simulator.Execute(text, out)) {
             out.flush();
             Report(err, line, *error);
-            return kExitError;
+            return simulator.Mismatch() ? kExitMismatch : kExitError;
         }
     }
     out.flush();

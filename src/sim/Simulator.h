@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "anim/ScriptedTimerService.h"
+#include "replay/Driver.h"
+#include "replay/GameState.h"
 #include "scene/Events.h"
 
 namespace scene {
@@ -21,10 +23,12 @@ class TForm;
 namespace sim {
 
 // What the simulator plays: how to make the main form (read from its stored layout with its
-// view, OnCreate run) and where the course generator's state is read for dumps.
+// view, OnCreate run), where the course generator's state is read for dumps, and the state
+// that expect lines check.
 struct TGame {
     std::function<std::unique_ptr<scene::TForm>()> CreateForm;
     std::function<std::uint32_t()> CourseSeed;
+    replay::TGameProbe State = {};
 };
 
 // The game itself: the Plumwick form and its course generator.
@@ -45,6 +49,9 @@ public:
     // goes to `out`. Returns the error message for a line that cannot be executed; a line whose
     // command or arguments are wrong is rejected before anything of it happens.
     std::optional<std::string> Execute(std::string_view line, std::ostream& out);
+    // Whether the last line's error was a check that the game's state failed.
+    bool Mismatch() const { return Mismatch_; }
+    const replay::TFormDriver& Driver() const { return Driver_; }
 
     // The commands' effects, for callers that drive the simulator from code.
     void Resize(std::int32_t width, std::int32_t height);
@@ -73,7 +80,9 @@ public:
 private:
     TGame Game_;
     anim::TScriptedTimerService Timers_;
+    replay::TFormDriver Driver_;
     std::unique_ptr<scene::TForm> Form_;
+    bool Mismatch_ = false;
 };
 
 }  // namespace sim

@@ -109,6 +109,27 @@ TEST_F(LoopTimerServiceTest, TimePausedIsLeftOut) {
     EXPECT_DOUBLE_EQ(Timers.GetTick(), 1.010);
 }
 
+// One event, one time: a callback of a latched pass reads the time the pass was due at, however
+// long the pass takes, and the grid goes on from the real time afterwards.
+TEST_F(LoopTimerServiceTest, ALatchHoldsTheTimeUntilItsOuterUnlatch) {
+    std::vector<double> seen;
+    Timers.CreateTimer(10, [&] {
+        seen.push_back(Timers.GetTick());
+        Now += 3;  // the callback takes its time
+        seen.push_back(Timers.GetTick());
+    });
+    Now = 1010;
+    Timers.Latch();
+    Timers.Latch();
+    EXPECT_EQ(Timers.RunDue(), 1);
+    Timers.Unlatch();
+    EXPECT_EQ(Timers.CounterMs(), 1010u) << "the inner unlatch let the time go";
+    Timers.Unlatch();
+    EXPECT_EQ(seen, (std::vector<double>{1.010, 1.010}));
+    EXPECT_EQ(Timers.CounterMs(), 1013u);
+    EXPECT_EQ(Timers.WaitMs(), 7);
+}
+
 TEST_F(LoopTimerServiceTest, TimeIsTheSixtyFourBitCounterInSeconds) {
     // Past 2^32 ms, where a 32-bit counter would have wrapped.
     Now = 5'000'000'123;

@@ -12,6 +12,9 @@ and answers questions about a rectangle of it.
   screen.py unblocked FBFILE X Y W H       prints the share of 2 x 2 blocks of pixels that are
                                            not of one colour, at the alignment with the fewest:
                                            0 for a picture of doubled pixels
+  screen.py differs FBFILE X Y W H IN.png  prints the share of the rectangle's pixels whose
+                                           colour differs from the image's (8-bit RGB or RGBA,
+                                           of the rectangle's size), or 1 for another size
 """
 import hashlib
 import struct
@@ -92,6 +95,43 @@ def write_png(path, rows):
         f.write(chunk(b"IEND", b""))
 
 
+def read_png(path):
+    """The rows of an 8-bit RGB or RGBA PNG, as bytes of R, G, B per pixel."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat = 8, bytearray()
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            w, h, depth, colour = struct.unpack(">IIBB", body[:10])
+        elif kind == b"IDAT":
+            idat.extend(body)
+        pos += 12 + length
+    if depth != 8 or colour not in (2, 6):
+        sys.exit("screen.py: only 8-bit RGB and RGBA images are read")
+    bpp = 3 if colour == 2 else 4
+    raw, stride, rows, prev = zlib.decompress(bytes(idat)), w * bpp, [], bytearray(w * bpp)
+    for y in range(h):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        prev = line
+        rows.append(bytes(line) if bpp == 3 else bytes(v for i, v in enumerate(line) if i % 4 != 3))
+    return w, h, rows
+
+
 def classify(r, g, b):
     if r == g == b == 0xE0:
         return "sky"
@@ -167,6 +207,15 @@ def main(argv):
         box = find(rect_rows(screen, x, y, w, h), int(argv[7], 16))
         if box:
             print("%d %d %d %d" % box)
+    elif cmd == "differs":
+        x, y, w, h = map(int, argv[3:7])
+        iw, ih, image = read_png(argv[7])
+        if (iw, ih) != (w, h):
+            print("1")
+            return
+        differ = sum(sum(1 for i in range(0, 3 * w, 3) if a[i:i + 3] != b[i:i + 3])
+                     for a, b in zip(rgb_rows(screen, x, y, w, h), image))
+        print("%.4f" % (differ / max(w * h, 1)))
     elif cmd == "unblocked":
         x, y, w, h = map(int, argv[3:7])
         print("%.4f" % unblocked(rect_rows(screen, x, y, w, h)))

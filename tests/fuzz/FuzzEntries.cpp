@@ -14,6 +14,7 @@
 #include "anim/Registration.h"
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
+#include "game/Autopilot.h"
 #include "game/PlumwickUnit1.h"
 #include "scene/Form.h"
 #include "scene/LayoutReader.h"
@@ -192,10 +193,11 @@ std::optional<std::string> FuzzSimScript(std::string_view data) {
     const std::string message = err.str();
     if (status == sim::kExitOk && !message.empty())
         return "status 0 with a message: " + message;
-    if (status == sim::kExitError) {
+    if (status == sim::kExitError || status == sim::kExitMismatch) {
         if (!message.starts_with("plumwick-sim: line ") || message.back() != '\n' ||
             message.find('\n') != message.size() - 1)
-            return "status 2 without one message naming a line: " + message;
+            return "status " + std::to_string(status) +
+                   " without one message naming a line: " + message;
     } else if (status != sim::kExitOk) {
         return "unexpected status " + std::to_string(status);
     }
@@ -317,17 +319,11 @@ private:
     void Autopilot(int steps) {
         TPlumwickForm& f = Form();
         for (int i = 0; i < steps && !Broken_; ++i) {
-            if (f.StartButton1->Visible()) {
-                const scene::TRectF r = f.StartButton1->AbsoluteRect();
-                Sim_.Press((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-                Sim_.Release((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-                Check("an autopilot click on the button");
-            } else if (f.LayoutWorld->HitTest() && !f.FloatAnimationFliegen->Running() &&
-                       f.LayoutBird->Position().Y() + f.LayoutBird->Height() / 2 >
-                           NextGapMiddle(f) + 50) {
-                Sim_.Press(Width() / 8, Height() / 2);
-                Sim_.Release(Width() / 8, Height() / 2);
-                Check("an autopilot tap");
+            if (const auto at = PlumwickUnit1::AutopilotPress(f)) {
+                const bool button = f.StartButton1->Visible();
+                Sim_.Press(at->X, at->Y);
+                Sim_.Release(at->X, at->Y);
+                Check(button ? "an autopilot click on the button" : "an autopilot tap");
             }
             Step(10, 1);
             // NaN and infinity spread once they appear, so a walk for them every few steps
@@ -335,21 +331,6 @@ private:
             Check("an autopilot step", i % 32 == 31 ? TInvariantWatch::TScope::Everything
                                                     : TInvariantWatch::TScope::RulesOnly);
         }
-    }
-    static float NextGapMiddle(TPlumwickForm& f) {
-        const float birdLeft = f.LayoutBird->Position().X();
-        float best = 0;
-        float bestX = 1e30f;
-        for (std::size_t i = 0; i < 15; ++i) {
-            auto& column = static_cast<scene::TControl&>(*f.LayoutWorld->Children(i));
-            const float x = column.Position().X();
-            if (x + column.Width() < birdLeft || x >= bestX) continue;
-            bestX = x;
-            const float top = static_cast<scene::TControl&>(*column.Children(0)).Height();
-            const float bottom = static_cast<scene::TControl&>(*column.Children(1)).Height();
-            best = (top + (column.Height() - bottom)) / 2;
-        }
-        return bestX < 1e30f ? best : f.LayoutWorld->Height() / 2;
     }
 
     std::string PlayOne() {

@@ -17,7 +17,7 @@ namespace hardening {
 std::optional<std::string> FuzzLayoutReader(std::string_view data);
 
 // A plumwick-sim script, run through RunScript on a new simulator: whatever it says, the run
-// ends with status 0 and no message, or status 2 and one message naming a line; the output
+// ends with status 0 and no message, or status 1 or 2 and one message naming a line; the output
 // is dump lines only, and the game's rules hold at the end. Scripts that would write files
 // (`shot`) or that ask for many thousands of steps are passed over.
 std::optional<std::string> FuzzSimScript(std::string_view data);

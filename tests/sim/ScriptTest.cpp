@@ -120,6 +120,25 @@ const TBadScript kBadScripts[] = {
                                     "'/nonexistent-dir/a.png': No such file or directory\n"},
     {"shot /dev/null/a.png", "plumwick-sim: line 1: shot: cannot write '/dev/null/a.png': Not a "
                              "directory\n"},
+    {"release 1 2 double", "plumwick-sim: line 1: release: unknown button 'double' (left, "
+                           "right, middle, x1 or x2)\n"},
+    {"press 1 2 double left", "plumwick-sim: line 1: press: unexpected 'left' after the "
+                              "arguments\n"},
+    {"key", "plumwick-sim: line 1: key: missing KEY\n"},
+    {"expect score 1 bst 2 steps 3", "plumwick-sim: line 1: expect: 'bst' where 'best' belongs "
+                                     "(expect score N best M steps K [trail HASH])\n"},
+    {"expect score -1 best 2 steps 3", "plumwick-sim: line 1: expect: malformed number '-1' for "
+                                       "N (a whole number from 0 to 2147483647)\n"},
+    {"expect score 0 best 0 steps 0 trail 12", "plumwick-sim: line 1: expect: malformed "
+                                               "fingerprint '12' for HASH (16 hexadecimal "
+                                               "digits)\n"},
+    {"expect score 0 best 0 steps 0 trail 0123456789abcdef", "plumwick-sim: line 1: expect: "
+                                                             "only a recording has a trail to "
+                                                             "check\n"},
+    {"recording 0", "plumwick-sim: line 1: recording: version 0 is not one this program reads "
+                    "(1)\n"},
+    {"step 1\nrecording 1", "plumwick-sim: line 2: recording: only the first command may say "
+                            "that the script is a recording\n"},
     // Long input: a token in a message is cut after 40 bytes, and a line is read up to 64 KiB.
     {kLongName.substr(1), "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'\n"},
     {kLongName, "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'...\n"},

@@ -1,4 +1,4 @@
-#include "sim/SceneDump.h"
+#include "replay/SceneDump.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "scene/Property.h"
 #include "scene/Types.h"
 
-namespace sim {
+namespace replay {
 
 namespace {
 
@@ -186,4 +186,4 @@ std::string DumpState(std::uint32_t timeMs, std::uint32_t courseSeed, scene::TFm
     return out;
 }
 
-}  // namespace sim
+}  // namespace replay

@@ -1,5 +1,6 @@
-// The simulator's view of a scene as one line of JSON: every object of the tree with the
-// published properties it has, read by name through the property registry.
+// A scene as one line of JSON: every object of the tree with the published properties it has,
+// read by name through the property registry. The headless driver's dumps, and the scene's
+// fingerprint that recordings check.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace scene {
 class TFmxObject;
 }
 
-namespace sim {
+namespace replay {
 
 // {"time": MS, "courseSeed": N, "form": NODE}, without a line break.
 std::string DumpState(std::uint32_t timeMs, std::uint32_t courseSeed, scene::TFmxObject& form);
@@ -27,4 +28,4 @@ void AppendJsonString(std::string& out, std::string_view text);
 // non-finite value, which JSON cannot express, is written as null.
 void AppendJsonFloat(std::string& out, float value);
 
-}  // namespace sim
+}  // namespace replay

@@ -1,0 +1,91 @@
+// One line of the script language that plumwick-sim reads and that recordings are written in:
+// a line read into a command, checked whole before anything of it happens, and the lines a
+// recording writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "scene/Events.h"
+
+namespace replay {
+
+// The recording format this program writes, and the newest it reads.
+inline constexpr std::uint32_t kRecordingVersion = 1;
+
+struct TNothing {};  // a blank line or a comment
+struct TRecordingLine {
+    std::uint32_t Version = kRecordingVersion;
+};
+struct TSizeLine {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+};
+struct TStepLine {
+    std::uint32_t Ms = 0;
+    std::uint32_t Count = 1;
+};
+struct TAdvanceLine {
+    std::uint32_t Ms = 0;
+};
+// A press or a release of a mouse button at a client point; a press may be the second of a
+// double click, which a button does not click on.
+struct TButtonLine {
+    bool Down = true;
+    float X = 0;
+    float Y = 0;
+    scene::TMouseButton Button = scene::TMouseButton::mbLeft;
+    bool Double = false;
+};
+struct TClickLine {
+    float X = 0;
+    float Y = 0;
+};
+struct TKeyLine {
+    scene::TKey Key = scene::TKey::Other;
+};
+struct TDumpLine {};
+struct TShotLine {
+    std::string File;
+    double Scale = 1;
+};
+struct TCloseLine {};
+// The state the game must be in: its score, its best score, the clock steps run so far and,
+// in a recording, its trail (see TFormDriver::Trail).
+struct TExpectLine {
+    std::int32_t Score = 0;
+    std::int32_t Best = 0;
+    std::uint64_t Steps = 0;
+    std::optional<std::uint64_t> Trail = std::nullopt;
+};
+
+using TCommand = std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine,
+                              TButtonLine, TClickLine, TKeyLine, TDumpLine, TShotLine, TCloseLine,
+                              TExpectLine>;
+
+// A line that cannot be read or run; the message names the command and what is wrong. A
+// mismatch is a well-formed check that the game's state failed.
+class EScriptError : public std::runtime_error {
+public:
+    explicit EScriptError(const std::string& message, bool mismatch = false)
+        : std::runtime_error(message), Mismatch(mismatch) {}
+    bool Mismatch;
+};
+
+// Reads one line. Throws EScriptError for an unknown command or a wrong argument.
+TCommand ParseLine(std::string_view line);
+
+// The line of a command that a recording holds (no line feed): the recording header, size,
+// step, advance, press, release, key and expect. Coordinates are written so that they read
+// back to the same float.
+std::string FormatLine(const TCommand& command);
+
+// A token as it may be shown in a message: its first `limit` bytes, "..." after the quotes
+// when there are more, and bytes that would garble the message written as \xNN.
+std::string Shown(std::string_view token, std::size_t limit = 40);
+
+}  // namespace replay

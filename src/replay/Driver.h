@@ -1,0 +1,58 @@
+// Runs the commands that drive a form with a scripted clock, as the headless driver and the
+// window's replay both do: sizes, clock steps, presses and releases, keys, and the checks of
+// the game's state that recordings hold.
+#pragma once
+
+#include <cstdint>
+
+#include "anim/ScriptedTimerService.h"
+#include "replay/Command.h"
+#include "replay/GameState.h"
+#include "scene/Form.h"
+
+namespace replay {
+
+class TFormDriver {
+public:
+    // `probe` reads the state that expect lines check; without one a check fails.
+    TFormDriver(anim::TScriptedTimerService& timers, TGameProbe probe);
+
+    // Runs `command` on `form` when it drives or checks the form (recording, size, step,
+    // advance, press, release, click, key, expect) and returns true; any other command is the
+    // caller's to run. Throws EScriptError for a recording line after another command, and,
+    // as a mismatch, for a check that the game's state fails.
+    bool Run(scene::TForm& form, const TCommand& command);
+
+    void Resize(scene::TForm& form, std::int32_t width, std::int32_t height);
+    // `count` times: the counter moves on by `ms`, then the clock's timer expires once (no step
+    // runs while the clock has no timer). In a recording each step adds to the trail.
+    void Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count = 1);
+    void Advance(std::uint32_t ms);
+    // The pointer moves to the client point, then the button goes down or up there.
+    void Press(scene::TForm& form, float x, float y,
+               scene::TMouseButton button = scene::TMouseButton::mbLeft, bool isDouble = false);
+    void Release(scene::TForm& form, float x, float y,
+                 scene::TMouseButton button = scene::TMouseButton::mbLeft);
+
+    // The expiries delivered so far: the steps the game's clock ran.
+    std::uint64_t Steps() const { return Steps_; }
+    // Whether the script said it is a recording, and whether its last command was a check.
+    bool Recording() const { return Recording_; }
+    bool LastWasCheck() const { return LastWasCheck_; }
+    // The fingerprints of the scene after every step so far, folded; a check folds in the
+    // scene at its time too, so that it covers the input since the last step.
+    std::uint64_t Trail() const { return Trail_; }
+
+private:
+    void Check(const scene::TForm& form, const TExpectLine& expected) const;
+
+    anim::TScriptedTimerService& Timers_;
+    TGameProbe Probe_;
+    std::uint64_t Steps_ = 0;
+    std::uint64_t Trail_ = kTrailStart;
+    bool Started_ = false;
+    bool Recording_ = false;
+    bool LastWasCheck_ = false;
+};
+
+}  // namespace replay

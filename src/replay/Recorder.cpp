@@ -1,0 +1,107 @@
+#include "replay/Recorder.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace replay {
+
+namespace {
+
+// Lines of one game held before they are written out with a check in between: about an hour
+// of play, so that memory stays small however long a game lasts.
+constexpr std::size_t kMaxPending = 4 * 1024 * 1024;
+
+}  // namespace
+
+TRecorder::TRecorder(TWrite write, TGameProbe probe)
+    : Write_(std::move(write)), Probe_(std::move(probe)) {}
+
+void TRecorder::Line(const TCommand& command) {
+    Pending_ += FormatLine(command);
+    Pending_ += '\n';
+    Unchecked_ = true;
+}
+
+// Time goes on in lines of at most the counter's 32 bits.
+void TRecorder::Catch(std::uint64_t counterMs) {
+    while (counterMs > CounterMs_) {
+        const auto ms = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            counterMs - CounterMs_, std::numeric_limits<std::uint32_t>::max()));
+        Line(TAdvanceLine{ms});
+        CounterMs_ += ms;
+    }
+}
+
+void TRecorder::Start(const scene::TForm& form, std::uint64_t counterMs) {
+    Recording_ = true;
+    Line(TRecordingLine{});
+    Catch(counterMs);
+    SyncSize(form, counterMs);
+    Over_ = Probe_(form).Over;
+    // Checked from the start: a file cut off before the first game ends still replays.
+    WriteOut(form, "the start");
+}
+
+void TRecorder::Input(const scene::TForm& form, const TCommand& input, std::uint64_t counterMs) {
+    if (!Recording_) return;
+    SyncSize(form, counterMs);
+    Catch(counterMs);
+    Line(input);
+}
+
+void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {
+    if (!Recording_) return;
+    SyncSize(form, counterMs);
+    counterMs = std::max(counterMs, CounterMs_);
+    std::uint64_t ms = counterMs - CounterMs_;
+    while (ms > std::numeric_limits<std::uint32_t>::max()) {
+        Line(TAdvanceLine{std::numeric_limits<std::uint32_t>::max()});
+        ms -= std::numeric_limits<std::uint32_t>::max();
+    }
+    Line(TStepLine{static_cast<std::uint32_t>(ms)});
+    CounterMs_ = counterMs;
+    ++Steps_;
+    Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
+}
+
+void TRecorder::SyncSize(const scene::TForm& form, std::uint64_t counterMs) {
+    if (form.ClientWidth() == Width_ && form.ClientHeight() == Height_) return;
+    Catch(counterMs);
+    Width_ = form.ClientWidth();
+    Height_ = form.ClientHeight();
+    Line(TSizeLine{Width_, Height_});
+}
+
+void TRecorder::Sync(const scene::TForm& form, std::uint64_t counterMs) {
+    if (!Recording_) return;
+    SyncSize(form, counterMs);
+    const bool over = Probe_(form).Over;
+    if (over && !Over_)
+        WriteOut(form, "game over");
+    else if (Pending_.size() > kMaxPending)
+        WriteOut(form, "in play");
+    Over_ = over;
+}
+
+void TRecorder::Finish(const scene::TForm& form, std::uint64_t counterMs) {
+    if (!Recording_) return;
+    SyncSize(form, counterMs);
+    if (Unchecked_) WriteOut(form, "the end");
+    Recording_ = false;
+}
+
+void TRecorder::WriteOut(const scene::TForm& form, std::string_view why) {
+    const TGameState state = Probe_(form);
+    Pending_ += "# ";
+    Pending_ += why;
+    Pending_ += '\n';
+    Line(TExpectLine{state.Score, state.Best, Steps_, FoldTrail(Trail_, SceneFingerprint(form))});
+    Unchecked_ = false;
+    if (auto error = Write_(std::exchange(Pending_, {}))) {
+        Recording_ = false;
+        Failure_ = std::move(error);
+    }
+}
+
+}  // namespace replay
