@@ -150,6 +150,78 @@ std::vector<TBoxI> Damage(const std::vector<TDrawItem>& before, const std::vecto
     return damage.Boxes();
 }
 
+// The controls whose items may differ from the last frame's, as the scene marked them: every
+// control marked, and everything below one whose change reaches it.
+class TMarked {
+public:
+    // `complete` when `marks` hold every change since the last frame.
+    TMarked(const std::vector<TChangeMark>& marks, bool complete) {
+        // A mark on anything but a control (the form's client size) is rare enough to be met by
+        // comparing everything.
+        Local_ = complete && std::none_of(marks.begin(), marks.end(), [](const TChangeMark& m) {
+                     return HasAny(m.What, TChange::Children) ||
+                            !m.Object->TypeInfo().InheritsFrom(TControl::StaticTypeInfo());
+                 });
+        if (!Local_) return;
+        for (const TChangeMark& m : marks) Add(*m.Object, HasAny(m.What, ReachesDescendants));
+        std::sort(Controls_.begin(), Controls_.end(), std::less<>());
+    }
+
+    // Whether every control kept its place in the painting order, so that old and new items
+    // pair by control, and the marks tell all that changed.
+    bool Local() const { return Local_; }
+    bool Holds(const TControl* c) const {
+        return std::binary_search(Controls_.begin(), Controls_.end(),
+                                  static_cast<const TFmxObject*>(c), std::less<>());
+    }
+
+private:
+    void Add(const TFmxObject& o, bool withDescendants) {
+        Controls_.push_back(&o);
+        if (withDescendants)
+            for (std::size_t i = 0; i < o.ChildrenCount(); ++i) Add(*o.Children(i), true);
+    }
+
+    bool Local_;
+    std::vector<const TFmxObject*> Controls_;
+};
+
+// The pixels that differ between two frames, from the marks: only the items of marked controls
+// are compared with their old state, and the old and new boxes of those that differ are
+// damaged. They are still compared, as that costs less than painting a marked control whose
+// item came out the same (a change undone within the frame, a move beyond the frame's edge).
+// Where the marks cannot pair old and new items, every item is compared.
+std::vector<TBoxI> Damage(const TMarked& marked, const std::vector<TDrawItem>& before,
+                          const std::vector<TDrawItem>& after, const TBoxI& frame) {
+    if (!marked.Local()) return Damage(before, after, frame);
+    enum TOld : char { Unmarked, Gone, Paired };
+    std::vector<TOld> state(before.size(), Unmarked);
+    std::vector<std::pair<const TControl*, std::size_t>> old;  // sorted by control
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (marked.Holds(before[i].Control)) {
+            old.emplace_back(before[i].Control, i);
+            state[i] = Gone;
+        }
+    std::sort(old.begin(), old.end(), std::less<>());
+
+    TDamage damage(frame);
+    for (const TDrawItem& now : after) {
+        if (!marked.Holds(now.Control)) continue;
+        const auto key = std::make_pair(now.Control, std::size_t{0});
+        const auto it = std::lower_bound(old.begin(), old.end(), key, std::less<>());
+        if (it != old.end() && it->first == now.Control) {
+            const TDrawItem& was = before[it->second];
+            state[it->second] = Paired;
+            if (now.SameAs(was)) continue;
+            damage.Add(was.Box);
+        }
+        damage.Add(now.Box);
+    }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (state[i] == Gone) damage.Add(before[i].Box);
+    return damage.Boxes();
+}
+
 // The part of a box not under any of `covers`, as boxes that do not overlap, appended to
 // `out`; `scratch` is working space.
 void Uncovered(const TBoxI& box, const std::vector<TBoxI>& covers, std::vector<TBoxI>& out,
@@ -398,9 +470,9 @@ const TRowImage& TRenderer::TextSprite(const TDrawItem& item) {
     return sprite;
 }
 
-std::vector<TRectI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
+std::vector<TRectI> TRenderer::Render(TForm& form) { return Frame(form, nullptr); }
 
-std::vector<TRectI> TRenderer::Render(const TForm& form, cairo_surface_t* target) {
+std::vector<TRectI> TRenderer::Render(TForm& form, cairo_surface_t* target) {
     const TRectI size = DrawnArea(form);
     const TRectI targetSize{0, 0, cairo_image_surface_get_width(target),
                             cairo_image_surface_get_height(target)};
@@ -418,13 +490,17 @@ std::vector<TRectI> TRenderer::Render(const TForm& form, cairo_surface_t* target
     return {targetSize};
 }
 
-std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
+std::vector<TRectI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
     Stats_ = {};
     const TRectI size = DrawnArea(form);
     const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
     const bool sameFrame =
         sameBuffer && Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
     if (sameFrame && form.SceneRevision() == SceneRevision_) return {};
+    // Taken in every frame, so that the next one's marks hold only what changed after this one.
+    const bool allMarks = sameFrame && form.MarksTaken() == MarksTaken_;
+    const std::vector<TChangeMark> marks = form.TakeMarks();
+    MarksTaken_ = form.MarksTaken();
 
     if (!sameFrame) {
         // Sprites, text and the background stay good for the same form at the same size and
@@ -459,7 +535,7 @@ std::vector<TRectI> TRenderer::Frame(const TForm& form, cairo_surface_t* target)
 
     const TBoxI frame = FrameBox(Size_);
     const std::vector<TBoxI> damage =
-        sameFrame ? Damage(Items_, items, frame) : std::vector<TBoxI>{frame};
+        sameFrame ? Damage(TMarked(marks, allMarks), Items_, items, frame) : std::vector{frame};
 
     Stats_.Full = !sameFrame;
     Stats_.Items = items.size();

@@ -62,14 +62,16 @@ public:
 
     // Brings the back buffer up to the form's present state and returns the device rectangles
     // that changed; empty when nothing did. A frame in which the form's scene revision, its
-    // size and the scale are unchanged does no work at all.
-    std::vector<TRectI> Render(const TForm& form);
+    // size and the scale are unchanged does no work at all. Takes the form's marks: what
+    // changed is found from them, and from comparing old and new items where another reader
+    // took marks since this renderer's last frame.
+    std::vector<TRectI> Render(TForm& form);
     // The same, drawing into `target` (an RGB24 or ARGB32 image of DrawnArea's size) as the
     // back buffer: the target must keep its pixels from one frame to the next. A target other
     // than last frame's gets the whole frame, and the whole frame is returned. A target of
     // another size gets the whole frame, drawn in a buffer of the renderer's own and copied,
     // every time.
-    std::vector<TRectI> Render(const TForm& form, cairo_surface_t* target);
+    std::vector<TRectI> Render(TForm& form, cairo_surface_t* target);
 
     // The frame drawn by the last Render: an image of DrawnArea(form)'s size.
     cairo_surface_t* BackBuffer() const { return Back_.get(); }
@@ -96,7 +98,7 @@ private:
         std::vector<TDrawItem> Items;
     };
 
-    std::vector<TRectI> Frame(const TForm& form, cairo_surface_t* target);
+    std::vector<TRectI> Frame(TForm& form, cairo_surface_t* target);
     bool CacheHolds(const std::vector<TDrawItem>& items) const;
     void UpdateBackgroundCache(const std::vector<TDrawItem>& items, bool full);
     const TRowImage& TextSprite(const TDrawItem& item);
@@ -110,6 +112,8 @@ private:
     double DrawnScale_ = 0;
     const TForm* Form_ = nullptr;
     std::uint64_t SceneRevision_ = 0;
+    // The form's count of takes of its marks after this renderer's last take.
+    std::uint64_t MarksTaken_ = 0;
     std::vector<TDrawItem> Items_;
     TTextCache Text_;
     TSpriteCache Sprites_;
