@@ -19,8 +19,8 @@ namespace scene {
 // Readable failures: "strip: Geometry|Paint".
 void PrintTo(const TChangeMark& m, std::ostream* os) {
     static const std::pair<TChange, const char*> names[] = {
-        {TChange::Geometry, "Geometry"}, {TChange::Paint, "Paint"},
-        {TChange::Text, "Text"},         {TChange::Opacity, "Opacity"},
+        {TChange::Geometry, "Geometry"},     {TChange::Paint, "Paint"},
+        {TChange::Text, "Text"},             {TChange::Opacity, "Opacity"},
         {TChange::Visibility, "Visibility"}, {TChange::Children, "Children"}};
     *os << (m.Object ? m.Object->Name() : "null") << ":";
     const char* sep = " ";
@@ -37,9 +37,12 @@ using namespace scene;
 
 namespace {
 
-// A small form: a panel with a strip aligned to its top, a dot placed by hand and a spare, a bar along
-// the form's bottom, a rectangle, a pie, two labels and a button. Loading marks a great deal;
-// the marks are taken once it stands.
+// Marks given by the names of the objects, in the order of their first change.
+using TNamedMarks = std::vector<std::pair<const char*, TChange>>;
+
+// A small form: a panel with a strip aligned to its top, a dot placed by hand and a spare, a
+// bar along the form's bottom, a rectangle, a pie, two labels and a button. Loading marks a
+// great deal; the marks are taken once it stands.
 struct Scene {
     TForm form;
     TRectangle* panel = Add<TRectangle>(form, "panel");
@@ -75,6 +78,12 @@ struct Scene {
         return *form.FindComponent(name);
     }
 
+    std::vector<TChangeMark> Marks(const TNamedMarks& named) {
+        std::vector<TChangeMark> marks;
+        for (const auto& [name, what] : named) marks.push_back({&Find(name), what});
+        return marks;
+    }
+
     template <class T>
     T* Add(TFmxObject& parent, const char* name) {
         T* o = form.Own(std::make_unique<T>());
@@ -90,8 +99,7 @@ TEST(ChangeMarks, EachPropertySetByNameMarksWhatItChanges) {
         const char* object;
         const char* path;
         TValue value;
-        // The objects marked, by name, in the order of their first change.
-        std::vector<std::pair<const char*, TChange>> expected;
+        TNamedMarks expected;
     };
     const Case cases[] = {
         {"rect", "Position.X", 12.0f, {{"rect", C::Geometry}}},
@@ -138,9 +146,7 @@ TEST(ChangeMarks, EachPropertySetByNameMarksWhatItChanges) {
         Scene s;
         SCOPED_TRACE(std::string(c.object) + "." + c.path);
         ResolvePropertyPath(s.Find(c.object), c.path).Set(c.value);
-        std::vector<TChangeMark> expected;
-        for (const auto& [name, what] : c.expected) expected.push_back({&s.Find(name), what});
-        EXPECT_EQ(s.form.TakeMarks(), expected);
+        EXPECT_EQ(s.form.TakeMarks(), s.Marks(c.expected));
     }
 }
 
@@ -176,35 +182,34 @@ TEST(ChangeMarks, ChildrenAddedRemovedOrReorderedMarkTheirParent) {
     struct Case {
         const char* what;
         std::function<void(Scene&)> change;
-        std::vector<std::pair<const char*, TChange>> expected;
+        TNamedMarks expected;
     };
+    constexpr TChange Children = TChange::Children;
     const Case cases[] = {
-        {"added", [](Scene& s) { s.Add<TRectangle>(*s.panel, "added"); }, {{"panel", TChange::Children}}},
-        {"removed", [](Scene& s) { s.panel->RemoveObject(s.dot); }, {{"panel", TChange::Children}}},
-        {"brought to the front", [](Scene& s) { s.strip->BringToFront(); }, {{"panel", TChange::Children}}},
+        {"added", [](Scene& s) { s.Add<TRectangle>(*s.panel, "added"); }, {{"panel", Children}}},
+        {"removed", [](Scene& s) { s.panel->RemoveObject(s.dot); }, {{"panel", Children}}},
+        {"brought to the front", [](Scene& s) { s.strip->BringToFront(); }, {{"panel", Children}}},
         {"already in front", [](Scene& s) { s.spare->BringToFront(); }, {}},
         {"moved to another parent", [](Scene& s) { s.rect->AddObject(s.dot); },
-         {{"panel", TChange::Children}, {"rect", TChange::Children}}},
-        {"destroyed", [](Scene& s) { s.spare.reset(); }, {{"panel", TChange::Children}}},
+         {{"panel", Children}, {"rect", Children}}},
+        {"destroyed", [](Scene& s) { s.spare.reset(); }, {{"panel", Children}}},
         // What leaves the tree takes its own marks, and those below it, along.
         {"changed, then removed", [](Scene& s) {
              s.strip->SetOpacity(0.5f);
              s.dot->Fill().SetColor(0xFF0000FF);
              s.form.RemoveObject(s.panel);
-         }, {{"form", TChange::Children}}},
+         }, {{"form", Children}}},
         {"changed, then destroyed", [](Scene& s) {
              s.spare->Position().SetX(1);
              s.rect->Position().SetX(1);
              s.spare.reset();
-         }, {{"rect", TChange::Geometry}, {"panel", TChange::Children}}},
+         }, {{"rect", TChange::Geometry}, {"panel", Children}}},
     };
     for (const Case& c : cases) {
         Scene s;
         SCOPED_TRACE(c.what);
         c.change(s);
-        std::vector<TChangeMark> expected;
-        for (const auto& [name, what] : c.expected) expected.push_back({&s.Find(name), what});
-        EXPECT_EQ(s.form.TakeMarks(), expected);
+        EXPECT_EQ(s.form.TakeMarks(), s.Marks(c.expected));
         EXPECT_EQ(s.strip->Marked(), TChange::None);
     }
 }
