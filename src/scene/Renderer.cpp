@@ -426,6 +426,8 @@ TRectI TRenderer::DrawnArea(const TForm& form) const {
 }
 
 bool TRenderer::CacheHolds(const std::vector<TDrawItem>& items) const {
+    // Compared item by item rather than looked up among the marks: the cache holds the few
+    // leading items, and the comparison also tells that they still lead the painting order.
     if (!Cache_.Image.Surface() || Cache_.Items.size() > items.size()) return false;
     for (std::size_t i = 0; i < Cache_.Items.size(); ++i)
         if (!Cache_.Items[i].SameAs(items[i])) return false;
