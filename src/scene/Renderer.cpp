@@ -163,62 +163,82 @@ public:
                             !m.Object->TypeInfo().InheritsFrom(TControl::StaticTypeInfo());
                  });
         if (!Local_) return;
-        for (const TChangeMark& m : marks) Add(*m.Object, HasAny(m.What, ReachesDescendants));
-        std::sort(Controls_.begin(), Controls_.end(), std::less<>());
+        std::vector<const TFmxObject*> controls;
+        for (const TChangeMark& m : marks)
+            Add(*m.Object, HasAny(m.What, ReachesDescendants), controls);
+        // Open addressing in a table at least twice as large as the set: every item of every
+        // frame is looked up, and a multiplication and a probe or two cost less than a search
+        // of a sorted list, which branches unpredictably at every step.
+        std::size_t size = 16;
+        while (size < 2 * controls.size()) size *= 2;
+        Slots_.assign(size, nullptr);
+        for (const TFmxObject* c : controls) {
+            std::size_t k = Slot(c);
+            while (Slots_[k] && Slots_[k] != c) k = (k + 1) & (Slots_.size() - 1);
+            Slots_[k] = c;
+        }
     }
 
     // Whether every control kept its place in the painting order, so that old and new items
     // pair by control, and the marks tell all that changed.
     bool Local() const { return Local_; }
-    bool Holds(const TControl* c) const {
-        return std::binary_search(Controls_.begin(), Controls_.end(),
-                                  static_cast<const TFmxObject*>(c), std::less<>());
+    bool Holds(const TControl* control) const {
+        const TFmxObject* c = control;
+        for (std::size_t k = Slot(c);; k = (k + 1) & (Slots_.size() - 1)) {
+            if (Slots_[k] == c) return true;
+            if (!Slots_[k]) return false;
+        }
     }
 
 private:
-    void Add(const TFmxObject& o, bool withDescendants) {
-        Controls_.push_back(&o);
+    static void Add(const TFmxObject& o, bool withDescendants,
+                    std::vector<const TFmxObject*>& out) {
+        out.push_back(&o);
         if (withDescendants)
-            for (std::size_t i = 0; i < o.ChildrenCount(); ++i) Add(*o.Children(i), true);
+            for (std::size_t i = 0; i < o.ChildrenCount(); ++i) Add(*o.Children(i), true, out);
+    }
+    std::size_t Slot(const TFmxObject* c) const {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(c) >> 4);
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 40) & (Slots_.size() - 1);
     }
 
     bool Local_;
-    std::vector<const TFmxObject*> Controls_;
+    std::vector<const TFmxObject*> Slots_;
 };
 
-// The pixels that differ between two frames, from the marks: only the items of marked controls
-// are compared with their old state, and the old and new boxes of those that differ are
-// damaged. They are still compared, as that costs less than painting a marked control whose
-// item came out the same (a change undone within the frame, a move beyond the frame's edge).
-// Where the marks cannot pair old and new items, every item is compared.
+// The pixels that differ between two frames, from the marks. Old and new items are walked
+// together in painting order: an unmarked control's item stands unchanged in both lists, so it
+// pairs with itself, and where the two lists differ it tells which item came and which went.
+// The items of marked controls are still compared, as that costs less than painting a marked
+// control whose item came out the same (a change undone within the frame, a move beyond the
+// frame's edge). Where the marks cannot pair old and new items, every item is compared.
 std::vector<TBoxI> Damage(const TMarked& marked, const std::vector<TDrawItem>& before,
                           const std::vector<TDrawItem>& after, const TBoxI& frame) {
     if (!marked.Local()) return Damage(before, after, frame);
-    enum TOld : char { Unmarked, Gone, Paired };
-    std::vector<TOld> state(before.size(), Unmarked);
-    std::vector<std::pair<const TControl*, std::size_t>> old;  // sorted by control
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (marked.Holds(before[i].Control)) {
-            old.emplace_back(before[i].Control, i);
-            state[i] = Gone;
-        }
-    std::sort(old.begin(), old.end(), std::less<>());
-
     TDamage damage(frame);
-    for (const TDrawItem& now : after) {
-        if (!marked.Holds(now.Control)) continue;
-        const auto key = std::make_pair(now.Control, std::size_t{0});
-        const auto it = std::lower_bound(old.begin(), old.end(), key, std::less<>());
-        if (it != old.end() && it->first == now.Control) {
-            const TDrawItem& was = before[it->second];
-            state[it->second] = Paired;
-            if (now.SameAs(was)) continue;
-            damage.Add(was.Box);
+    std::size_t i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        const TDrawItem* was = i < before.size() ? &before[i] : nullptr;
+        const TDrawItem* now = j < after.size() ? &after[j] : nullptr;
+        if (was && now && was->Control == now->Control) {
+            if (marked.Holds(now->Control) && !now->SameAs(*was)) {
+                damage.Add(was->Box);
+                damage.Add(now->Box);
+            }
+            ++i;
+            ++j;
+        } else if (now && (!was || !marked.Holds(was->Control))) {
+            damage.Add(now->Box);  // came in before the unmarked one it met
+            ++j;
+        } else if (!now || !marked.Holds(now->Control)) {
+            damage.Add(was->Box);  // went, before the unmarked one it met
+            ++i;
+        } else {
+            // One came and one went, both marked: which of them comes first in the painting
+            // order, the items do not tell. Columns enter and leave the frame so.
+            return Damage(before, after, frame);
         }
-        damage.Add(now.Box);
     }
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (state[i] == Gone) damage.Add(before[i].Box);
     return damage.Boxes();
 }
 
