@@ -182,6 +182,7 @@ public:
     // Whether every control kept its place in the painting order, so that old and new items
     // pair by control, and the marks tell all that changed.
     bool Local() const { return Local_; }
+    // Whether the control's item may differ from its old one.
     bool Holds(const TControl* control) const {
         const TFmxObject* c = control;
         for (std::size_t k = Slot(c);; k = (k + 1) & (Slots_.size() - 1)) {
@@ -234,8 +235,8 @@ std::vector<TBoxI> Damage(const TMarked& marked, const std::vector<TDrawItem>& b
             damage.Add(was->Box);  // went, before the unmarked one it met
             ++i;
         } else {
-            // One came and one went, both marked: which of them comes first in the painting
-            // order, the items do not tell. Columns enter and leave the frame so.
+            // One came and one went, both marked (a column leaving the frame as the next one
+            // enters): which of them comes first in the painting order, the items do not tell.
             return Damage(before, after, frame);
         }
     }
