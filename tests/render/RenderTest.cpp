@@ -566,6 +566,29 @@ TEST_P(Render, IncrementalFramesMatchFramesDrawnFromScratch) {
     }
 }
 
+// Another renderer drawing the same form takes the marks of the changes first; this one has
+// not seen them, and its frames are still those drawn from scratch.
+TEST_P(Render, ChangesWhoseMarksAnotherRendererTookStillReachTheFrame) {
+    GameLikeScene g = BuildGameLikeScene(form);
+    TRenderer renderer, other;
+    renderer.SetScale(S());
+    renderer.Render(form);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"column moved", [&] { g.columns[1]->Position().SetX(40.5f); }},
+        {"wing raised", [&] { g.wing->SetEndAngle(90); }},
+        {"score written", [&] { g.score->SetText("Score: 4"); }},
+        {"cloud hidden", [&] { g.cloud->SetVisible(false); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        other.Render(form);
+        EXPECT_FALSE(renderer.Render(form).empty());
+        EXPECT_FALSE(renderer.LastFrame().Full);
+        EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), DrawForm(form, S()).get()));
+    }
+}
+
 TEST_P(Render, UnchangedBackgroundIsCopiedFromItsCache) {
     GameLikeScene g = BuildGameLikeScene(form);
     TRenderer renderer;
