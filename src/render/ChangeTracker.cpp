@@ -89,9 +89,9 @@ std::vector<TBoxI> ChangedBoxes(const TDisplayList& before, const TDisplayList& 
 // The same, from the marks. Old and new items are walked together in painting order: an
 // unmarked control's item stands unchanged in both lists, so it pairs with itself, and where
 // the two lists differ it tells which item came and which went. The items of marked controls
-// are still compared, as that costs less than painting a marked control whose item came out
-// the same (a change undone within the frame, a move beyond the frame's edge). Where the marks
-// cannot pair old and new items, every item is compared.
+// are still compared, as that costs less than painting one whose item came out the same (one
+// below a control moved and moved back within the frame, say). Where the marks cannot pair old
+// and new items, every item is compared.
 std::vector<TBoxI> MarkedBoxes(const TMarkedControls& marked, const TDisplayList& before,
                                const TDisplayList& after, const TBoxI& frame) {
     if (!marked.Local()) return ChangedBoxes(before, after, frame);
