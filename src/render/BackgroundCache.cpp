@@ -3,6 +3,8 @@
 namespace scene {
 
 bool TBackgroundCache::Holds(const TDisplayList& items) const {
+    // Compared item by item rather than looked up among the marks: the cache holds the few
+    // leading items, and the comparison also tells that they still lead the painting order.
     if (!Image_.Surface() || Items_.size() > items.size()) return false;
     for (std::size_t i = 0; i < Items_.size(); ++i)
         if (!Items_[i].SameAs(items[i])) return false;

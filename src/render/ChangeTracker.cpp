@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "render/Damage.h"
+#include "render/MarkedControls.h"
 #include "scene/Form.h"
 
 namespace scene {
@@ -85,10 +86,52 @@ std::vector<TBoxI> ChangedBoxes(const TDisplayList& before, const TDisplayList& 
     return damage.Boxes();
 }
 
+// The same, from the marks. Old and new items are walked together in painting order: an
+// unmarked control's item stands unchanged in both lists, so it pairs with itself, and where
+// the two lists differ it tells which item came and which went. The items of marked controls
+// are still compared, as that costs less than painting one whose item came out the same (one
+// below a control moved and moved back within the frame, say). Where the marks cannot pair old
+// and new items, every item is compared.
+std::vector<TBoxI> MarkedBoxes(const TMarkedControls& marked, const TDisplayList& before,
+                               const TDisplayList& after, const TBoxI& frame) {
+    if (!marked.Local()) return ChangedBoxes(before, after, frame);
+    TDamage damage(frame);
+    std::size_t i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        const TDrawItem* was = i < before.size() ? &before[i] : nullptr;
+        const TDrawItem* now = j < after.size() ? &after[j] : nullptr;
+        if (was && now && was->Control == now->Control) {
+            if (marked.Holds(now->Control) && !now->SameAs(*was)) {
+                damage.Add(was->Box);
+                damage.Add(now->Box);
+            }
+            ++i;
+            ++j;
+        } else if (now && (!was || !marked.Holds(was->Control))) {
+            damage.Add(now->Box);  // came in before the unmarked one it met
+            ++j;
+        } else if (!now || !marked.Holds(now->Control)) {
+            damage.Add(was->Box);  // went, before the unmarked one it met
+            ++i;
+        } else {
+            // One came and one went, both marked (a column leaving the frame as the next one
+            // enters): which of them comes first in the painting order, the items do not tell.
+            return ChangedBoxes(before, after, frame);
+        }
+    }
+    return damage.Boxes();
+}
+
 }  // namespace
 
+void TChangeTracker::TakeMarks(TForm& form) {
+    MarksComplete_ = form.MarksTaken() == MarksTaken_;
+    Marks_ = form.TakeMarks();
+    MarksTaken_ = form.MarksTaken();
+}
+
 std::vector<TBoxI> TChangeTracker::Damage(const TDisplayList& items, const TBoxI& frame) const {
-    return ChangedBoxes(Items_, items, frame);
+    return MarkedBoxes(TMarkedControls(Marks_, MarksComplete_), Items_, items, frame);
 }
 
 std::size_t TChangeTracker::LeadingUnchanged(const TDisplayList& items) const {
@@ -105,6 +148,7 @@ void TChangeTracker::Keep(const TForm& form, TDisplayList items) {
 void TChangeTracker::Forget() {
     Items_.clear();
     SceneRevision_ = 0;
+    Marks_.clear();
 }
 
 }  // namespace scene

@@ -1,6 +1,6 @@
 // What changed in a form's picture since the last frame: the one place the renderer learns
-// it. Today it compares the form's scene revision and then the display list item by item with
-// the last frame's; a form that tells what changed can take its place behind the same calls.
+// it. The form's scene revision tells whether anything changed, and its marks which controls;
+// only the items of those are compared with the last frame's.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/DisplayList.h"
+#include "scene/Change.h"
 #include "scene/Form.h"
 
 namespace scene {
@@ -18,9 +19,15 @@ public:
     // only when its scene has not changed since.
     bool MayHaveChanged(const TForm& form) const { return form.SceneRevision() != SceneRevision_; }
 
+    // Takes the form's marks of what changed since the last frame; once in every frame drawn,
+    // whole or not, so that the next frame's marks hold only what changed after this one.
+    void TakeMarks(TForm& form);
+
     // The pixels within `frame` that differ between the last kept display list and `items`,
     // as boxes that do not overlap: the old and new boxes of every control that changed,
-    // appeared, disappeared or changed places in the painting order.
+    // appeared, disappeared or changed places in the painting order. Only the items of
+    // controls the taken marks name are compared, unless another reader took marks since
+    // this tracker's last take or the marks cannot pair old and new items.
     std::vector<TBoxI> Damage(const TDisplayList& items, const TBoxI& frame) const;
 
     // How many leading items of `items` paint the same as in the last kept display list.
@@ -36,6 +43,11 @@ public:
 private:
     TDisplayList Items_;
     std::uint64_t SceneRevision_ = 0;
+    // The marks of the present frame, and whether they hold every change since the last one.
+    std::vector<TChangeMark> Marks_;
+    bool MarksComplete_ = false;
+    // The form's count of takes of its marks after this tracker's last take.
+    std::uint64_t MarksTaken_ = 0;
 };
 
 }  // namespace scene

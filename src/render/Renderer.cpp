@@ -34,9 +34,9 @@ TBoxI TRenderer::DrawnArea(const TForm& form) const {
     return ViewedArea(DeviceSize(form, Scale_), Viewport_);
 }
 
-std::vector<TBoxI> TRenderer::Render(const TForm& form) { return Frame(form, nullptr); }
+std::vector<TBoxI> TRenderer::Render(TForm& form) { return Frame(form, nullptr); }
 
-std::vector<TBoxI> TRenderer::Render(const TForm& form, cairo_surface_t* target) {
+std::vector<TBoxI> TRenderer::Render(TForm& form, cairo_surface_t* target) {
     const TBoxI size = DrawnArea(form);
     const TBoxI targetSize{0, 0, cairo_image_surface_get_width(target),
                            cairo_image_surface_get_height(target)};
@@ -81,12 +81,13 @@ void TRenderer::TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t
     Form_ = &form;
 }
 
-std::vector<TBoxI> TRenderer::Frame(const TForm& form, cairo_surface_t* target) {
+std::vector<TBoxI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
     Stats_ = {};
     const TBoxI size = DrawnArea(form);
     const bool sameFrame = SameFrame(form, size, target);
     if (sameFrame && !Changes_.MayHaveChanged(form)) return {};
     if (!sameFrame) TakeTarget(form, size, target);
+    Changes_.TakeMarks(form);
 
     TDisplayList items = Collect(form);
     const TBoxI frame = FrameBox(Size_);

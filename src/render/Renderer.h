@@ -58,14 +58,16 @@ public:
 
     // Brings the back buffer up to the form's present state and returns the device rectangles
     // that changed; empty when nothing did. A frame in which the form's scene revision, its
-    // size and the scale are unchanged does no work at all.
-    std::vector<TBoxI> Render(const TForm& form);
+    // size and the scale are unchanged does no work at all. Takes the form's marks: what
+    // changed is found from them, and from comparing old and new items where another reader
+    // took marks since this renderer's last frame.
+    std::vector<TBoxI> Render(TForm& form);
     // The same, drawing into `target` (an RGB24 or ARGB32 image of DrawnArea's size) as the
     // back buffer: the target must keep its pixels from one frame to the next. A target other
     // than last frame's gets the whole frame, and the whole frame is returned. A target of
     // another size gets the whole frame, drawn in a buffer of the renderer's own and copied,
     // every time.
-    std::vector<TBoxI> Render(const TForm& form, cairo_surface_t* target);
+    std::vector<TBoxI> Render(TForm& form, cairo_surface_t* target);
 
     // The frame drawn by the last Render: an image of DrawnArea(form)'s size.
     cairo_surface_t* BackBuffer() const { return Back_.get(); }
@@ -82,7 +84,7 @@ public:
     }
 
 private:
-    std::vector<TBoxI> Frame(const TForm& form, cairo_surface_t* target);
+    std::vector<TBoxI> Frame(TForm& form, cairo_surface_t* target);
     bool SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t* target) const;
     void TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target);
     TDisplayList Collect(const TForm& form);

@@ -99,8 +99,8 @@ void TControl::SetSize(float w, float h) {
     if (w == Width_ && h == Height_) return;
     Width_ = w;
     Height_ = h;
+    MarkChanged(TChange::Geometry);
     Resized();
-    Repaint();
 }
 
 void TControl::Resized() {
@@ -117,19 +117,18 @@ void TControl::SetRotationAngle(float v) {
 void TControl::SetVisible(bool v) {
     if (v == Visible_) return;
     Visible_ = v;
-    Repaint();
+    MarkChanged(TChange::Visibility);
 }
 
 void TControl::SetEnabled(bool v) {
-    if (v == Enabled_) return;
+    // Only input depends on it: a disabled control is drawn as an enabled one.
     Enabled_ = v;
-    Repaint();
 }
 
 void TControl::SetOpacity(float v) {
     if (v == Opacity_) return;
     Opacity_ = v;
-    Repaint();
+    MarkChanged(TChange::Opacity);
 }
 
 void TControl::SetAlign(TAlignLayout v) {
@@ -138,7 +137,7 @@ void TControl::SetAlign(TAlignLayout v) {
     RequestParentRealign();
 }
 
-void TControl::GeometryChanged() { Repaint(); }
+void TControl::GeometryChanged() { MarkChanged(TChange::Geometry); }
 
 TControl* TControl::ParentControl() const {
     // Asked for every level of every absolute matrix. The scene's own type descriptions answer

@@ -28,9 +28,11 @@ TFmxObject::~TFmxObject() {
         Components_.pop_back();
         last.reset();
     }
+    // Detached while the children that nobody here owns still hang below it, so that the form
+    // drops their marks too.
+    DetachFromParent();
     for (TFmxObject* child : Children_) child->Parent_ = nullptr;
     Children_.clear();
-    DetachFromParent();
 }
 
 void TFmxObject::SetName(const std::string& name) { Name_ = name; }
@@ -49,11 +51,13 @@ TFmxObject* TFmxObject::FindComponent(std::string_view name) const {
 
 void TFmxObject::DetachFromParent() {
     if (!Parent_) return;
+    Root()->SceneLeaving(*this);
     TFmxObject* p = Parent_;
     auto& list = p->Children_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     Parent_ = nullptr;
     p->ChildRemoved(this);
+    p->MarkChanged(TChange::Children);
 }
 
 void TFmxObject::AddObject(TFmxObject* child) {
@@ -63,14 +67,13 @@ void TFmxObject::AddObject(TFmxObject* child) {
     child->Parent_ = this;
     child->ParentChanged();
     ChildAdded(child);
-    Repaint();
+    MarkChanged(TChange::Children);
 }
 
 void TFmxObject::RemoveObject(TFmxObject* child) {
     if (!child || child->Parent_ != this) return;
     child->DetachFromParent();
     child->ParentChanged();
-    Repaint();
 }
 
 void TFmxObject::BringToFront() {
@@ -79,7 +82,7 @@ void TFmxObject::BringToFront() {
     if (list.back() == this) return;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     list.push_back(this);
-    Parent_->Repaint();
+    Parent_->MarkChanged(TChange::Children);
 }
 
 TFmxObject* TFmxObject::Root() {
@@ -114,10 +117,9 @@ const TMethod* TFmxObject::FindMethod(std::string_view name) const {
     return o->FindMethod(name);
 }
 
-void TFmxObject::Repaint() {
+void TFmxObject::MarkChanged(TChange what) {
     ++Revision_;
-    TFmxObject* root = Root();
-    root->SceneChanged(this);
+    Root()->SceneChanged(*this, what);
 }
 
 }  // namespace scene

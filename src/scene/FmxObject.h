@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/Change.h"
 #include "scene/Events.h"
 #include "scene/Property.h"
 
@@ -75,20 +76,27 @@ public:
     template <class F>
     static TEvent<F> BindEvent(const TFmxObject& self, const std::string& name);
 
-    // Something this object shows has changed: tells the root, which schedules a frame.
-    void Repaint();
     // The number of visible changes to this object since it was made.
     std::uint64_t Revision() const { return Revision_; }
+    // What changed about this object since its form's marks were last taken; None when it is
+    // not marked, and always None outside a form.
+    TChange Marked() const { return Marked_; }
 
 protected:
     // Hooks for subclasses.
     virtual void ChildAdded(TFmxObject* /*child*/) {}
     virtual void ChildRemoved(TFmxObject* /*child*/) {}
     virtual void ParentChanged() {}
-    // Reached on the root by Repaint of any object below it.
-    virtual void SceneChanged(TFmxObject* /*source*/) {}
+    // Something this object shows changed: marks it with its form, and the form schedules a
+    // frame. Called by every setter whose change shows.
+    void MarkChanged(TChange what);
+    // Reached on the root by MarkChanged of any object below it.
+    virtual void SceneChanged(TFmxObject& /*source*/, TChange /*what*/) {}
+    // Reached on the root when `top`, with everything below it, is about to leave its tree.
+    virtual void SceneLeaving(TFmxObject& /*top*/) {}
 
 private:
+    friend class TForm;  // keeps the marks of the objects in its tree
     void AdoptComponent(std::unique_ptr<TFmxObject> component);
     void DetachFromParent();
 
@@ -100,6 +108,7 @@ private:
     std::vector<TFmxObject*> Children_;
     std::vector<std::unique_ptr<TFmxObject>> Components_;
     std::uint64_t Revision_ = 0;
+    TChange Marked_ = TChange::None;
 };
 
 template <class F>

@@ -35,10 +35,9 @@ const TTypeInfo& TForm::StaticTypeInfo() {
 
 TForm::TForm() { Padding_.OnChange = [this] { Realign(); }; }
 
-void TForm::SetCaption(const std::string& v) {
-    if (v == Caption_) return;
-    Caption_ = v;
-    Repaint();
+TForm::~TForm() {
+    // Objects that nobody here owns may outlive the form and join another.
+    for (TFmxObject* o : Marks_) o->Marked_ = TChange::None;
 }
 
 void TForm::SetClientSize(std::int32_t w, std::int32_t h) {
@@ -47,8 +46,8 @@ void TForm::SetClientSize(std::int32_t w, std::int32_t h) {
     if (w == ClientWidth_ && h == ClientHeight_) return;
     ClientWidth_ = w;
     ClientHeight_ = h;
+    MarkChanged(TChange::Geometry);
     Realign();
-    Repaint();
 }
 
 void TForm::Realign() {
@@ -69,9 +68,35 @@ void TForm::ChildRemoved(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
 
-void TForm::SceneChanged(TFmxObject*) {
+void TForm::SceneChanged(TFmxObject& source, TChange what) {
+    if (source.Marked_ == TChange::None) Marks_.push_back(&source);
+    source.Marked_ |= what;
     ++SceneRevision_;
     if (OnInvalidate) OnInvalidate();
+}
+
+void TForm::SceneLeaving(TFmxObject& top) {
+    if (!Marks_.empty()) Unmark(top);
+}
+
+void TForm::Unmark(TFmxObject& top) {
+    if (top.Marked_ != TChange::None) {
+        top.Marked_ = TChange::None;
+        std::erase(Marks_, &top);
+    }
+    for (TFmxObject* child : top.Children_) Unmark(*child);
+}
+
+std::vector<TChangeMark> TForm::TakeMarks() {
+    std::vector<TChangeMark> marks;
+    marks.reserve(Marks_.size());
+    for (TFmxObject* o : Marks_) {
+        marks.push_back({o, o->Marked_});
+        o->Marked_ = TChange::None;
+    }
+    Marks_.clear();
+    ++MarksTaken_;
+    return marks;
 }
 
 void TForm::PublishMethod(std::string name, TMethod method) {

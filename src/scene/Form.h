@@ -41,11 +41,13 @@ struct TLayoutResource {
 class TForm : public TFmxObject {
 public:
     TForm();
+    ~TForm() override;
     static const TTypeInfo& StaticTypeInfo();
     const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
 
+    // The window's title, read when the window is made; nothing in the frame shows it.
     const std::string& Caption() const { return Caption_; }
-    void SetCaption(const std::string& v);
+    void SetCaption(const std::string& v) { Caption_ = v; }
     std::int32_t ClientWidth() const { return ClientWidth_; }
     void SetClientWidth(std::int32_t v) { SetClientSize(v, ClientHeight_); }
     std::int32_t ClientHeight() const { return ClientHeight_; }
@@ -99,13 +101,23 @@ public:
     // Called on every visible change in the scene (the window schedules a frame).
     std::function<void()> OnInvalidate;
 
+    // Hands over the marks of what changed in a way that shows since they were last taken, and
+    // starts an empty set. Each object marked comes once, with all that changed about it, in
+    // the order of its first change; an object that left the tree is not among them, as its
+    // former parent is marked with its children.
+    std::vector<TChangeMark> TakeMarks();
+    // How many times the marks were taken. A reader that finds another number than after its
+    // own last take knows that somebody else took changes it has not seen.
+    std::uint64_t MarksTaken() const { return MarksTaken_; }
+
     // Calls every bound field's binder; throws ELayoutError naming a missing field.
     void BindFields();
 
 protected:
     void ChildAdded(TFmxObject* child) override;
     void ChildRemoved(TFmxObject* child) override;
-    void SceneChanged(TFmxObject* source) override;
+    void SceneChanged(TFmxObject& source, TChange what) override;
+    void SceneLeaving(TFmxObject& top) override;
 
     // For subclasses: a published handler, bound by name from the stored layout.
     void PublishMethod(std::string name, TMethod method);
@@ -119,6 +131,8 @@ protected:
     }
 
 private:
+    void Unmark(TFmxObject& top);
+
     struct TField {
         std::string Name;
         std::function<bool(TFmxObject*)> Bind;
@@ -139,6 +153,9 @@ private:
     TControl* Hovered_ = nullptr;
     TControl* Focused_ = nullptr;
     std::uint64_t SceneRevision_ = 0;
+    // The objects whose Marked() is not None.
+    std::vector<TFmxObject*> Marks_;
+    std::uint64_t MarksTaken_ = 0;
 };
 
 }  // namespace scene

@@ -113,8 +113,8 @@ const TTypeInfo& TShape::StaticTypeInfo() {
 }
 
 TShape::TShape() {
-    Fill_.OnChange = [this] { Repaint(); };
-    Stroke_.OnChange = [this] { Repaint(); };
+    Fill_.OnChange = [this] { MarkChanged(TChange::Paint); };
+    Stroke_.OnChange = [this] { MarkChanged(TChange::Paint); };
 }
 
 TRectF TShape::ShapeRect() const {
@@ -151,13 +151,13 @@ const TTypeInfo& TPie::StaticTypeInfo() {
 void TPie::SetStartAngle(float v) {
     if (v == StartAngle_) return;
     StartAngle_ = v;
-    Repaint();
+    MarkChanged(TChange::Paint);
 }
 
 void TPie::SetEndAngle(float v) {
     if (v == EndAngle_) return;
     EndAngle_ = v;
-    Repaint();
+    MarkChanged(TChange::Paint);
 }
 
 void TPie::ArcGeometry(float& cx, float& cy, float& rx, float& ry) const {

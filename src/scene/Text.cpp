@@ -90,23 +90,23 @@ const TTypeInfo& TTextControl::StaticTypeInfo() {
 
 TTextControl::TTextControl() {
     TextSettings_.OnChange = [this] {
+        MarkChanged(TChange::Text);
         TextChanged();
-        Repaint();
     };
 }
 
 void TTextControl::SetText(const std::string& v) {
     if (v == Text_) return;
     Text_ = v;
+    MarkChanged(TChange::Text);
     TextChanged();
-    Repaint();
 }
 
 void TTextControl::SetStyledSettings(std::uint32_t v) {
     if (v == StyledSettings_) return;
     StyledSettings_ = v;
+    MarkChanged(TChange::Text);
     TextChanged();
-    Repaint();
 }
 
 TResolvedText TTextControl::StyleText() const { return {}; }
@@ -172,7 +172,7 @@ void TButton::MouseDown(TMouseButton button, TShiftState shift, float x, float y
     if (button == TMouseButton::mbLeft) {
         Pressed_ = true;
         DoublePress_ = (shift & TShift::ssDouble) != 0;
-        Repaint();
+        MarkChanged(TChange::Paint);
     }
     TTextControl::MouseDown(button, shift, x, y);
 }
@@ -181,7 +181,7 @@ void TButton::MouseUp(TMouseButton button, TShiftState shift, float x, float y) 
     TTextControl::MouseUp(button, shift, x, y);
     if (button != TMouseButton::mbLeft || !Pressed_) return;
     Pressed_ = false;
-    Repaint();
+    MarkChanged(TChange::Paint);
     // The release that ends the second press of a double click does not click again.
     if (!DoublePress_ && Visible() && Enabled() && PointInObjectLocal(x, y)) Click();
 }
@@ -195,13 +195,13 @@ bool TButton::KeyDown(TKey key) {
 void TButton::MouseEnter() {
     if (Hovered_) return;
     Hovered_ = true;
-    Repaint();
+    MarkChanged(TChange::Paint);
 }
 
 void TButton::MouseLeave() {
     if (!Hovered_) return;
     Hovered_ = false;
-    Repaint();
+    MarkChanged(TChange::Paint);
 }
 
 TRectF TButton::TextRect() const { return {5, 2, Width() - 5, Height() - 2}; }

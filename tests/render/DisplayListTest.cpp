@@ -226,4 +226,70 @@ TEST_F(DisplayList, DamageHoldsTheOldAndNewPlacesOfWhatChangedAndNothingElse) {
     EXPECT_EQ(changes.LeadingUnchanged(items), 2u);
 }
 
+// The pixels of the frame that lie in `damage`, one flag a pixel.
+std::vector<bool> Covered(const std::vector<TBoxI>& damage, const TBoxI& frame) {
+    std::vector<bool> in(static_cast<std::size_t>(frame.Width()) * frame.Height(), false);
+    for (const TBoxI& d : damage) {
+        const TBoxI b = d.Intersect(frame);
+        for (int y = b.Y0; y < b.Y1; ++y)
+            for (int x = b.X0; x < b.X1; ++x)
+                in[static_cast<std::size_t>(y) * frame.Width() + x] = true;
+    }
+    return in;
+}
+
+// A tracker that takes the form's marks compares only the marked controls' items, and finds
+// the same pixels as one that compares every item; where old and new items cannot be paired
+// by the marks, it compares every item itself.
+TEST_F(DisplayList, DamageFromMarksCoversThePixelsThatComparingEveryItemFinds) {
+    TRectangle* still = AddRect(form, 10, 10, 50, 50);
+    TRectangle* moving = AddRect(form, 100, 10, 20, 20);
+    TRectangle* parent = AddRect(form, 150, 100, 60, 60);
+    TRectangle* child = AddRect(*parent, 50, 10, 30, 20);  // out beyond its parent
+    TRectangle* leaving = AddRect(form, 20, 150, 30, 30);
+    TRectangle* coming = AddRect(form, 60, 150, 30, 30);
+    coming->SetVisible(false);
+    const TBoxI frame{0, 0, 320, 240};
+    TChangeTracker marked, compared;
+    marked.TakeMarks(form);
+    marked.Keep(form, Collect());
+    compared.Keep(form, Collect());
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool none;  // whether no pixel differs
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"parent moved and moved back",
+         [&] {
+             parent->Position().SetX(170);
+             parent->Position().SetX(150);
+         },
+         false},
+        {"moved", [&] { moving->Position().SetPoint({150, 60}); }, false},
+        {"parent moved, child with it", [&] { parent->Position().SetX(200); }, false},
+        {"child recoloured", [&] { child->Fill().SetColor(0xFF0000FF); }, false},
+        {"parent faded", [&] { parent->SetOpacity(0.5f); }, false},
+        {"one went where another came",
+         [&] {
+             leaving->SetVisible(false);
+             coming->SetVisible(true);
+         },
+         false},
+        {"brought to front", [&] { still->BringToFront(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        marked.TakeMarks(form);
+        const TDisplayList items = Collect();
+        const std::vector<TBoxI> damage = marked.Damage(items, frame);
+        EXPECT_EQ(damage.empty(), c.none);
+        EXPECT_EQ(Covered(damage, frame), Covered(compared.Damage(items, frame), frame));
+        marked.Keep(form, items);
+        compared.Keep(form, items);
+    }
+}
+
 }  // namespace
