@@ -6,7 +6,11 @@
 #include "render/Damage.h"
 #include "scene/Form.h"
 
-namespace scene {
+using scene::TBoxI;
+using scene::TControl;
+using scene::TForm;
+
+namespace render {
 
 namespace {
 
@@ -107,4 +111,4 @@ void TChangeTracker::Forget() {
     SceneRevision_ = 0;
 }
 
-}  // namespace scene
+}  // namespace render

@@ -10,24 +10,26 @@
 #include "render/DisplayList.h"
 #include "scene/Form.h"
 
-namespace scene {
+namespace render {
 
 class TChangeTracker {
 public:
     // Whether the form may paint other pixels than at the last Keep of the same form: false
     // only when its scene has not changed since.
-    bool MayHaveChanged(const TForm& form) const { return form.SceneRevision() != SceneRevision_; }
+    bool MayHaveChanged(const scene::TForm& form) const {
+        return form.SceneRevision() != SceneRevision_;
+    }
 
     // The pixels within `frame` that differ between the last kept display list and `items`,
     // as boxes that do not overlap: the old and new boxes of every control that changed,
     // appeared, disappeared or changed places in the painting order.
-    std::vector<TBoxI> Damage(const TDisplayList& items, const TBoxI& frame) const;
+    std::vector<scene::TBoxI> Damage(const TDisplayList& items, const scene::TBoxI& frame) const;
 
     // How many leading items of `items` paint the same as in the last kept display list.
     std::size_t LeadingUnchanged(const TDisplayList& items) const;
 
     // Takes `items` as the form's present picture, for the next frame to compare with.
-    void Keep(const TForm& form, TDisplayList items);
+    void Keep(const scene::TForm& form, TDisplayList items);
     // Forgets the last display list: the next frame compares with nothing.
     void ForgetItems() { Items_.clear(); }
     // Forgets the last display list and the scene's revision.
@@ -38,4 +40,4 @@ private:
     std::uint64_t SceneRevision_ = 0;
 };
 
-}  // namespace scene
+}  // namespace render

@@ -20,6 +20,7 @@
 #include "scene/Text.h"
 
 using namespace scene;
+using namespace render;
 using probe::Near;
 
 namespace {
