@@ -43,7 +43,7 @@ TShapeCase Case(int which) {
 
 void BM_Coverage(benchmark::State& state) {
     const TShapeCase c = Case(static_cast<int>(state.range(0)));
-    scene::TCoverage coverage;
+    render::TCoverage coverage;
     std::vector<unsigned char> mask(static_cast<std::size_t>(c.Width * c.Height));
     for (auto _ : state) {
         coverage.Reset(c.Width, c.Height);

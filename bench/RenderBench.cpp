@@ -79,9 +79,9 @@ private:
     long Frame_ = 0;
 };
 
-scene::TSurfacePtr Target(const scene::TForm& form, double scale) {
-    const scene::TBoxI size = scene::TRenderer::DeviceSize(form, scale);
-    return scene::TSurfacePtr(
+render::TSurfacePtr Target(const scene::TForm& form, double scale) {
+    const scene::TBoxI size = render::TRenderer::DeviceSize(form, scale);
+    return render::TSurfacePtr(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
 }
 
@@ -106,10 +106,10 @@ TPlay PlayFor(const benchmark::State& state) {
 void BM_FrameFromScratch(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
-    const scene::TSurfacePtr target = Target(play.Form(), scale);
+    const render::TSurfacePtr target = Target(play.Form(), scale);
     for (auto _ : state) {
         play.Step();
-        scene::PaintFromScratch(play.Form(), scale, target.get());
+        render::PaintFromScratch(play.Form(), scale, target.get());
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target.get()));
     }
 }
@@ -119,21 +119,22 @@ void BM_FrameFromScratch(benchmark::State& state) {
 void BM_FrameNaive(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
-    const scene::TSurfacePtr target = Target(play.Form(), scale);
-    const scene::TBoxI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    const render::TSurfacePtr target = Target(play.Form(), scale);
+    const scene::TBoxI size = render::TRenderer::DeviceSize(play.Form(), scale);
     for (auto _ : state) {
         play.Step();
-        std::vector<std::unique_ptr<scene::TTextLayout>> texts;
-        const std::vector<scene::TDrawItem> items = scene::CollectDrawItems(
+        std::vector<std::unique_ptr<render::TTextLayout>> texts;
+        const std::vector<render::TDrawItem> items = render::CollectDrawItems(
             play.Form(), scene::TMatrix::Scale(scale, scale), {0, 0, size.Width(), size.Height()},
-            [&texts](const scene::TTextControl& c, const scene::TMatrix& m) -> const scene::TTextLayout& {
-                texts.push_back(std::make_unique<scene::TTextLayout>(scene::MakeTextKey(c, m)));
+            [&texts](const scene::TTextControl& c,
+                     const scene::TMatrix& m) -> const render::TTextLayout& {
+                texts.push_back(std::make_unique<render::TTextLayout>(render::MakeTextKey(c, m)));
                 return *texts.back();
             });
         cairo_t* cr = cairo_create(target.get());
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_paint(cr);
-        for (const scene::TDrawItem& item : items) scene::PaintWhole(cr, item);
+        for (const render::TDrawItem& item : items) render::PaintWhole(cr, item);
         cairo_destroy(cr);
         cairo_surface_flush(target.get());
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target.get()));
@@ -143,17 +144,17 @@ void BM_FrameNaive(benchmark::State& state) {
 void BM_FrameIncremental(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
-    scene::TRenderer renderer;
+    render::TRenderer renderer;
     renderer.SetScale(scale);
-    const scene::TSurfacePtr target = Target(play.Form(), scale);
+    const render::TSurfacePtr target = Target(play.Form(), scale);
 
     // A few frames of play into the same target, then the proof that nothing differs.
     for (int i = 0; i < 5; ++i) {
         play.Step();
         renderer.Render(play.Form(), target.get());
     }
-    const scene::TSurfacePtr reference = Target(play.Form(), scale);
-    scene::PaintFromScratch(play.Form(), scale, reference.get());
+    const render::TSurfacePtr reference = Target(play.Form(), scale);
+    render::PaintFromScratch(play.Form(), scale, reference.get());
     if (!SamePixels(target.get(), reference.get())) {
         state.SkipWithError("the incremental frame differs from the frame drawn from scratch");
         return;
@@ -169,7 +170,7 @@ void BM_FrameIncremental(benchmark::State& state) {
     }
     state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
     state.counters["painted"] = benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
-    const scene::TBoxI size = scene::TRenderer::DeviceSize(play.Form(), scale);
+    const scene::TBoxI size = render::TRenderer::DeviceSize(play.Form(), scale);
     state.counters["damaged"] = benchmark::Counter(
         static_cast<double>(damaged) / (static_cast<double>(size.Width()) * size.Height()),
         benchmark::Counter::kAvgIterations);
@@ -178,9 +179,9 @@ void BM_FrameIncremental(benchmark::State& state) {
 void BM_FrameUnchanged(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
-    scene::TRenderer renderer;
+    render::TRenderer renderer;
     renderer.SetScale(scale);
-    const scene::TSurfacePtr target = Target(play.Form(), scale);
+    const render::TSurfacePtr target = Target(play.Form(), scale);
     renderer.Render(play.Form(), target.get());
     for (auto _ : state) benchmark::DoNotOptimize(renderer.Render(play.Form(), target.get()));
 }

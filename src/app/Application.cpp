@@ -171,7 +171,7 @@ void TApplication::Run() {
 std::vector<TApplication::TMadeForm> TApplication::MakeForms() {
     std::vector<TMadeForm> made;
     for (TRecordedForm& recorded : Recorded_) {
-        TMadeForm m{recorded.Create(), std::make_unique<scene::TRenderer>()};
+        TMadeForm m{recorded.Create(), std::make_unique<render::TRenderer>()};
         // Its first frame at one pixel per unit, as most windows show it: text laid out and
         // every image painted, ready to be composed into the window. A window of another
         // scale draws its first frame anew.

@@ -97,7 +97,7 @@ private:
     // A form made ahead of its window, with the renderer that drew its first frame.
     struct TMadeForm {
         std::unique_ptr<scene::TForm> Form;
-        std::unique_ptr<scene::TRenderer> Renderer;
+        std::unique_ptr<render::TRenderer> Renderer;
     };
 
     bool OpenDisplay();

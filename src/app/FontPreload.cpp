@@ -13,7 +13,7 @@ namespace {
 PangoFontMap* LoadFonts() {
     PangoFontMap* map = pango_cairo_font_map_new();
     PangoContext* context = pango_font_map_create_context(map);
-    pango_cairo_context_set_font_options(context, scene::TextFontOptions());
+    pango_cairo_context_set_font_options(context, render::TextFontOptions());
     PangoLayout* layout = pango_layout_new(context);
     pango_layout_set_text(layout, "The quick brown fox jumps over the lazy dog: 0123456789", -1);
     PangoFontDescription* font = pango_font_description_new();

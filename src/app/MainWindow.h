@@ -20,7 +20,7 @@ public:
     // Creates the window, hidden, at a place the system chooses, drawn by `renderer` (a new
     // one when null), which may hold a frame of the form already. Throws std::runtime_error
     // when SDL cannot make it, or cannot give it pixels to show (EPresentError).
-    explicit TMainWindow(std::unique_ptr<scene::TRenderer> renderer = nullptr);
+    explicit TMainWindow(std::unique_ptr<render::TRenderer> renderer = nullptr);
     ~TMainWindow();
     TMainWindow(const TMainWindow&) = delete;
     TMainWindow& operator=(const TMainWindow&) = delete;
@@ -77,12 +77,12 @@ private:
     Uint32 Id_ = 0;
     scene::TForm* Form_ = nullptr;
     std::unique_ptr<IPresenter> Surface_;
-    std::unique_ptr<scene::TRenderer> Renderer_;
+    std::unique_ptr<render::TRenderer> Renderer_;
     std::uint64_t DrawnRevision_ = 0;
     // The part of the client area the last frame drew, in units.
     SDL_Rect Drawn_{0, 0, 0, 0};
     // The image made by DirectPart, of the pixels at `PartOf_` and `PartArea_`.
-    scene::TSurfacePtr Part_;
+    render::TSurfacePtr Part_;
     scene::TBoxI PartArea_;
     unsigned char* PartOf_ = nullptr;
     // The whole surface goes to the screen again: on the first showing and after an expose

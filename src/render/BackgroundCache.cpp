@@ -1,6 +1,6 @@
 #include "render/BackgroundCache.h"
 
-namespace scene {
+namespace render {
 
 bool TBackgroundCache::Holds(const TDisplayList& items) const {
     // Compared item by item rather than looked up among the marks: the cache holds the few
@@ -11,7 +11,7 @@ bool TBackgroundCache::Holds(const TDisplayList& items) const {
     return true;
 }
 
-void TBackgroundCache::Draw(const TDisplayList& items, std::size_t count, const TBoxI& frame,
+void TBackgroundCache::Draw(const TDisplayList& items, std::size_t count, const scene::TBoxI& frame,
                             const TComposition& sources, TCompositor& compositor) {
     Clear();
     // Opaque everywhere, as its first layer is the form's background: rows are copied whole.
@@ -34,4 +34,4 @@ void TBackgroundCache::Clear() {
     Items_.clear();
 }
 
-}  // namespace scene
+}  // namespace render

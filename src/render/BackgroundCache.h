@@ -7,7 +7,7 @@
 #include "render/DisplayList.h"
 #include "render/RowImage.h"
 
-namespace scene {
+namespace render {
 
 // The leading items of the painting order that did not change since the last frame (the sky
 // with its sun and clouds, during play), drawn once over the form's background and copied from
@@ -19,7 +19,7 @@ public:
 
     // Draws the first `count` items of `items` anew into an image of `frame`'s size, taking
     // their pixels from `sources` (whose items and background are not read).
-    void Draw(const TDisplayList& items, std::size_t count, const TBoxI& frame,
+    void Draw(const TDisplayList& items, std::size_t count, const scene::TBoxI& frame,
               const TComposition& sources, TCompositor& compositor);
 
     void Clear();
@@ -34,4 +34,4 @@ private:
     TDisplayList Items_;
 };
 
-}  // namespace scene
+}  // namespace render

@@ -2,20 +2,23 @@
 
 #include <algorithm>
 
-namespace scene {
+using scene::TAlphaColor;
+using scene::TBrushKind;
 
-bool OpaqueBrush(const TBrush& b) {
+namespace render {
+
+bool OpaqueBrush(const scene::TBrush& b) {
     switch (b.Kind()) {
         case TBrushKind::None: return false;
         case TBrushKind::Solid: return IsOpaque(b.Color());
         case TBrushKind::Gradient: break;
     }
-    const TGradient& g = b.Gradient();
+    const scene::TGradient& g = b.Gradient();
     if (g.Points().empty()) return false;
-    for (const TGradientPoint& p : g.Points())
+    for (const scene::TGradientPoint& p : g.Points())
         if (!IsOpaque(p.Color)) return false;
     // A linear gradient without length is left to Cairo's judgement.
-    return g.Style() == TGradientStyle::Radial ||
+    return g.Style() == scene::TGradientStyle::Radial ||
            !(g.StartPosition().Point() == g.StopPosition().Point());
 }
 
@@ -34,22 +37,22 @@ void AddStop(cairo_pattern_t* p, double offset, TAlphaColor c, double opacity) {
 
 }  // namespace
 
-bool SetBrush(cairo_t* cr, const TBrush& brush, const TRectD& area, double opacity) {
+bool SetBrush(cairo_t* cr, const scene::TBrush& brush, const scene::TRectD& area, double opacity) {
     switch (brush.Kind()) {
         case TBrushKind::None: return false;
         case TBrushKind::Solid: SetColor(cr, brush.Color(), opacity); return true;
         case TBrushKind::Gradient: break;
     }
-    const TGradient& g = brush.Gradient();
+    const scene::TGradient& g = brush.Gradient();
     if (g.Points().empty()) return false;
     const double w = area.Right - area.Left, h = area.Bottom - area.Top;
     cairo_pattern_t* p = nullptr;
-    if (g.Style() == TGradientStyle::Linear) {
+    if (g.Style() == scene::TGradientStyle::Linear) {
         p = cairo_pattern_create_linear(area.Left + w * g.StartPosition().X(),
                                         area.Top + h * g.StartPosition().Y(),
                                         area.Left + w * g.StopPosition().X(),
                                         area.Top + h * g.StopPosition().Y());
-        for (const TGradientPoint& pt : g.Points()) AddStop(p, pt.Offset, pt.Color, opacity);
+        for (const scene::TGradientPoint& pt : g.Points()) AddStop(p, pt.Offset, pt.Color, opacity);
     } else {
         if (!(w > 0) || !(h > 0)) return false;
         // Cairo's unit circle, stretched over the inscribed ellipse. Cairo puts offset 0 at
@@ -70,12 +73,12 @@ bool SetBrush(cairo_t* cr, const TBrush& brush, const TRectD& area, double opaci
     return true;
 }
 
-void SetMatrix(cairo_t* cr, const TMatrix& m) {
+void SetMatrix(cairo_t* cr, const scene::TMatrix& m) {
     const cairo_matrix_t cm{m.A, m.B, m.C, m.D, m.E, m.F};
     cairo_set_matrix(cr, &cm);
 }
 
-TMatrix CurrentMatrix(cairo_t* cr) {
+scene::TMatrix CurrentMatrix(cairo_t* cr) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
@@ -92,4 +95,4 @@ std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity) {
            channel(((c >> 8) & 0xFF) / 255.0 * a) << 8 | channel((c & 0xFF) / 255.0 * a);
 }
 
-}  // namespace scene
+}  // namespace render

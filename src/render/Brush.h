@@ -8,24 +8,24 @@
 
 #include "scene/Shapes.h"
 
-namespace scene {
+namespace render {
 
-inline bool IsOpaque(TAlphaColor c) { return (c >> 24) == 0xFF; }
+inline bool IsOpaque(scene::TAlphaColor c) { return (c >> 24) == 0xFF; }
 
 // Whether a brush paints every pixel of its area with an opaque colour.
-bool OpaqueBrush(const TBrush& b);
+bool OpaqueBrush(const scene::TBrush& b);
 
 // Makes a colour at an opacity (0 to 1) Cairo's source.
-void SetColor(cairo_t* cr, TAlphaColor c, double opacity);
+void SetColor(cairo_t* cr, scene::TAlphaColor c, double opacity);
 
 // Makes `brush` the source over `area` (the filled area of the shape); false when it paints
 // nothing.
-bool SetBrush(cairo_t* cr, const TBrush& brush, const TRectD& area, double opacity);
+bool SetBrush(cairo_t* cr, const scene::TBrush& brush, const scene::TRectD& area, double opacity);
 
-void SetMatrix(cairo_t* cr, const TMatrix& m);
-TMatrix CurrentMatrix(cairo_t* cr);
+void SetMatrix(cairo_t* cr, const scene::TMatrix& m);
+scene::TMatrix CurrentMatrix(cairo_t* cr);
 
 // The premultiplied ARGB pixel that Cairo paints for a colour at an opacity (0 to 1).
-std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity);
+std::uint32_t PremultipliedPixel(scene::TAlphaColor c, double opacity);
 
-}  // namespace scene
+}  // namespace render

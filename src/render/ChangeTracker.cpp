@@ -7,7 +7,11 @@
 #include "render/MarkedControls.h"
 #include "scene/Form.h"
 
-namespace scene {
+using scene::TBoxI;
+using scene::TControl;
+using scene::TForm;
+
+namespace render {
 
 namespace {
 
@@ -151,4 +155,4 @@ void TChangeTracker::Forget() {
     Marks_.clear();
 }
 
-}  // namespace scene
+}  // namespace render

@@ -11,30 +11,32 @@
 #include "scene/Change.h"
 #include "scene/Form.h"
 
-namespace scene {
+namespace render {
 
 class TChangeTracker {
 public:
     // Whether the form may paint other pixels than at the last Keep of the same form: false
     // only when its scene has not changed since.
-    bool MayHaveChanged(const TForm& form) const { return form.SceneRevision() != SceneRevision_; }
+    bool MayHaveChanged(const scene::TForm& form) const {
+        return form.SceneRevision() != SceneRevision_;
+    }
 
     // Takes the form's marks of what changed since the last frame; once in every frame drawn,
     // whole or not, so that the next frame's marks hold only what changed after this one.
-    void TakeMarks(TForm& form);
+    void TakeMarks(scene::TForm& form);
 
     // The pixels within `frame` that differ between the last kept display list and `items`,
     // as boxes that do not overlap: the old and new boxes of every control that changed,
     // appeared, disappeared or changed places in the painting order. Only the items of
     // controls the taken marks name are compared, unless another reader took marks since
     // this tracker's last take or the marks cannot pair old and new items.
-    std::vector<TBoxI> Damage(const TDisplayList& items, const TBoxI& frame) const;
+    std::vector<scene::TBoxI> Damage(const TDisplayList& items, const scene::TBoxI& frame) const;
 
     // How many leading items of `items` paint the same as in the last kept display list.
     std::size_t LeadingUnchanged(const TDisplayList& items) const;
 
     // Takes `items` as the form's present picture, for the next frame to compare with.
-    void Keep(const TForm& form, TDisplayList items);
+    void Keep(const scene::TForm& form, TDisplayList items);
     // Forgets the last display list: the next frame compares with nothing.
     void ForgetItems() { Items_.clear(); }
     // Forgets the last display list and the scene's revision.
@@ -44,10 +46,10 @@ private:
     TDisplayList Items_;
     std::uint64_t SceneRevision_ = 0;
     // The marks of the present frame, and whether they hold every change since the last one.
-    std::vector<TChangeMark> Marks_;
+    std::vector<scene::TChangeMark> Marks_;
     bool MarksComplete_ = false;
     // The form's count of takes of its marks after this tracker's last take.
     std::uint64_t MarksTaken_ = 0;
 };
 
-}  // namespace scene
+}  // namespace render

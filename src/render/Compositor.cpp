@@ -3,7 +3,9 @@
 #include "render/Damage.h"
 #include "render/ItemPainter.h"
 
-namespace scene {
+using scene::TBoxI;
+
+namespace render {
 
 namespace {
 
@@ -114,4 +116,4 @@ bool LayersOf(const TBoxI& area, const TComposition& c, std::vector<TPlacedImage
     return true;
 }
 
-}  // namespace scene
+}  // namespace render

@@ -12,7 +12,7 @@
 #include "render/RowImage.h"
 #include "render/Sprite.h"
 
-namespace scene {
+namespace render {
 
 // A Cairo context on a frame, made when first needed: compositing writes the frame's pixels
 // itself, and only painting straight onto the frame draws with Cairo.
@@ -54,19 +54,19 @@ public:
     // come out the same, as an opaque pixel painted over anything is that pixel. Sprites are
     // composited pixel by pixel; direct painting goes through one whole-pixel rectangle of
     // clip at a time, which Cairo honours exactly.
-    void Compose(TFrameContext& frame, const TComposition& c, const TBoxI& area,
+    void Compose(TFrameContext& frame, const TComposition& c, const scene::TBoxI& area,
                  std::vector<bool>* painted = nullptr);
 
 private:
     // Finds the visible parts of every item in `area`, from the top down, into Parts_ and
     // Visible_; the parts of the background follow the items' parts.
-    void FindVisibleParts(const TComposition& c, const TBoxI& area);
+    void FindVisibleParts(const TComposition& c, const scene::TBoxI& area);
 
     // The visible parts of every item, as runs [first, second) of Parts_, kept from one call
     // to the next for their memory.
-    std::vector<TBoxI> Parts_;
-    std::vector<TBoxI> Covers_;
-    std::vector<TBoxI> Scratch_;
+    std::vector<scene::TBoxI> Parts_;
+    std::vector<scene::TBoxI> Covers_;
+    std::vector<scene::TBoxI> Scratch_;
     std::vector<std::pair<std::size_t, std::size_t>> Visible_;
     std::size_t BackgroundParts_ = 0;
 };
@@ -74,7 +74,7 @@ private:
 // The images that make `area`: the background image and the images of the items over it, in
 // painting order, appended to `layers`, and the items they belong to, appended to `items`;
 // false (and nothing appended) when an item there is painted straight onto the frame.
-bool LayersOf(const TBoxI& area, const TComposition& c, std::vector<TPlacedImage>& layers,
+bool LayersOf(const scene::TBoxI& area, const TComposition& c, std::vector<TPlacedImage>& layers,
               std::vector<std::size_t>& items);
 
-}  // namespace scene
+}  // namespace render

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-namespace scene {
+using scene::TBoxI;
+using scene::TPointD;
+
+namespace render {
 
 namespace {
 
@@ -188,4 +191,4 @@ void TCoverage::Write(unsigned char* out, int stride) {
     Clear();
 }
 
-}  // namespace scene
+}  // namespace render

@@ -12,7 +12,7 @@
 
 #include "scene/Geometry.h"
 
-namespace scene {
+namespace render {
 
 class TCoverage {
 public:
@@ -24,11 +24,11 @@ public:
     // not finite, or beyond ±1e15, is left out. Polygons add up: where they overlap with the
     // same turning the coverage is full, and one that turns against another cuts it away (a
     // ring is an outer polygon and an inner one turning the other way).
-    void AddPolygon(const TPointD* points, std::size_t count);
+    void AddPolygon(const scene::TPointD* points, std::size_t count);
 
     // A box around every pixel with any coverage (it may be a pixel wider); empty when
     // nothing is covered.
-    TBoxI Bounds() const;
+    scene::TBoxI Bounds() const;
 
     // Writes the coverage of the pixels of Bounds(), 0 to 255, into `out`: its top left pixel
     // first, rows `stride` bytes apart. Then starts over as Reset would at the same size.
@@ -52,4 +52,4 @@ private:
     int LastRow_ = -1;
 };
 
-}  // namespace scene
+}  // namespace render

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-namespace scene {
+using scene::TBoxI;
+
+namespace render {
 
 namespace {
 
@@ -64,4 +66,4 @@ void Uncovered(const TBoxI& box, const std::vector<TBoxI>& covers, std::vector<T
     }
 }
 
-}  // namespace scene
+}  // namespace render

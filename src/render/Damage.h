@@ -7,10 +7,12 @@
 
 #include "scene/Geometry.h"
 
-namespace scene {
+namespace render {
 
 // The number of pixels in a box.
-inline std::int64_t Area(const TBoxI& b) { return b.Empty() ? 0 : std::int64_t{b.Width()} * b.Height(); }
+inline std::int64_t Area(const scene::TBoxI& b) {
+    return b.Empty() ? 0 : std::int64_t{b.Width()} * b.Height();
+}
 
 // Damaged pixels as boxes that do not overlap, each drawn again on its own. A box that
 // overlaps one already there is merged with it when their bounds waste little (a control's
@@ -21,19 +23,19 @@ inline std::int64_t Area(const TBoxI& b) { return b.Empty() ? 0 : std::int64_t{b
 class TDamage {
 public:
     // Damage within `frame`; whatever is added beyond it is left out.
-    explicit TDamage(const TBoxI& frame) : Frame_(frame) {}
+    explicit TDamage(const scene::TBoxI& frame) : Frame_(frame) {}
 
-    void Add(TBoxI b);
-    const std::vector<TBoxI>& Boxes() const { return Boxes_; }
+    void Add(scene::TBoxI b);
+    const std::vector<scene::TBoxI>& Boxes() const { return Boxes_; }
 
 private:
-    TBoxI Frame_;
-    std::vector<TBoxI> Boxes_;
+    scene::TBoxI Frame_;
+    std::vector<scene::TBoxI> Boxes_;
 };
 
 // The part of a box not under any of `covers`, as boxes that do not overlap, appended to
 // `out`; `scratch` is working space.
-void Uncovered(const TBoxI& box, const std::vector<TBoxI>& covers, std::vector<TBoxI>& out,
-               std::vector<TBoxI>& scratch);
+void Uncovered(const scene::TBoxI& box, const std::vector<scene::TBoxI>& covers,
+               std::vector<scene::TBoxI>& out, std::vector<scene::TBoxI>& scratch);
 
-}  // namespace scene
+}  // namespace render

@@ -10,7 +10,15 @@
 #include "scene/Shapes.h"
 #include "scene/Text.h"
 
-namespace scene {
+using scene::TBoxI;
+using scene::TBrushKind;
+using scene::TControl;
+using scene::TMatrix;
+using scene::TRectD;
+using scene::TShape;
+using scene::TTypeInfo;
+
+namespace render {
 
 bool TDrawItem::SameAs(const TDrawItem& o) const {
     return Control == o.Control && Kind == o.Kind && Revision == o.Revision &&
@@ -24,11 +32,11 @@ namespace {
 struct TKinds {
     const TTypeInfo* Control = &TControl::StaticTypeInfo();
     const TTypeInfo* Shape = &TShape::StaticTypeInfo();
-    const TTypeInfo* Ellipse = &TEllipse::StaticTypeInfo();
-    const TTypeInfo* Circle = &TCircle::StaticTypeInfo();
-    const TTypeInfo* Pie = &TPie::StaticTypeInfo();
-    const TTypeInfo* Text = &TTextControl::StaticTypeInfo();
-    const TTypeInfo* Button = &TButton::StaticTypeInfo();
+    const TTypeInfo* Ellipse = &scene::TEllipse::StaticTypeInfo();
+    const TTypeInfo* Circle = &scene::TCircle::StaticTypeInfo();
+    const TTypeInfo* Pie = &scene::TPie::StaticTypeInfo();
+    const TTypeInfo* Text = &scene::TTextControl::StaticTypeInfo();
+    const TTypeInfo* Button = &scene::TButton::StaticTypeInfo();
 };
 
 const TKinds& Kinds() {
@@ -120,10 +128,10 @@ TRectD ShapeExtent(const TShape& s, TDrawKind kind) {
 // when that is opaque.
 TRectD OpaqueArea(const TShape& s) {
     if (!OpaqueBrush(s.Fill())) return {};
-    const TStrokeBrush& stroke = s.Stroke();
+    const scene::TStrokeBrush& stroke = s.Stroke();
     if (stroke.Kind() == TBrushKind::Solid && IsOpaque(stroke.Color()) && stroke.Thickness() > 0)
         return {0, 0, s.Width(), s.Height()};
-    const TRectF r = s.ShapeRect();
+    const scene::TRectF r = s.ShapeRect();
     return {r.Left, r.Top, r.Right, r.Bottom};
 }
 
@@ -163,7 +171,7 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
     if (shape) {
         extent = ShapeExtent(*shape, kind);
     } else {
-        item.Text = &text(static_cast<const TTextControl&>(c), device);
+        item.Text = &text(static_cast<const scene::TTextControl&>(c), device);
         extent = extent.Union(item.Text->Ink());
     }
     item.Sprite = kind == TDrawKind::Button ||
@@ -195,10 +203,10 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
     return item;
 }
 
-void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
+void Collect(const scene::TFmxObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
              TDisplayList& out, const TTextSource& text) {
     for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
-        const TFmxObject* child = parent.Children(i);
+        const scene::TFmxObject* child = parent.Children(i);
         if (!child->TypeInfo().InheritsFrom(*Kinds().Control)) continue;
         const auto* c = static_cast<const TControl*>(child);
         if (!c->Visible()) continue;
@@ -219,11 +227,11 @@ void Collect(const TFmxObject& parent, const TMatrix& m, double opacity, const T
 
 }  // namespace
 
-TDisplayList CollectDrawItems(const TForm& form, const TMatrix& base, TBoxI frame,
+TDisplayList CollectDrawItems(const scene::TForm& form, const TMatrix& base, TBoxI frame,
                               const TTextSource& text) {
     std::vector<TDrawItem> out;
     if (Usable(base)) Collect(form, base, 1.0, frame, out, text);
     return out;
 }
 
-}  // namespace scene
+}  // namespace render

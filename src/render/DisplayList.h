@@ -12,8 +12,10 @@
 #include "scene/Geometry.h"
 
 namespace scene {
-
 class TForm;
+}
+
+namespace render {
 
 enum class TDrawKind { Rectangle, Ellipse, Circle, Pie, Label, Button };
 
@@ -24,18 +26,18 @@ inline bool IsShape(TDrawKind k) {
 
 // One control that paints something, as it stands in one frame.
 struct TDrawItem {
-    const TControl* Control = nullptr;
+    const scene::TControl* Control = nullptr;
     TDrawKind Kind = TDrawKind::Rectangle;
     std::uint64_t Revision = 0;
     // Local coordinates -> device pixels.
-    TMatrix Device;
+    scene::TMatrix Device;
     // The product of the opacities down the tree.
     double Opacity = 1;
     // Every pixel of the frame the control may change, antialiasing included.
-    TBoxI Box;
+    scene::TBoxI Box;
     // Pixels of the frame it covers entirely with opaque colour; what lies below them is
     // hidden. Often empty.
-    TBoxI Opaque;
+    scene::TBoxI Opaque;
     // Whether its shape (or a button's face) is painted as a sprite covering SpriteBox, which
     // may reach beyond the frame; SpriteMatrix maps local coordinates into the sprite. Sprites
     // exist because Cairo's rasterising of curves and gradients depends in its last bits on the
@@ -44,14 +46,14 @@ struct TDrawItem {
     bool Sprite = false;
     // Whether that sprite is made of solid fills through coverage only (see TSprite).
     bool Covered = false;
-    TBoxI SpriteBox;
-    TMatrix SpriteMatrix;
+    scene::TBoxI SpriteBox;
+    scene::TMatrix SpriteMatrix;
     // For labels and buttons; owned by the caller of CollectDrawItems.
     const TTextLayout* Text = nullptr;
     // The text's own sprite, which covers its ink and keeps its offset from the pixel grid
     // like a shape's; TextMatrix maps local coordinates into it.
-    TBoxI TextBox;
-    TMatrix TextMatrix;
+    scene::TBoxI TextBox;
+    scene::TMatrix TextMatrix;
 
     // Whether the control paints the same pixels as `o`.
     bool SameAs(const TDrawItem& o) const;
@@ -60,14 +62,15 @@ struct TDrawItem {
 using TDisplayList = std::vector<TDrawItem>;
 
 // Supplies the text layout of a label or button at a device transform.
-using TTextSource = std::function<const TTextLayout&(const TTextControl&, const TMatrix&)>;
+using TTextSource =
+    std::function<const TTextLayout&(const scene::TTextControl&, const scene::TMatrix&)>;
 
 // The controls the form paints, in painting order: the form's children in list order, each
 // visible control and then its visible children. Invisible controls, controls narrower or
 // lower than 1 unit and controls whose transform collapses are left out with their children;
 // a control that paints nothing inside the frame is left out, its children are not.
 // `base` maps the form's client coordinates to device pixels; `frame` is the device area.
-TDisplayList CollectDrawItems(const TForm& form, const TMatrix& base, TBoxI frame,
-                              const TTextSource& text);
+TDisplayList CollectDrawItems(const scene::TForm& form, const scene::TMatrix& base,
+                              scene::TBoxI frame, const TTextSource& text);
 
-}  // namespace scene
+}  // namespace render

@@ -10,7 +10,7 @@
 #include "scene/Form.h"
 #include "scene/Geometry.h"
 
-namespace scene {
+namespace render {
 
 // One side of a frame, `units` long at `scale`, in floating point where it cannot overflow.
 inline double DevicePixels(std::int32_t units, double scale) {
@@ -21,7 +21,7 @@ inline double DevicePixels(std::int32_t units, double scale) {
 
 // The size of a form's frame at a scale: the client size times the scale, rounded up. A side
 // beyond the range of int is INT_MAX pixels; DevicePixels tells the real number.
-inline TBoxI DeviceSize(const TForm& form, double scale) {
+inline scene::TBoxI DeviceSize(const scene::TForm& form, double scale) {
     // Compared before the conversion, which is undefined for a value outside int's range.
     auto px = [scale](std::int32_t units) {
         const double v = DevicePixels(units, scale);
@@ -33,11 +33,11 @@ inline TBoxI DeviceSize(const TForm& form, double scale) {
 }
 
 // The part of `whole` inside `viewport`, or `whole` for an empty viewport.
-inline TBoxI ViewedArea(const TBoxI& whole, const TBoxI& viewport) {
+inline scene::TBoxI ViewedArea(const scene::TBoxI& whole, const scene::TBoxI& viewport) {
     if (viewport.Empty()) return whole;
     const int x0 = std::clamp(viewport.X0, 0, whole.X1);
     const int y0 = std::clamp(viewport.Y0, 0, whole.Y1);
     return {x0, y0, std::clamp(viewport.X1, x0, whole.X1), std::clamp(viewport.Y1, y0, whole.Y1)};
 }
 
-}  // namespace scene
+}  // namespace render

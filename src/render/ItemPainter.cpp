@@ -3,7 +3,10 @@
 #include "render/Brush.h"
 #include "render/ShapePath.h"
 
-namespace scene {
+using scene::TBoxI;
+using scene::TShape;
+
+namespace render {
 
 void PaintBackground(cairo_t* cr, const TBoxI* first, const TBoxI* last) {
     cairo_save(cr);
@@ -29,11 +32,11 @@ void PaintWhole(cairo_t* cr, const TDrawItem& item) {
     cairo_save(cr);
     SetMatrix(cr, item.Device);
     if (item.Kind == TDrawKind::Button)
-        PaintButtonFace(cr, static_cast<const TButton&>(*item.Control), item.Opacity);
+        PaintButtonFace(cr, static_cast<const scene::TButton&>(*item.Control), item.Opacity);
     else if (IsShape(item.Kind))
         PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     if (item.Text) PaintText(cr, *item.Text, item.Opacity);
     cairo_restore(cr);
 }
 
-}  // namespace scene
+}  // namespace render

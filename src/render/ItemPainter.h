@@ -5,13 +5,13 @@
 
 #include "render/DisplayList.h"
 
-namespace scene {
+namespace render {
 
 // What shows where nothing is painted.
-inline constexpr TAlphaColor FormBackground = TAlphaColors::White;
+inline constexpr scene::TAlphaColor FormBackground = scene::TAlphaColors::White;
 
 // Fills the boxes [first, last) of the target of `cr` with the form's background colour.
-void PaintBackground(cairo_t* cr, const TBoxI* first, const TBoxI* last);
+void PaintBackground(cairo_t* cr, const scene::TBoxI* first, const scene::TBoxI* last);
 
 // Paints the part of an item that is not its sprite through `cr`, whose transform is the
 // identity on the frame's device pixels: an upright solid rectangle, and the text when
@@ -22,4 +22,4 @@ void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText = true);
 // pixels, the way a plain Cairo program would: shape or face and text straight onto the frame.
 void PaintWhole(cairo_t* cr, const TDrawItem& item);
 
-}  // namespace scene
+}  // namespace render

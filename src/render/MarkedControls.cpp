@@ -5,7 +5,13 @@
 
 #include "scene/Control.h"
 
-namespace scene {
+using scene::ReachesDescendants;
+using scene::TChange;
+using scene::TChangeMark;
+using scene::TControl;
+using scene::TFmxObject;
+
+namespace render {
 
 namespace {
 
@@ -58,4 +64,4 @@ std::size_t TMarkedControls::Slot(const TFmxObject* o) const {
     return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 40) & (Slots_.size() - 1);
 }
 
-}  // namespace scene
+}  // namespace render

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-namespace scene {
+namespace render {
 
 struct TSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
 using TSurfacePtr = std::unique_ptr<cairo_surface_t, TSurfaceDeleter>;
 
-}  // namespace scene
+}  // namespace render

@@ -8,7 +8,9 @@
 #include "render/ItemPainter.h"
 #include "render/Sprite.h"
 
-namespace scene {
+using scene::TBoxI;
+
+namespace render {
 
 void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDisplayList& items) {
     cairo_t* cr = cairo_create(target);
@@ -35,19 +37,19 @@ void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDispla
     cairo_surface_flush(target);
 }
 
-void PaintFromScratch(const TForm& form, double scale, cairo_surface_t* target) {
+void PaintFromScratch(const scene::TForm& form, double scale, cairo_surface_t* target) {
     std::vector<std::unique_ptr<TTextLayout>> texts;
     const TBoxI frame = DeviceSize(form, scale);
     const TDisplayList items = CollectDrawItems(
-        form, TMatrix::Scale(scale, scale), frame,
-        [&texts](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+        form, scene::TMatrix::Scale(scale, scale), frame,
+        [&texts](const scene::TTextControl& c, const scene::TMatrix& m) -> const TTextLayout& {
             texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
             return *texts.back();
         });
     PaintDisplayList(target, frame, items);
 }
 
-TSurfacePtr DrawForm(const TForm& form, double scale) {
+TSurfacePtr DrawForm(const scene::TForm& form, double scale) {
     // As the renderer does, a scale that makes no frame is taken as 1.
     if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
     const TBoxI size = DeviceSize(form, scale);
@@ -56,4 +58,4 @@ TSurfacePtr DrawForm(const TForm& form, double scale) {
     return s;
 }
 
-}  // namespace scene
+}  // namespace render

@@ -6,7 +6,12 @@
 #include "render/Damage.h"
 #include "scene/Form.h"
 
-namespace scene {
+using scene::TBoxI;
+using scene::TForm;
+using scene::TMatrix;
+using scene::TTextControl;
+
+namespace render {
 
 namespace {
 
@@ -199,4 +204,4 @@ std::vector<TBoxI> TRenderer::DrawLayered(const TComposition& c, const std::vect
     return rest;
 }
 
-}  // namespace scene
+}  // namespace render

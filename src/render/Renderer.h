@@ -17,8 +17,10 @@
 #include "render/TextCache.h"
 
 namespace scene {
-
 class TForm;
+}
+
+namespace render {
 
 // What the last call of TRenderer::Render did.
 struct TFrameStats {
@@ -51,23 +53,23 @@ public:
     // The part of the device frame that is drawn, in device pixels; empty (the default) for
     // the whole frame. Render's target and back buffer then hold only that part, its top left
     // corner at their origin. A change redraws the whole part.
-    void SetViewport(const TBoxI& v) { Viewport_ = v; }
-    const TBoxI& Viewport() const { return Viewport_; }
+    void SetViewport(const scene::TBoxI& v) { Viewport_ = v; }
+    const scene::TBoxI& Viewport() const { return Viewport_; }
     // The part of the form's frame drawn: the viewport within DeviceSize, or the whole frame.
-    TBoxI DrawnArea(const TForm& form) const;
+    scene::TBoxI DrawnArea(const scene::TForm& form) const;
 
     // Brings the back buffer up to the form's present state and returns the device rectangles
     // that changed; empty when nothing did. A frame in which the form's scene revision, its
     // size and the scale are unchanged does no work at all. Takes the form's marks: what
     // changed is found from them, and from comparing old and new items where another reader
     // took marks since this renderer's last frame.
-    std::vector<TBoxI> Render(TForm& form);
+    std::vector<scene::TBoxI> Render(scene::TForm& form);
     // The same, drawing into `target` (an RGB24 or ARGB32 image of DrawnArea's size) as the
     // back buffer: the target must keep its pixels from one frame to the next. A target other
     // than last frame's gets the whole frame, and the whole frame is returned. A target of
     // another size gets the whole frame, drawn in a buffer of the renderer's own and copied,
     // every time.
-    std::vector<TBoxI> Render(TForm& form, cairo_surface_t* target);
+    std::vector<scene::TBoxI> Render(scene::TForm& form, cairo_surface_t* target);
 
     // The frame drawn by the last Render: an image of DrawnArea(form)'s size.
     cairo_surface_t* BackBuffer() const { return Back_.get(); }
@@ -77,32 +79,36 @@ public:
 
     // The size of a form's frame at a scale: the client size times the scale, rounded up. A
     // side beyond the range of int is INT_MAX pixels; DevicePixels tells the real number.
-    static TBoxI DeviceSize(const TForm& form, double scale) { return scene::DeviceSize(form, scale); }
+    static scene::TBoxI DeviceSize(const scene::TForm& form, double scale) {
+        return render::DeviceSize(form, scale);
+    }
     // One side of that size, in floating point, where it cannot overflow.
     static double DevicePixels(std::int32_t units, double scale) {
-        return scene::DevicePixels(units, scale);
+        return render::DevicePixels(units, scale);
     }
 
 private:
-    std::vector<TBoxI> Frame(TForm& form, cairo_surface_t* target);
-    bool SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t* target) const;
-    void TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target);
-    TDisplayList Collect(const TForm& form);
+    std::vector<scene::TBoxI> Frame(scene::TForm& form, cairo_surface_t* target);
+    bool SameFrame(const scene::TForm& form, const scene::TBoxI& size,
+                   cairo_surface_t* target) const;
+    void TakeTarget(const scene::TForm& form, const scene::TBoxI& size, cairo_surface_t* target);
+    TDisplayList Collect(const scene::TForm& form);
     TComposition Sources(const TDisplayList& items);
     void UpdateBackgroundCache(const TDisplayList& items, bool full);
-    void Draw(const TDisplayList& items, const std::vector<TBoxI>& damage);
-    std::vector<TBoxI> DrawLayered(const TComposition& c, const std::vector<TBoxI>& damage,
-                                   std::vector<bool>& painted);
+    void Draw(const TDisplayList& items, const std::vector<scene::TBoxI>& damage);
+    std::vector<scene::TBoxI> DrawLayered(const TComposition& c,
+                                          const std::vector<scene::TBoxI>& damage,
+                                          std::vector<bool>& painted);
     const TRowImage& TextSprite(const TDrawItem& item);
 
     double Scale_ = 1;
-    TBoxI Viewport_;
+    scene::TBoxI Viewport_;
     TSurfacePtr Back_;
     bool BackOwned_ = false;
     // The drawn area of the last frame, in device pixels.
-    TBoxI Size_;
+    scene::TBoxI Size_;
     double DrawnScale_ = 0;
-    const TForm* Form_ = nullptr;
+    const scene::TForm* Form_ = nullptr;
     TChangeTracker Changes_;
     TTextCache Text_;
     TSpriteCache Sprites_;
@@ -111,4 +117,4 @@ private:
     TFrameStats Stats_;
 };
 
-}  // namespace scene
+}  // namespace render

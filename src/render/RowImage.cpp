@@ -7,7 +7,9 @@
 #include <emmintrin.h>
 #endif
 
-namespace scene {
+using scene::TBoxI;
+
+namespace render {
 
 namespace {
 
@@ -361,4 +363,4 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
     return true;
 }
 
-}  // namespace scene
+}  // namespace render

@@ -16,7 +16,7 @@
 #include "scene/Geometry.h"
 #include "render/Pixels.h"
 
-namespace scene {
+namespace render {
 
 class TRowImage;
 
@@ -34,7 +34,7 @@ bool LargeFrame(cairo_surface_t* target);
 
 // An area of a frame and the images that make it, in painting order.
 struct TLayeredArea {
-    TBoxI Area;
+    scene::TBoxI Area;
     std::vector<TPlacedImage> Layers;
 };
 
@@ -62,7 +62,7 @@ public:
     // Composites the image, with its top left corner at (x, y) of `target`, over the part of
     // `area` (target pixels) that the image covers. `target` is an RGB24 or ARGB32 image
     // surface; the caller flushes it before and marks it dirty after.
-    void CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const;
+    void CompositeOver(cairo_surface_t* target, int x, int y, const scene::TBoxI& area) const;
 
     // Whether every pixel is opaque.
     bool Opaque() const { return Opaque_; }
@@ -108,4 +108,4 @@ void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n);
 // exactly as Cairo's OVER with a solid source and a mask does.
 void BlendSolidOver(std::uint32_t* dst, std::uint32_t colour, const unsigned char* coverage, int n);
 
-}  // namespace scene
+}  // namespace render

@@ -9,7 +9,15 @@
 #include "render/RowImage.h"
 #include "render/ShapePath.h"
 
-namespace scene {
+using scene::TBrush;
+using scene::TBrushKind;
+using scene::TMatrix;
+using scene::TPointD;
+using scene::TRectD;
+using scene::TShape;
+using scene::TStrokeBrush;
+
+namespace render {
 
 namespace {
 
@@ -130,7 +138,7 @@ bool AsRing(const TShape& s, TDrawKind kind, const TMatrix& m, double opacity, T
     if (stroke.Kind() != TBrushKind::Solid || !IsOpaque(stroke.Color()) || !(h > 0) ||
         !OpaqueBrush(s.Fill()))
         return false;
-    const TRectF r = s.ShapeRect();
+    const scene::TRectF r = s.ShapeRect();
     const double w = r.Right - r.Left, hgt = r.Bottom - r.Top;
     if (!(w > 0) || !(hgt > 0)) return false;
     double rx = w / 2, ry = hgt / 2;
@@ -197,7 +205,7 @@ void TShapeRasterizer::FillOutline(cairo_t* cr, const std::vector<TPointD>& outl
     coverage.Reset(w, h);
     coverage.AddPolygon(outline.data(), outline.size());
     bytes.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
-    const TBoxI box = coverage.Bounds();
+    const scene::TBoxI box = coverage.Bounds();
     coverage.Write(bytes.data() + std::ptrdiff_t{box.Y0} * stride + box.X0, stride);
     if (box.Empty()) return;
     if (solid) {
@@ -279,4 +287,4 @@ std::vector<TCoverLayer> TShapeRasterizer::CoverLayers(const TShape& s, TDrawKin
     return layers;
 }
 
-}  // namespace scene
+}  // namespace render

@@ -6,7 +6,11 @@
 
 #include "render/Brush.h"
 
-namespace scene {
+using scene::TPie;
+using scene::TRectD;
+using scene::TShape;
+
+namespace render {
 
 namespace {
 
@@ -22,7 +26,7 @@ void AddEllipse(cairo_t* cr, double cx, double cy, double rx, double ry) {
 }  // namespace
 
 TShapeGeometry GeometryOf(const TShape& s, TDrawKind kind) {
-    const TRectF r = s.ShapeRect();
+    const scene::TRectF r = s.ShapeRect();
     const TRectD rect{r.Left, r.Top, r.Right, r.Bottom};
     const double w = rect.Right - rect.Left, h = rect.Bottom - rect.Top;
     TShapeGeometry g;
@@ -106,9 +110,9 @@ void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
     cairo_new_path(cr);
 }
 
-void PaintButtonFace(cairo_t* cr, const TButton& b, double opacity) {
-    constexpr TAlphaColor normal = 0xFFF6F5F4, hovered = 0xFFFBFAFA, pressed = 0xFFDEDDDA;
-    constexpr TAlphaColor border = 0xFFC0BCB7;
+void PaintButtonFace(cairo_t* cr, const scene::TButton& b, double opacity) {
+    constexpr scene::TAlphaColor normal = 0xFFF6F5F4, hovered = 0xFFFBFAFA, pressed = 0xFFDEDDDA;
+    constexpr scene::TAlphaColor border = 0xFFC0BCB7;
     const double x = 0.5, y = 0.5, w = b.Width() - 1.0, h = b.Height() - 1.0;
     const double r = std::min({4.0, w / 2, h / 2});
     const double pi = std::numbers::pi;
@@ -125,4 +129,4 @@ void PaintButtonFace(cairo_t* cr, const TButton& b, double opacity) {
     cairo_stroke(cr);
 }
 
-}  // namespace scene
+}  // namespace render

@@ -8,7 +8,7 @@
 #include "scene/Shapes.h"
 #include "scene/Text.h"
 
-namespace scene {
+namespace render {
 
 // The outline of a shape's fill in its own coordinates: a rectangle, or an arc of the ellipse
 // with centre (Cx, Cy) and radii Rx, Ry from angle A0 turning by Sweep (radians), closed
@@ -16,26 +16,27 @@ namespace scene {
 // outline.
 struct TShapeGeometry {
     bool Rectangle = false;
-    TRectD Area;
+    scene::TRectD Area;
     double Cx = 0, Cy = 0, Rx = 0, Ry = 0;
     double A0 = 0, Sweep = 0;
     bool Whole = true;
 };
 
-TShapeGeometry GeometryOf(const TShape& s, TDrawKind kind);
+TShapeGeometry GeometryOf(const scene::TShape& s, TDrawKind kind);
 
 // Adds the shape's outline to the path and returns its filled area; empty when the shape
 // has no outline.
-TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind);
+scene::TRectD AddShapePath(cairo_t* cr, const scene::TShape& s, TDrawKind kind);
 
 // Strokes the shape's outline, already in the path, with Cairo.
-void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& area, double opacity);
+void StrokeShape(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TRectD& area,
+                 double opacity);
 
 // Paints a shape the way a plain Cairo program would: a fill and a stroke of its path.
-void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity);
+void PaintShape(cairo_t* cr, const scene::TShape& s, TDrawKind kind, double opacity);
 
 // A plain face in the manner of current Linux desktops: a rounded rectangle with a light fill
 // and a soft border, a touch brighter under the pointer and darker while pressed.
-void PaintButtonFace(cairo_t* cr, const TButton& b, double opacity);
+void PaintButtonFace(cairo_t* cr, const scene::TButton& b, double opacity);
 
-}  // namespace scene
+}  // namespace render

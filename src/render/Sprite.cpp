@@ -3,7 +3,10 @@
 #include "render/Brush.h"
 #include "render/ShapePath.h"
 
-namespace scene {
+using scene::TBoxI;
+using scene::TShape;
+
+namespace render {
 
 void TSprite::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const {
     if (Image_.Surface()) {
@@ -34,7 +37,7 @@ TSprite TSpritePainter::Paint(const TDrawItem& item) {
     cairo_t* cr = cairo_create(sprite.get());
     SetMatrix(cr, item.SpriteMatrix);
     if (item.Kind == TDrawKind::Button)
-        PaintButtonFace(cr, static_cast<const TButton&>(*item.Control), item.Opacity);
+        PaintButtonFace(cr, static_cast<const scene::TButton&>(*item.Control), item.Opacity);
     else
         Shapes_.Paint(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     cairo_destroy(cr);
@@ -47,10 +50,10 @@ TSurfacePtr TSpritePainter::PaintText(const TDrawItem& item) {
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, item.TextBox.Width(), item.TextBox.Height()));
     cairo_t* cr = cairo_create(sprite.get());
     SetMatrix(cr, item.TextMatrix);
-    scene::PaintText(cr, *item.Text, item.Opacity);
+    render::PaintText(cr, *item.Text, item.Opacity);
     cairo_destroy(cr);
     cairo_surface_flush(sprite.get());
     return sprite;
 }
 
-}  // namespace scene
+}  // namespace render

@@ -12,7 +12,7 @@
 #include "render/RowImage.h"
 #include "render/ShapeCoverage.h"
 
-namespace scene {
+namespace render {
 
 // What a control's sprite holds: an image composited pixel by pixel, or, for a shape filled
 // only with solid colours, the coverage of each of its fills, blended straight onto the frame
@@ -30,7 +30,7 @@ public:
     const TRowImage* Image() const { return Layers_.empty() && Image_.Surface() ? &Image_ : nullptr; }
     // Composites the sprite with its top left corner at (x, y) of `target` over the part of
     // `area` it covers, as TRowImage::CompositeOver does.
-    void CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& area) const;
+    void CompositeOver(cairo_surface_t* target, int x, int y, const scene::TBoxI& area) const;
 
 private:
     TRowImage Image_;
@@ -55,4 +55,4 @@ private:
     TShapeRasterizer Shapes_;
 };
 
-}  // namespace scene
+}  // namespace render

@@ -1,6 +1,6 @@
 #include "render/SpriteCache.h"
 
-namespace scene {
+namespace render {
 
 const TSprite& TSpriteCache::Get(const TDrawItem& item, std::size_t& painted) {
     TEntry& e = Entries_[item.Control];
@@ -42,4 +42,4 @@ void TSpriteCache::Keep(const TDisplayList& items) {
     std::erase_if(Entries_, [this](const auto& e) { return e.second.Seen != Generation_; });
 }
 
-}  // namespace scene
+}  // namespace render

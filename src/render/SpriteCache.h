@@ -7,7 +7,7 @@
 
 #include "render/Sprite.h"
 
-namespace scene {
+namespace render {
 
 // Sprites kept from frame to frame, one per control, reused while the control paints the same
 // pixels at the same offset from the pixel grid.
@@ -30,9 +30,9 @@ private:
         TRowImage TextSprite;
         std::uint64_t Seen = 0;  // the last call of Keep that named the control
     };
-    std::unordered_map<const TControl*, TEntry> Entries_;
+    std::unordered_map<const scene::TControl*, TEntry> Entries_;
     std::uint64_t Generation_ = 0;
     TSpritePainter Painter_;
 };
 
-}  // namespace scene
+}  // namespace render

@@ -1,6 +1,9 @@
 #include "render/TextCache.h"
 
-namespace scene {
+using scene::TMatrix;
+using scene::TTextControl;
+
+namespace render {
 
 const TTextLayout& TTextCache::Get(const TTextControl& control, const TMatrix& device) {
     TEntry& e = Entries_[&control];
@@ -20,4 +23,4 @@ void TTextCache::EndFrame() {
     }
 }
 
-}  // namespace scene
+}  // namespace render

@@ -6,13 +6,13 @@
 
 #include "render/TextLayout.h"
 
-namespace scene {
+namespace render {
 
 // Text layouts kept from frame to frame, one per text control, reused while the key holds.
 class TTextCache {
 public:
     // The layout for `control` at `device`, made anew only when its key changed.
-    const TTextLayout& Get(const TTextControl& control, const TMatrix& device);
+    const TTextLayout& Get(const scene::TTextControl& control, const scene::TMatrix& device);
     // Drops the layouts of controls not asked for since the last call.
     void EndFrame();
     void Clear() { Entries_.clear(); }
@@ -23,7 +23,7 @@ private:
         std::unique_ptr<TTextLayout> Layout;
         bool Used = false;
     };
-    std::unordered_map<const TTextControl*, TEntry> Entries_;
+    std::unordered_map<const scene::TTextControl*, TEntry> Entries_;
 };
 
-}  // namespace scene
+}  // namespace render

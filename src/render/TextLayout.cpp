@@ -8,7 +8,12 @@
 
 #include "render/Brush.h"
 
-namespace scene {
+using scene::TMatrix;
+using scene::TResolvedText;
+using scene::TTextAlign;
+using scene::TTextControl;
+
+namespace render {
 
 namespace {
 
@@ -18,9 +23,9 @@ bool SameSettings(const TResolvedText& s, const TResolvedText& t) {
 }
 
 // The area the text is placed in: a button's text area, or a label's whole rectangle.
-TRectD TextArea(const TTextControl& control) {
-    if (control.TypeInfo().InheritsFrom(TButton::StaticTypeInfo())) {
-        const TRectF r = static_cast<const TButton&>(control).TextRect();
+scene::TRectD TextArea(const TTextControl& control) {
+    if (control.TypeInfo().InheritsFrom(scene::TButton::StaticTypeInfo())) {
+        const scene::TRectF r = static_cast<const scene::TButton&>(control).TextRect();
         return {r.Left, r.Top, r.Right, r.Bottom};
     }
     return {0, 0, control.Width(), control.Height()};
@@ -146,18 +151,18 @@ TTextLayout::TTextLayout(TTextKey key) : Key_(std::move(key)) {
     // Sizes are in units, not points: one unit is one pixel at scale 1.
     pango_font_description_set_absolute_size(font, static_cast<double>(s.Size) * PANGO_SCALE);
     pango_font_description_set_weight(
-        font, (s.Style & TFontStyle::fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        font, (s.Style & scene::TFontStyle::fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(
-        font, (s.Style & TFontStyle::fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        font, (s.Style & scene::TFontStyle::fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     pango_layout_set_font_description(Layout_, font);
     CheckFontFound(Context_, font);
     pango_font_description_free(font);
 
-    if (s.Style & (TFontStyle::fsUnderline | TFontStyle::fsStrikeOut)) {
+    if (s.Style & (scene::TFontStyle::fsUnderline | scene::TFontStyle::fsStrikeOut)) {
         PangoAttrList* attrs = pango_attr_list_new();
-        if (s.Style & TFontStyle::fsUnderline)
+        if (s.Style & scene::TFontStyle::fsUnderline)
             pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        if (s.Style & TFontStyle::fsStrikeOut)
+        if (s.Style & scene::TFontStyle::fsStrikeOut)
             pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
         pango_layout_set_attributes(Layout_, attrs);
         pango_attr_list_unref(attrs);
@@ -196,4 +201,4 @@ void PaintText(cairo_t* cr, const TTextLayout& text, double opacity) {
     pango_cairo_show_layout(cr, text.Layout());
 }
 
-}  // namespace scene
+}  // namespace render

@@ -10,7 +10,7 @@
 #include "scene/Text.h"
 #include "scene/Types.h"
 
-namespace scene {
+namespace render {
 
 // Everything that decides how a text control's text is shaped and where it lands: the text,
 // its resolved settings, the area it is centred in, and the linear part of the device
@@ -18,18 +18,19 @@ namespace scene {
 // shapes; a moved one does not).
 struct TTextKey {
     std::string Text;
-    TResolvedText Settings;
-    TRectD Area;
+    scene::TResolvedText Settings;
+    scene::TRectD Area;
     double A = 1, B = 0, C = 0, D = 1;
 
     friend bool operator==(const TTextKey& x, const TTextKey& y);
 };
 
 // The key of a label or button at a device transform.
-TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device);
+TTextKey MakeTextKey(const scene::TTextControl& control, const scene::TMatrix& device);
 // Whether `key` equals MakeTextKey(control, device), compared field by field so that an
 // unchanged text costs no copies.
-bool KeyMatches(const TTextKey& key, const TTextControl& control, const TMatrix& device);
+bool KeyMatches(const TTextKey& key, const scene::TTextControl& control,
+                const scene::TMatrix& device);
 
 // The rasterising options of every text, fixed so that text looks the same on every surface
 // and a cached layout matches one made afresh.
@@ -53,7 +54,7 @@ public:
     double X() const { return X_; }
     double Y() const { return Y_; }
     // The inked area, in the control's coordinates.
-    const TRectD& Ink() const { return Ink_; }
+    const scene::TRectD& Ink() const { return Ink_; }
 
 private:
     TTextKey Key_;
@@ -62,11 +63,11 @@ private:
     PangoLayout* Layout_ = nullptr;
     double X_ = 0;
     double Y_ = 0;
-    TRectD Ink_;
+    scene::TRectD Ink_;
 };
 
 // Paints a laid-out text in its colour at an opacity (0 to 1) through `cr`, whose transform
 // maps the control's coordinates onto the target.
 void PaintText(cairo_t* cr, const TTextLayout& text, double opacity);
 
-}  // namespace scene
+}  // namespace render

@@ -99,9 +99,10 @@ std::optional<std::string> TSimulator::Shot(const std::string& file, double scal
     if (!(scale > 0) || !std::isfinite(scale)) return "the scale is not a finite number above 0";
     if (Form_->ClientWidth() == 0 || Form_->ClientHeight() == 0) return "the client area is empty";
     // In floating point: the largest client sizes times a scale do not fit an int.
-    const double width = std::max(0.0, scene::TRenderer::DevicePixels(Form_->ClientWidth(), scale));
+    const double width =
+        std::max(0.0, render::TRenderer::DevicePixels(Form_->ClientWidth(), scale));
     const double height =
-        std::max(0.0, scene::TRenderer::DevicePixels(Form_->ClientHeight(), scale));
+        std::max(0.0, render::TRenderer::DevicePixels(Form_->ClientHeight(), scale));
     const std::string pixels = "the image would be " + WholeNumber(width) + " x " +
                                WholeNumber(height) + " pixels";
     if (width < 1 || height < 1) return pixels;
@@ -111,11 +112,11 @@ std::optional<std::string> TSimulator::Shot(const std::string& file, double scal
 
     // A renderer of the shot's own: the image, and the sprites drawn for it, are freed as soon
     // as the file is written.
-    scene::TRenderer renderer;
+    render::TRenderer renderer;
     renderer.SetScale(scale);
-    const scene::TBoxI size = scene::TRenderer::DeviceSize(*Form_, scale);
-    const scene::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(),
-                                                              size.Height()));
+    const scene::TBoxI size = render::TRenderer::DeviceSize(*Form_, scale);
+    const render::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(),
+                                                               size.Height()));
     if (const cairo_status_t status = cairo_surface_status(image.get()))
         return "cannot make an image of " + std::to_string(size.Width()) + " x " +
                std::to_string(size.Height()) + " pixels: " + cairo_status_to_string(status);

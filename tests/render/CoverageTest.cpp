@@ -12,6 +12,7 @@
 #include "render/Coverage.h"
 
 using namespace scene;
+using namespace render;
 
 namespace {
 

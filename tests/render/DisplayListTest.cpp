@@ -17,6 +17,7 @@
 #include "scene/Shapes.h"
 
 using namespace scene;
+using namespace render;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "scene/Text.h"
 
 using namespace scene;
+using namespace render;
 using namespace render_test;
 
 namespace {

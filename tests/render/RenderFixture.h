@@ -14,6 +14,7 @@
 namespace render_test {
 
 using namespace scene;
+using namespace render;
 
 inline constexpr TAlphaColor Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
 inline constexpr TAlphaColor White = 0xFFFFFFFF, Black = 0xFF000000;

@@ -12,6 +12,7 @@
 #include "render/Renderer.h"
 
 using namespace scene;
+using namespace render;
 using probe::Near;
 
 namespace {

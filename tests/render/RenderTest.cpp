@@ -18,6 +18,7 @@
 #include "scene/Text.h"
 
 using namespace scene;
+using namespace render;
 using namespace render_test;
 using probe::Near;
 

@@ -11,6 +11,7 @@
 #include "render/RowImage.h"
 
 using namespace scene;
+using namespace render;
 
 namespace {
 

@@ -65,14 +65,14 @@ protected:
 
     // The size of the PNG image in a file, or 0 × 0 when it is none.
     static std::pair<int, int> PngSize(const fs::path& file) {
-        const scene::TSurfacePtr png(cairo_image_surface_create_from_png(file.c_str()));
+        const render::TSurfacePtr png(cairo_image_surface_create_from_png(file.c_str()));
         if (cairo_surface_status(png.get()) != CAIRO_STATUS_SUCCESS) return {0, 0};
         return {cairo_image_surface_get_width(png.get()),
                 cairo_image_surface_get_height(png.get())};
     }
 
     fs::path Dir;
-    scene::TSurfacePtr Image;
+    render::TSurfacePtr Image;
 };
 
 TEST_F(PngFileTest, ReplacesTheFileKeepingItsPermissionsAndLeavesNothingElse) {
