@@ -344,8 +344,11 @@ std::string FormatLine(const TCommand& command) {
                 return "size " + std::to_string(c.Width) + " " + std::to_string(c.Height);
             },
             [](const TStepLine& c) {
-                return "step " + std::to_string(c.Ms) +
-                       (c.Count == 1 ? "" : " " + std::to_string(c.Count));
+                // Appended rather than joined with `+`: GCC's -O3 -Wrestrict misreads a short
+                // literal joined to a temporary string.
+                std::string text = "step " + std::to_string(c.Ms);
+                if (c.Count != 1) text.append(" ").append(std::to_string(c.Count));
+                return text;
             },
             [](const TAdvanceLine& c) { return "advance " + std::to_string(c.Ms); },
             [](const TButtonLine& c) {
@@ -353,7 +356,7 @@ std::string FormatLine(const TCommand& command) {
                                    " " + FloatText(c.Y);
                 for (const TName& b : kButtons)
                     if (b.Button == c.Button && b.Button != scene::TMouseButton::mbLeft)
-                        text += " " + std::string(b.Name);
+                        text.append(" ").append(b.Name);
                 return c.Down && c.Double ? text + " double" : text;
             },
             [](const TClickLine& c) { return "click " + FloatText(c.X) + " " + FloatText(c.Y); },
