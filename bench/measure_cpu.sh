@@ -54,6 +54,9 @@ cpu_over() {
     awk -v d=$((b - a)) -v s="$2" 'BEGIN { printf "%.2f", 100 * d / 1e9 / s }'
 }
 now_ns() { date +%s%N; }
+# Whether a game played only $1 seconds: it ended inside the 10 s measured after 1.5 s of play,
+# leaving idle time in its figure.
+ended_early() { awk -v s="$1" 'BEGIN { exit !(s < 11.5) }'; }
 # The median of the numbers given.
 median() {
     printf '%s\n' "$@" | sort -n |
@@ -211,7 +214,7 @@ measure_wayland() {
         local played=()
         for r in $(seq "$rounds"); do
             local note=
-            if awk -v s="${result[$name $r played]:-0}" 'BEGIN { exit !(s < 11.5) }'; then
+            if ended_early "${result[$name $r played]:-0}"; then
                 note=" (left out: the game ended ${result[$name $r played]:-?} s after its first tap)"
             else
                 played+=("${result[$name $r playing]}")
@@ -246,7 +249,7 @@ for size in 640x480 1920x1080; do
     for r in $(seq "$rounds"); do
         q=$(ratio "${result[$size $r playing]}" "${result[$size $r floor]}")
         note=
-        if awk -v s="${result[$size $r played]:-0}" 'BEGIN { exit !(s < 11.5) }'; then
+        if ended_early "${result[$size $r played]:-0}"; then
             note=" (left out: the game ended ${result[$size $r played]:-?} s after its first tap, inside the measuring window)"
         else
             ratios+=("$q")
