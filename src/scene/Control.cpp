@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scene/Form.h"
+#include "scene/ClassRegistry.h"
 
 namespace scene {
 
@@ -148,9 +148,7 @@ TControl* TControl::ParentControl() const {
 }
 
 void TControl::RequestParentRealign() {
-    TFmxObject* p = Parent();
-    if (auto* pc = dynamic_cast<TControl*>(p)) pc->Realign();
-    else if (auto* f = dynamic_cast<TForm*>(p)) f->Realign();
+    if (TFmxObject* p = Parent()) p->Realign();
 }
 
 void TControl::ChildAdded(TFmxObject* child) {
@@ -234,7 +232,7 @@ TControl* TControl::ObjectAtParentPoint(double px, double py, TPointF* local) {
 
 void TControl::SetFocus() {
     if (!CanFocus()) return;
-    if (auto* form = dynamic_cast<TForm*>(Root())) form->SetFocused(this);
+    RequestFocus();
 }
 
 bool TControl::Shown() const {
@@ -259,5 +257,9 @@ const TTypeInfo& TLayout::StaticTypeInfo() {
 }
 
 TLayout::TLayout() { SetHitTest(false); }
+
+namespace {
+const TRegisterClass<TLayout> RegisterLayout;
+}  // namespace
 
 }  // namespace scene

@@ -134,7 +134,7 @@ public:
     TRectF LocalRect() const { return {0, 0, Width_, Height_}; }
 
     // Lays out the aligned children in (0, 0, Width, Height) less Padding.
-    void Realign();
+    void Realign() override;
 
     // Whether the local point lies in the control's own shape (its rectangle by default).
     virtual bool PointInObjectLocal(float x, float y) const;

@@ -67,6 +67,9 @@ public:
     // Called on every object once its stored layout (and view) has been read.
     virtual void Loaded() {}
 
+    // Lays out the aligned children; an object that places no children has nothing to do.
+    virtual void Realign() {}
+
     // A handler published under `name` by the top of the owner chain (the form); nullptr
     // when there is none.
     virtual const TMethod* FindMethod(std::string_view name) const;
@@ -94,6 +97,10 @@ protected:
     virtual void SceneChanged(TFmxObject& /*source*/, TChange /*what*/) {}
     // Reached on the root when `top`, with everything below it, is about to leave its tree.
     virtual void SceneLeaving(TFmxObject& /*top*/) {}
+    // Asks the root of this object's tree to give this object the keyboard focus.
+    void RequestFocus() { Root()->FocusRequested(*this); }
+    // Reached on the root by RequestFocus of an object below it (a form keeps the focus).
+    virtual void FocusRequested(TFmxObject& /*source*/) {}
 
 private:
     friend class TForm;  // keeps the marks of the objects in its tree

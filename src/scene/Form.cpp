@@ -79,6 +79,10 @@ void TForm::SceneLeaving(TFmxObject& top) {
     if (!Marks_.empty()) Unmark(top);
 }
 
+void TForm::FocusRequested(TFmxObject& source) {
+    if (auto* c = dynamic_cast<TControl*>(&source)) SetFocused(c);
+}
+
 void TForm::Unmark(TFmxObject& top) {
     if (top.Marked_ != TChange::None) {
         top.Marked_ = TChange::None;

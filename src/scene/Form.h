@@ -73,7 +73,8 @@ public:
     // a broken layout.
     void CreateFromLayout(const TLayoutResource& layout, const std::vector<TLayoutResource>& views);
 
-    void Realign();
+    // Lays out the aligned children in the client area less Padding.
+    void Realign() override;
 
     // Mouse input in client coordinates. A press goes to the topmost hit-testable control
     // under the point; the release of that button goes to the same control. Each button is
@@ -118,6 +119,7 @@ protected:
     void ChildRemoved(TFmxObject* child) override;
     void SceneChanged(TFmxObject& source, TChange what) override;
     void SceneLeaving(TFmxObject& top) override;
+    void FocusRequested(TFmxObject& source) override;
 
     // For subclasses: a published handler, bound by name from the stored layout.
     void PublishMethod(std::string name, TMethod method);

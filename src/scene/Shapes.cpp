@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "scene/ClassRegistry.h"
+
 namespace scene {
 
 // ---- TGradient -------------------------------------------------------------------------------
@@ -191,5 +193,12 @@ bool TPie::PointInObjectLocal(float x, float y) const {
     if (along < 0) along += 360;
     return along <= std::fabs(sweep);
 }
+
+namespace {
+const TRegisterClass<TRectangle> RegisterRectangle;
+const TRegisterClass<TEllipse> RegisterEllipse;
+const TRegisterClass<TCircle> RegisterCircle;
+const TRegisterClass<TPie> RegisterPie;
+}  // namespace
 
 }  // namespace scene

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "scene/ClassRegistry.h"
+
 namespace scene {
 
 float LineHeight(float fontSize) { return std::ceil(fontSize * 1.35f); }
@@ -205,5 +207,10 @@ void TButton::MouseLeave() {
 }
 
 TRectF TButton::TextRect() const { return {5, 2, Width() - 5, Height() - 2}; }
+
+namespace {
+const TRegisterClass<TLabel> RegisterLabel;
+const TRegisterClass<TButton> RegisterButton;
+}  // namespace
 
 }  // namespace scene

@@ -268,6 +268,29 @@ TEST_F(HitTesting, ButtonClicksOnALeftReleaseOverItself) {
     EXPECT_EQ(clicks, 1);
 }
 
+using Focus = SceneFixture;
+
+TEST_F(Focus, AControlAsksTheFormAtTheTopOfItsTreeForTheFocus) {
+    auto* world = Add<TLayout>(form, "world");
+    auto* button = Add<TButton>(*world, "button");
+    auto* box = Add<TRectangle>(*world, "box");
+
+    box->SetFocus();  // cannot take it
+    EXPECT_EQ(form.Focused(), nullptr);
+    button->SetFocus();
+    EXPECT_EQ(form.Focused(), button);
+    box->SetFocus();
+    EXPECT_EQ(form.Focused(), button);
+
+    // Outside a form nobody keeps a focus, and asking for it changes nothing.
+    TLayout loose;
+    TButton looseButton;
+    loose.AddObject(&looseButton);
+    looseButton.SetFocus();
+    EXPECT_EQ(form.Focused(), button);
+    loose.RemoveObject(&looseButton);
+}
+
 using Tree = SceneFixture;
 
 TEST_F(Tree, BringToFrontAndCloneKeepTheChildListsRight) {
