@@ -1,20 +1,18 @@
 #include "scene/LayoutReader.h"
 
-#include <cctype>
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
-#include <optional>
 #include <utility>
 #include <vector>
 
 #include "scene/ClassRegistry.h"
-#include "scene/Control.h"
 #include "scene/Form.h"
+#include "scene/LayoutLexer.h"
 #include "scene/Shapes.h"
-#include "scene/Text.h"
 
 namespace scene {
 
@@ -25,198 +23,6 @@ ELayoutError::ELayoutError(std::string source, int line, std::string message)
       Message_(std::move(message)) {}
 
 namespace {
-
-enum class TTokenKind { EndOfText, Identifier, Number, String, Symbol };
-
-struct TToken {
-    TTokenKind Kind = TTokenKind::EndOfText;
-    // The spelling, except for strings, which hold their decoded value.
-    std::string Text;
-    int Line = 1;
-
-    bool Is(TTokenKind kind, std::string_view text) const { return Kind == kind && Text == text; }
-    bool IsKeyword(std::string_view word) const { return Is(TTokenKind::Identifier, word); }
-    bool IsSymbol(char c) const {
-        return Kind == TTokenKind::Symbol && Text.size() == 1 && Text[0] == c;
-    }
-};
-
-std::string Describe(const TToken& t) {
-    switch (t.Kind) {
-        case TTokenKind::EndOfText: return "the end of the text";
-        case TTokenKind::String: return "a string";
-        default: return "'" + t.Text + "'";
-    }
-}
-
-bool IsIdentStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Splits the text into tokens on demand, so that the first fault in reading order is the one
-// reported. Line breaks carry no meaning: a value may continue on the next line.
-class TLexer {
-public:
-    TLexer(std::string_view text, const std::string& source) : Text_(text), Source_(source) {}
-
-    const TToken& Peek() {
-        if (!Peeked_) Peeked_ = Scan();
-        return *Peeked_;
-    }
-    TToken Next() {
-        TToken t = Peek();
-        Peeked_.reset();
-        return t;
-    }
-
-    [[noreturn]] void Fail(int line, const std::string& message) const {
-        throw ELayoutError(Source_, line, message);
-    }
-
-private:
-    bool AtEnd() const { return Pos_ >= Text_.size(); }
-    char Cur() const { return Text_[Pos_]; }
-    char At(std::size_t i) const { return i < Text_.size() ? Text_[i] : '\0'; }
-
-    TToken Scan() {
-        while (!AtEnd() && (Cur() == ' ' || Cur() == '\t' || Cur() == '\r' || Cur() == '\n')) {
-            if (Cur() == '\n') ++Line_;
-            ++Pos_;
-        }
-        // The end of the text is reported on the last line that holds anything, not on the
-        // empty line after a final line break.
-        if (AtEnd()) return {TTokenKind::EndOfText, "", LastLine_};
-        LastLine_ = Line_;
-        const char c = Cur();
-        if (IsIdentStart(c)) return ScanIdentifier();
-        if (IsDigit(c) || ((c == '-' || c == '+') && IsDigit(At(Pos_ + 1)))) return ScanNumber();
-        if (c == '\'' || c == '#') return ScanString();
-        if (std::string_view("=:[],<>+").find(c) != std::string_view::npos) {
-            ++Pos_;
-            return {TTokenKind::Symbol, std::string(1, c), Line_};
-        }
-        if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
-            Fail(Line_, std::string("unexpected character '") + c + "'");
-        Fail(Line_, "unexpected character #" + std::to_string(static_cast<unsigned char>(c)));
-    }
-
-    // A name or a dotted property path.
-    TToken ScanIdentifier() {
-        const std::size_t start = Pos_;
-        for (;;) {
-            while (!AtEnd() && IsIdentChar(Cur())) ++Pos_;
-            if (At(Pos_) == '.' && IsIdentStart(At(Pos_ + 1))) {
-                ++Pos_;
-                continue;
-            }
-            break;
-        }
-        return {TTokenKind::Identifier, std::string(Text_.substr(start, Pos_ - start)), Line_};
-    }
-
-    TToken ScanNumber() {
-        const std::size_t start = Pos_;
-        ++Pos_;
-        while (!AtEnd() && IsDigit(Cur())) ++Pos_;
-        if (At(Pos_) == '.' && IsDigit(At(Pos_ + 1))) {
-            ++Pos_;
-            while (!AtEnd() && IsDigit(Cur())) ++Pos_;
-        }
-        if ((At(Pos_) == 'e' || At(Pos_) == 'E') &&
-            (IsDigit(At(Pos_ + 1)) ||
-             ((At(Pos_ + 1) == '-' || At(Pos_ + 1) == '+') && IsDigit(At(Pos_ + 2))))) {
-            Pos_ += 2;
-            while (!AtEnd() && IsDigit(Cur())) ++Pos_;
-        }
-        if (!AtEnd() && (IsIdentChar(Cur()) || Cur() == '.')) {
-            while (!AtEnd() && (IsIdentChar(Cur()) || Cur() == '.')) ++Pos_;
-            Fail(Line_, "bad number '" + std::string(Text_.substr(start, Pos_ - start)) + "'");
-        }
-        return {TTokenKind::Number, std::string(Text_.substr(start, Pos_ - start)), Line_};
-    }
-
-    // Quoted runs ('' inside is one quote) and character codes (#10, #$0A) written without
-    // space between them form one string. Codes are UTF-16 units, as the format's writers
-    // emit them, so a surrogate pair becomes one UTF-8 character.
-    TToken ScanString() {
-        const int line = Line_;
-        std::string value;
-        std::uint32_t highSurrogate = 0;
-        auto unpaired = [&] { Fail(Line_, "unpaired surrogate in a character code"); };
-        while (!AtEnd() && (Cur() == '\'' || Cur() == '#')) {
-            if (Cur() == '\'') {
-                if (highSurrogate) unpaired();
-                ++Pos_;
-                for (;;) {
-                    if (AtEnd() || Cur() == '\n' || Cur() == '\r')
-                        Fail(line, "unterminated string");
-                    if (Cur() == '\'') {
-                        if (At(Pos_ + 1) != '\'') break;
-                        ++Pos_;
-                    }
-                    value += Cur();
-                    ++Pos_;
-                }
-                ++Pos_;
-                continue;
-            }
-            ++Pos_;
-            const bool hex = At(Pos_) == '$';
-            if (hex) ++Pos_;
-            const std::size_t start = Pos_;
-            while (!AtEnd() && (hex ? std::isxdigit(static_cast<unsigned char>(Cur())) != 0
-                                    : IsDigit(Cur())))
-                ++Pos_;
-            std::uint32_t code = 0;
-            const auto digits = Text_.substr(start, Pos_ - start);
-            const auto [end, ec] =
-                std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-            if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() ||
-                code > 0x10FFFF || (!AtEnd() && IsIdentChar(Cur())))
-                Fail(Line_, "bad character code in a string");
-            if (code >= 0xD800 && code <= 0xDBFF) {
-                if (highSurrogate) unpaired();
-                highSurrogate = code;
-            } else if (code >= 0xDC00 && code <= 0xDFFF) {
-                if (!highSurrogate) unpaired();
-                AppendUtf8(value, 0x10000 + ((highSurrogate - 0xD800) << 10) + (code - 0xDC00));
-                highSurrogate = 0;
-            } else {
-                if (highSurrogate) unpaired();
-                AppendUtf8(value, code);
-            }
-        }
-        if (highSurrogate) unpaired();
-        return {TTokenKind::String, std::move(value), line};
-    }
-
-    std::string_view Text_;
-    const std::string& Source_;
-    std::size_t Pos_ = 0;
-    int Line_ = 1;
-    int LastLine_ = 1;
-    std::optional<TToken> Peeked_;
-};
 
 // One item of a gradient's point collection while it is being read: published like any
 // other object, so that its settings go through the same value reading and checks.
@@ -240,6 +46,148 @@ public:
 
     TGradientPoint Point;
 };
+
+// One property value as it is read: the lexer, the value's first token (already taken), the
+// property and the path it was named by, for messages.
+struct TValueSource {
+    TLexer& Lex;
+    TToken First;
+    const TPropInfo& Info;
+    const std::string& Path;
+
+    [[noreturn]] void Fail(int line, const std::string& message) const { Lex.Fail(line, message); }
+    [[noreturn]] void Expected(const std::string& what) const {
+        Fail(First.Line, "expected " + what + " for '" + Path + "', not " + Describe(First));
+    }
+    [[noreturn]] void OutOfRange() const {
+        Fail(First.Line, "number out of range for '" + Path + "': " + First.Text);
+    }
+    // The ordinal of the property's value named by `t`.
+    int IndexOfName(const TToken& t) const {
+        for (std::size_t i = 0; i < Info.Names.size(); ++i)
+            if (Info.Names[i] == t.Text) return static_cast<int>(i);
+        std::string known;
+        for (const auto& n : Info.Names) known += (known.empty() ? "" : ", ") + n;
+        Fail(t.Line, "unknown value '" + t.Text + "' for '" + Path + "' (one of: " + known + ")");
+    }
+};
+
+// A number's digits as from_chars takes them: without a leading '+'.
+std::string_view Digits(const TToken& t) {
+    std::string_view s = t.Text;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    return s;
+}
+
+TValue ReadFloat(const TValueSource& s) {
+    if (s.First.Kind != TTokenKind::Number) s.Expected("a number");
+    const std::string_view digits = Digits(s.First);
+    const char* last = digits.data() + digits.size();
+    double d = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), last, d);
+    if (ec != std::errc() || end != last || !(std::fabs(d) <= std::numeric_limits<float>::max()))
+        s.OutOfRange();
+    return TValue(std::in_place_type<float>, static_cast<float>(d));
+}
+
+TValue ReadInteger(const TValueSource& s) {
+    if (s.First.Kind != TTokenKind::Number) s.Expected("a whole number");
+    const std::string_view digits = Digits(s.First);
+    const char* last = digits.data() + digits.size();
+    std::int64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), last, n);
+    if (end != last) s.Expected("a whole number");
+    if (ec != std::errc() || n < std::numeric_limits<std::int32_t>::min() ||
+        n > std::numeric_limits<std::int32_t>::max())
+        s.OutOfRange();
+    return TValue(std::in_place_type<std::int32_t>, static_cast<std::int32_t>(n));
+}
+
+TValue ReadBoolean(const TValueSource& s) {
+    if (s.First.IsKeyword("True")) return TValue(std::in_place_type<bool>, true);
+    if (s.First.IsKeyword("False")) return TValue(std::in_place_type<bool>, false);
+    s.Expected("True or False");
+}
+
+// Strings joined with '+'.
+TValue ReadText(const TValueSource& s) {
+    if (s.First.Kind != TTokenKind::String) s.Expected("a string");
+    std::string text = s.First.Text;
+    while (s.Lex.Peek().IsSymbol('+')) {
+        s.Lex.Next();
+        const TToken part = s.Lex.Next();
+        if (part.Kind != TTokenKind::String)
+            s.Fail(part.Line, "expected a string after '+', not " + Describe(part));
+        text += part.Text;
+    }
+    return TValue(std::in_place_type<std::string>, std::move(text));
+}
+
+TValue ReadColor(const TValueSource& s) {
+    if (s.First.Kind != TTokenKind::Identifier) s.Expected("a colour");
+    const auto c = ParseColor(s.First.Text);
+    if (!c) s.Fail(s.First.Line, "bad colour '" + s.First.Text + "' for '" + s.Path + "'");
+    return TValue(std::in_place_type<TAlphaColor>, *c);
+}
+
+TValue ReadEnumeration(const TValueSource& s) {
+    if (s.First.Kind != TTokenKind::Identifier) s.Expected("a name");
+    return TValue(std::in_place_type<TEnumValue>, TEnumValue{s.IndexOfName(s.First)});
+}
+
+// `[]` or `[Name, Name, ...]`.
+TValue ReadSet(const TValueSource& s) {
+    if (!s.First.IsSymbol('[')) s.Expected("'['");
+    TSetValue set;
+    if (s.Lex.Peek().IsSymbol(']')) {
+        s.Lex.Next();
+        return TValue(std::in_place_type<TSetValue>, set);
+    }
+    for (;;) {
+        const TToken element = s.Lex.Next();
+        if (element.Kind != TTokenKind::Identifier)
+            s.Fail(element.Line,
+                   "expected a name in the set '" + s.Path + "', not " + Describe(element));
+        set.Bits |= 1u << s.IndexOfName(element);
+        const TToken sep = s.Lex.Next();
+        if (sep.IsSymbol(']')) break;
+        if (!sep.IsSymbol(','))
+            s.Fail(sep.Line,
+                   "expected ',' or ']' in the set '" + s.Path + "', not " + Describe(sep));
+    }
+    return TValue(std::in_place_type<TSetValue>, set);
+}
+
+TValue ReadEvent(const TValueSource& s) {
+    if (s.First.Kind != TTokenKind::Identifier || s.First.Text.find('.') != std::string::npos)
+        s.Expected("a handler name");
+    return TValue(std::in_place_type<TEventValue>, TEventValue{s.First.Text});
+}
+
+// An object-valued property is refused before its value is read (ReadSetting); the table
+// answers for it all the same.
+TValue ReadNoValue(const TValueSource& s) {
+    s.Fail(s.First.Line, "'" + s.Path + "' cannot take a value");
+}
+
+// The value readers by property kind.
+using TValueReader = TValue (*)(const TValueSource&);
+constexpr auto ValueReaders = [] {
+    std::array<TValueReader, static_cast<std::size_t>(TPropKind::Object) + 1> r{};
+    auto of = [&r](TPropKind kind) -> TValueReader& { return r[static_cast<std::size_t>(kind)]; };
+    of(TPropKind::Float) = ReadFloat;
+    of(TPropKind::Color) = ReadColor;
+    of(TPropKind::Integer) = ReadInteger;
+    of(TPropKind::Boolean) = ReadBoolean;
+    of(TPropKind::Text) = ReadText;
+    of(TPropKind::Enumeration) = ReadEnumeration;
+    of(TPropKind::Set) = ReadSet;
+    of(TPropKind::Event) = ReadEvent;
+    of(TPropKind::Object) = ReadNoValue;
+    return r;
+}();
+static_assert(std::ranges::none_of(ValueReaders, [](TValueReader f) { return f == nullptr; }),
+              "every kind of property has a reader");
 
 struct THeader {
     std::string Keyword;  // "object" or "inherited"
@@ -465,104 +413,8 @@ private:
     }
 
     TValue ReadValue(const TPropInfo& info, const std::string& path) {
-        const TToken t = Lex_.Next();
-        auto expected = [&](const std::string& what) {
-            Fail(t.Line, "expected " + what + " for '" + path + "', not " + Describe(t));
-        };
-        switch (info.Kind) {
-            case TPropKind::Float: {
-                if (t.Kind != TTokenKind::Number) expected("a number");
-                const std::string_view digits = SkipPlus(t.Text);
-                const char* last = digits.data() + digits.size();
-                double d = 0;
-                const auto [end, ec] = std::from_chars(digits.data(), last, d);
-                if (ec != std::errc() || end != last ||
-                    !(std::fabs(d) <= std::numeric_limits<float>::max()))
-                    Fail(t.Line, "number out of range for '" + path + "': " + t.Text);
-                return TValue(std::in_place_type<float>, static_cast<float>(d));
-            }
-            case TPropKind::Integer: {
-                if (t.Kind != TTokenKind::Number) expected("a whole number");
-                const std::string_view digits = SkipPlus(t.Text);
-                const char* last = digits.data() + digits.size();
-                std::int64_t n = 0;
-                const auto [end, ec] = std::from_chars(digits.data(), last, n);
-                if (end != last) expected("a whole number");
-                if (ec != std::errc() || n < std::numeric_limits<std::int32_t>::min() ||
-                    n > std::numeric_limits<std::int32_t>::max())
-                    Fail(t.Line, "number out of range for '" + path + "': " + t.Text);
-                return TValue(std::in_place_type<std::int32_t>, static_cast<std::int32_t>(n));
-            }
-            case TPropKind::Boolean:
-                if (t.IsKeyword("True")) return TValue(std::in_place_type<bool>, true);
-                if (t.IsKeyword("False")) return TValue(std::in_place_type<bool>, false);
-                expected("True or False");
-                break;
-            case TPropKind::Text: {
-                if (t.Kind != TTokenKind::String) expected("a string");
-                std::string text = t.Text;
-                while (Lex_.Peek().IsSymbol('+')) {
-                    Lex_.Next();
-                    const TToken part = Lex_.Next();
-                    if (part.Kind != TTokenKind::String)
-                        Fail(part.Line, "expected a string after '+', not " + Describe(part));
-                    text += part.Text;
-                }
-                return TValue(std::in_place_type<std::string>, std::move(text));
-            }
-            case TPropKind::Color: {
-                if (t.Kind != TTokenKind::Identifier) expected("a colour");
-                const auto c = ParseColor(t.Text);
-                if (!c) Fail(t.Line, "bad colour '" + t.Text + "' for '" + path + "'");
-                return TValue(std::in_place_type<TAlphaColor>, *c);
-            }
-            case TPropKind::Enumeration: {
-                if (t.Kind != TTokenKind::Identifier) expected("a name");
-                return TValue(std::in_place_type<TEnumValue>,
-                              TEnumValue{IndexOfName(info, t, path)});
-            }
-            case TPropKind::Set: {
-                if (!t.IsSymbol('[')) expected("'['");
-                TSetValue set;
-                if (Lex_.Peek().IsSymbol(']')) {
-                    Lex_.Next();
-                } else {
-                    for (;;) {
-                        const TToken element = Lex_.Next();
-                        if (element.Kind != TTokenKind::Identifier)
-                            Fail(element.Line, "expected a name in the set '" + path + "', not " +
-                                                   Describe(element));
-                        set.Bits |= 1u << IndexOfName(info, element, path);
-                        const TToken sep = Lex_.Next();
-                        if (sep.IsSymbol(']')) break;
-                        if (!sep.IsSymbol(','))
-                            Fail(sep.Line, "expected ',' or ']' in the set '" + path + "', not " +
-                                               Describe(sep));
-                    }
-                }
-                return TValue(std::in_place_type<TSetValue>, set);
-            }
-            case TPropKind::Event:
-                if (t.Kind != TTokenKind::Identifier || t.Text.find('.') != std::string::npos)
-                    expected("a handler name");
-                return TValue(std::in_place_type<TEventValue>, TEventValue{t.Text});
-            case TPropKind::Object:
-                break;  // Refused by the caller before any value is read.
-        }
-        Fail(t.Line, "'" + path + "' cannot take a value");
-    }
-
-    static std::string_view SkipPlus(std::string_view s) {
-        if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-        return s;
-    }
-
-    int IndexOfName(const TPropInfo& info, const TToken& t, const std::string& path) const {
-        for (std::size_t i = 0; i < info.Names.size(); ++i)
-            if (info.Names[i] == t.Text) return static_cast<int>(i);
-        std::string known;
-        for (const auto& n : info.Names) known += (known.empty() ? "" : ", ") + n;
-        Fail(t.Line, "unknown value '" + t.Text + "' for '" + path + "' (one of: " + known + ")");
+        const TValueSource source{Lex_, Lex_.Next(), info, path};
+        return ValueReaders[static_cast<std::size_t>(info.Kind)](source);
     }
 
     static constexpr int kMaxDepth = 1000;
