@@ -1,7 +1,7 @@
 // The animation clock: one per process, a periodic timer of the installed timer service that
-// steps every registered animation by measured time. Despite the
-// platform's name it is no thread: its steps run on the user-interface thread between input
-// events, and handlers called inside a step may start and stop animations.
+// steps every registered animation by measured time. It starts no thread: its steps run on the
+// user-interface thread between input events, and handlers called inside a step may start and
+// stop animations.
 #pragma once
 
 #include <cstddef>

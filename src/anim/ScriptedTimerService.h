@@ -23,7 +23,7 @@ public:
     // Counter / 1000.
     double GetTick() override;
 
-    // The millisecond counter; it wraps at 2^32 like the platform's.
+    // The millisecond counter, 32 bits wide: it wraps at 2^32.
     std::uint32_t Counter() const { return Counter_; }
     void SetCounter(std::uint32_t ms) { Counter_ = ms; }
     void Advance(std::uint32_t ms) { Counter_ += ms; }

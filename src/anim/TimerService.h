@@ -21,8 +21,8 @@ public:
     virtual TFmxHandle CreateTimer(std::uint32_t periodMs, TTimerProc callback) = 0;
     // Returns false for an unknown handle.
     virtual bool DestroyTimer(TFmxHandle timer) = 0;
-    // The current time in seconds: the platform's millisecond counter divided by 1000, so it
-    // goes backwards once when that 32-bit counter wraps.
+    // The current time in seconds: the service's millisecond counter divided by 1000, so it
+    // goes backwards once if that counter wraps (the scripted service's is 32 bits wide).
     virtual double GetTick() = 0;
 };
 

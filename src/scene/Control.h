@@ -65,7 +65,7 @@ public:
     float Height() const;
     void SetWidth(float v);
     void SetHeight(float v);
-    // Designer setting; the stored size always applies.
+    // Stored beside the size, and without effect: the stored Width and Height always apply.
     bool PlatformDefault() const { return PlatformDefault_; }
     void SetPlatformDefault(bool v) { PlatformDefault_ = v; }
 
@@ -114,7 +114,8 @@ public:
     TBounds& Padding() { return Padding_; }
     const TBounds& Padding() const { return Padding_; }
 
-    // Designer-only settings, kept so that a stored layout reads back whole.
+    // Settings a stored layout carries that neither drawing nor input uses, kept so that it
+    // reads back whole.
     std::int32_t TabOrder() const { return TabOrder_; }
     void SetTabOrder(std::int32_t v) { TabOrder_ = v; }
     bool Locked() const { return Locked_; }

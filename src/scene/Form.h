@@ -14,7 +14,8 @@
 
 namespace scene {
 
-// The designer's form factor; kept so that a stored layout reads back whole.
+// The screen size and devices a stored layout was laid out for. Nothing here uses them; they
+// are kept so that a stored layout reads back whole.
 class TFormFactor : public TPersistent {
 public:
     static const TTypeInfo& StaticTypeInfo();
@@ -56,7 +57,7 @@ public:
     void SetClientSize(std::int32_t w, std::int32_t h);
     TBounds& Padding() { return Padding_; }
 
-    // Designer-only settings.
+    // Settings a stored layout carries that nothing here uses; kept so that it reads back whole.
     std::int32_t Left() const { return Left_; }
     void SetLeft(std::int32_t v) { Left_ = v; }
     std::int32_t Top() const { return Top_; }

@@ -1,4 +1,4 @@
-// The stored-layout reader: the classic form-description text format.
+// The stored-layout reader: a form and its objects as nested text, one setting a line.
 //
 //   object PlumwickForm: TPlumwickForm       the root: must name the form's own class
 //     Caption = 'Plumwick'                   text in single quotes ('' is one quote; #10 a
