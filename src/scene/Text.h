@@ -19,7 +19,8 @@ inline constexpr std::uint32_t fsUnderline = 1u << 2;
 inline constexpr std::uint32_t fsStrikeOut = 1u << 3;
 }  // namespace TFontStyle
 
-// Bits of StyledSettings: which text settings come from the platform style.
+// Bits of StyledSettings: which text settings come from the control class's defaults
+// (StyleText) rather than from the control's own TextSettings.
 namespace TStyledSetting {
 inline constexpr std::uint32_t Family = 1u << 0;
 inline constexpr std::uint32_t Size = 1u << 1;
@@ -88,8 +89,8 @@ private:
 // fonts installed.
 float LineHeight(float fontSize);
 
-// The text settings in effect for drawing: the control's own where they are not styled, the
-// platform style's where they are.
+// The text settings in effect for drawing: the control's own where they are not styled, its
+// class's defaults (StyleText) where they are.
 struct TResolvedText {
     std::string Family;  // empty: the desktop's default sans-serif family
     float Size = 12;
@@ -118,7 +119,7 @@ public:
 
 protected:
     virtual void TextChanged() {}
-    // The platform style's settings for this kind of control.
+    // The default text settings of this kind of control, for the settings that are styled.
     virtual TResolvedText StyleText() const;
 
 private:
