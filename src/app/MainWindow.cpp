@@ -123,8 +123,11 @@ TMainWindow::TMainWindow(std::unique_ptr<render::TRenderer> renderer)
     // The form's own default client size until a layout gives one.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // Made for OpenGL from the start where a renderer presents: SDL's renderer would otherwise
-    // destroy the window and make it anew. Without it SDL makes no EGL window on Wayland, which
-    // would draw into the surface beside the program's own buffers.
+    // destroy the window and make it anew. On Wayland SDL 2.26 loads OpenGL and makes an EGL
+    // window for every window not made for Vulkan, whatever its flags, so the shared-memory path
+    // has libGL, libEGL and the EGL driver mapped too; no flag or hint of that version avoids it
+    // (the Vulkan flag loads a Vulkan driver instead, and unloading OpenGL once the window exists
+    // leaves LLVM, which the software driver pulls in, mapped for good).
     const TPresentPath path = ChoosePresentPath();
     if (path == TPresentPath::Texture) flags |= SDL_WINDOW_OPENGL;
     Window_ =

@@ -55,11 +55,12 @@ std::string SystemError(const char* what) { return std::string(what) + ": " + st
 }  // namespace
 
 // What SDL 2.26 does with the surface of a Wayland window made without OpenGL, as the
-// protocol shows it: it makes no EGL window and attaches no buffer of its own (it detaches
-// whatever is attached when it shows or hides the window), commits it when it shows the window,
-// and sets its buffer scale from the output, for a window that allows high density, also before
-// any frame. libdecor decorates it with surfaces of their own around it. Each frame here sets
-// the scale again with its buffer, so that a buffer and its scale always come in one commit.
+// protocol shows it: it makes an EGL window on it all the same but, as nothing swaps that,
+// attaches no buffer of its own (it detaches whatever is attached when it shows or hides the
+// window), commits it when it shows the window, and sets its buffer scale from the output, for
+// a window that allows high density, also before any frame. libdecor decorates it with
+// surfaces of their own around it. Each frame here sets the scale again with its buffer, so
+// that a buffer and its scale always come in one commit.
 // SDL also keeps a frame callback of its own on the surface and damages all of it whenever that
 // fires, so about one commit per repaint of the compositor declares the whole window changed,
 // whatever this presenter declares.
