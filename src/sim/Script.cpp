@@ -56,39 +56,25 @@ constexpr cli::TProgram kProgram{
 }  // namespace
 
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err) {
-    std::string text;
-    long line = 0;
+    replay::TScriptReader reader(script);
     while (!simulator.Closed()) {
-        ++line;
-        const replay::TLineRead read = replay::ReadLine(script, text);
-        if (read == replay::TLineRead::TooLong) {
-            Report(err, line,
-                   "the line is longer than " + std::to_string(replay::kMaxLineBytes) + " bytes");
+        auto next = reader.Next();
+        if (const auto* error = std::get_if<replay::TLineError>(&next)) {
+            out.flush();
+            Report(err, error->Line, error->Message);
             return kExitError;
         }
-        if (read == replay::TLineRead::End) {
-            if (script.bad()) {
-                Report(err, line, "cannot read the script");
-                return kExitError;
-            }
-            // A recording that stops before its closing check may be any game at all.
-            const replay::TFormDriver& driver = simulator.Driver();
-            if (driver.Recording() && !driver.LastWasCheck()) {
-                out.flush();
-                Report(err, line, replay::CutShort(line).Message);
-                return kExitError;
-            }
-            break;
-        }
-        if (auto error = simulator.Execute(text, out)) {
+        if (std::holds_alternative<std::nullopt_t>(next)) break;
+        const replay::TScriptLine& line = std::get<replay::TScriptLine>(next);
+        if (auto error = simulator.Run(line.Command, out)) {
             out.flush();
-            Report(err, line, *error);
+            Report(err, line.Number, *error);
             return simulator.Mismatch() ? kExitMismatch : kExitError;
         }
     }
     out.flush();
     if (!out) {
-        Report(err, line, "cannot write the output");
+        Report(err, reader.Line(), "cannot write the output");
         return kExitError;
     }
     return kExitOk;
