@@ -163,6 +163,11 @@ std::optional<std::string> TRecordingFile::Write(std::string_view block) {
     return std::nullopt;
 }
 
+std::optional<std::string> TRecordingFile::TakeFailure() {
+    const std::lock_guard lock(Shared_->Mutex);
+    return Shared_->Tell();
+}
+
 std::optional<std::string> TRecordingFile::Close(int timeoutMs) {
     std::unique_lock lock(Shared_->Mutex);
     TShared& s = *Shared_;

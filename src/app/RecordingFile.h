@@ -44,6 +44,8 @@ public:
     // once: a write that failed, or a target so slow that the queue would outgrow its bound.
     // After a failure nothing more is written.
     std::optional<std::string> Write(std::string_view block);
+    // What went wrong in the writer since, once; for a caller that writes nothing for a while.
+    std::optional<std::string> TakeFailure();
     // Waits at most `timeoutMs` for the queued blocks to be written, and returns what went
     // wrong, if anything not told yet: a target that took them too slowly is a failure.
     std::optional<std::string> Close(int timeoutMs);

@@ -248,12 +248,15 @@ void TSession::Finish() {
     }
 }
 
+// A failure of the recorder's write, or one the writer met since: the recording ends there.
 void TSession::ReportRecordingFailure() {
-    const auto failure = Recorder_->TakeFailure();
+    auto failure = Recorder_->TakeFailure();
+    if (!failure && File_) failure = File_->TakeFailure();
     if (!failure) return;
     RecordingFailed_ = true;
+    Recorder_.reset();
     std::fprintf(stderr, "plumwick: cannot write the recording %s: %s; recording stops\n",
-                     FileName_.c_str(), failure->c_str());
+                 FileName_.c_str(), failure->c_str());
 }
 
 std::string TSession::Summary() const {

@@ -44,7 +44,8 @@ std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session
     bool demo = false;
     for (const auto& [name, value] : line.Options) {
         if ((name == "record" || name == "replay") && value.empty()) {
-            std::cerr << "plumwick: --" << name << " needs a file name, not an empty one\n";
+            std::cerr << "plumwick: --" << name << " needs a file name, not an empty one\n"
+                      << "Try 'plumwick --help'.\n";
             return cli::kExitUsage;
         }
         if (name == "record") record = value;

@@ -29,7 +29,8 @@ constexpr cli::TProgram kProgram{
                    "With no SCRIPT, or when SCRIPT is -, read standard input.",
     .Epilogue = "Commands:\n"
                 "  size W H              make the client area W x H, as a window resize\n"
-                "  step MS [COUNT]       COUNT times: time moves on MS, the clock's timer expires\n"
+                "  step MS [COUNT]       COUNT times (at most 1000000): time moves on MS, the\n"
+                "                        clock's timer expires\n"
                 "  advance MS            time moves on MS, no expiry\n"
                 "  press X Y [BUTTON] [double]\n"
                 "                        press BUTTON: left (default), right, middle, x1, x2;\n"
@@ -47,11 +48,15 @@ constexpr cli::TProgram kProgram{
                 "                        a fingerprint of the scene after every step\n"
                 "  recording VERSION     the first line of a recording of the windowed game,\n"
                 "                        which must end with an expect line\n"
-                "Blank lines and lines starting with # are skipped.\n"
+                "Blank lines and lines starting with # are skipped; a line is at most 64 KiB.\n"
+                "A recording holds only the lines the window's recorder writes, each ended by a\n"
+                "line feed, every expect line with its trail: shot, dump, close and click are\n"
+                "errors in it.\n"
                 "\n"
                 "Exit status: 0 when the script ran to its end or to close,\n"
                 "1 when an expect line does not match the game,\n"
-                "2 when the command line is wrong or a line of the script fails."};
+                "2 when the command line is wrong, the script is empty or cut short, or a line\n"
+                "of the script fails."};
 
 }  // namespace
 

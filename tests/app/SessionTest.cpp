@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <streambuf>
@@ -56,8 +59,11 @@ public:
 };
 
 TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
+    const std::string file = testing::TempDir() + "plumwick-session-demo.sim";
+    std::filesystem::remove(file);
     TLoop loop;
     loop.Session.Demo();
+    loop.Session.Record(std::make_unique<app::TRecordingFile>(file), file);
     loop.Session.Start(*loop.Form, loop.Timers);
     // A game of the autopilot lasts some thousands of steps; the cap only ends a loop that
     // runs without sleeping.
@@ -70,6 +76,16 @@ TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
     for (int turn = 0; turn < 1000 && loop.Form->StartButton1->Visible(); ++turn)
         ASSERT_TRUE(loop.Turn());
     EXPECT_FALSE(loop.Form->StartButton1->Visible());
+    // Every game over is in the recording, which replays.
+    loop.Session.Finish();
+    EXPECT_FALSE(loop.Session.Failed());
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t overs = 0;
+    for (std::size_t at = text.find("# game over\n"); at != std::string::npos;
+         at = text.find("# game over\n", at + 1))
+        ++overs;
+    EXPECT_EQ(overs, loop.Session.GamesOver());
 }
 
 // A stream of recording lines that counts what has been taken from it: the header, a size,

@@ -67,7 +67,10 @@ steps=$(final_steps "$work/game.err")
 [ "$(grep -c '^size ' "$work/game.sim")" -ge 2 ] || fail "the resize is not in the recording"
 # The replay passes its own checks, and also the state the window reported.
 "$sim" "$work/game.sim" || fail "the recording does not replay (status $?)"
-{ cat "$work/game.sim"; echo "expect score $score best $best steps $steps"; } >"$work/checked.sim"
+# A recording's checks carry a trail: the window's figures are checked by a script of its
+# commands.
+{ grep -v -e '^recording ' -e '^expect ' "$work/game.sim"; echo "expect score $score best $best steps $steps"; } \
+    >"$work/checked.sim"
 "$sim" "$work/checked.sim" ||
     fail "the replay differs from the window's score $score, best $best, $steps steps"
 ok "two games recorded replay to the window's score $score, best $best and $steps steps"
