@@ -83,10 +83,13 @@ run --record "$work/demo.sim"
 # Beside it, the same demo into the pipe, without a window to watch.
 "$program" --demo --record "$work/pipe" 2>"$work/pipe.err" &
 pipe_pid=$!
-# A game of the demo lasts about 45 s.
+# The autopilot keeps a game going for minutes on a field of the usual size; on a field lower
+# than a gap each game soon ends, and the demo has to start the next one by itself.
+xdotool windowsize "$wid" 640 100
 wait_for 120 sh -c "[ \$(grep -c '^# game over\$' '$work/demo.sim' || true) -ge 1 ]" ||
     fail "the demo's first game did not end: $(cat "$work/demo.err")"
-sleep 2
+# Ten seconds of play make more lines than the pipe holds.
+sleep 10
 kill -TERM "$pipe_pid"
 pid=$pipe_pid
 wait_for 20 program_ended || fail "a recording into a full pipe holds the program after SIGTERM"
@@ -96,7 +99,7 @@ wait "$pipe_pid" || status=$?
     fail "a recording into a full pipe: status $status, $(cat "$work/pipe.err")"
 ok "a recording into a pipe that nobody reads ends at SIGTERM with status 1"
 pid=$demo_pid wid=$demo_wid
-wait_for 400 sh -c "[ \$(grep -c '^# game over\$' '$work/demo.sim' || true) -ge 3 ]" ||
+wait_for 120 sh -c "[ \$(grep -c '^# game over\$' '$work/demo.sim' || true) -ge 3 ]" ||
     fail "the demo stopped after $(games_over "$work/demo.sim") games over"
 shot demo-third-game
 close_and_wait "$wid"

@@ -114,7 +114,7 @@ ok "--replay shows the recording's last game over as the headless driver draws i
 printf 'size 1600 1200\nadvance 500\n' >"$work/large-shot.sim"
 # Its check's trail as the headless driver finds it.
 trail=$({ echo 'recording 1'; cat "$work/large-shot.sim"; echo 'expect score 0 best 0 steps 0 trail 0000000000000000'; } |
-    "$sim" 2>&1 | sed -n 's/.* trail \([0-9a-f]*\), not .*/\1/p')
+    "$sim" 2>&1 | sed -n 's/.* trail \([0-9a-f]*\), not .*/\1/p') || true
 { echo 'recording 1'; cat "$work/large-shot.sim"; echo "expect score 0 best 0 steps 0 trail $trail"; } >"$work/large.sim"
 echo "shot $work/large.png 0.8" >>"$work/large-shot.sim"
 "$sim" "$work/large-shot.sim" || fail "the headless driver cannot draw the large recording"
