@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -45,12 +47,25 @@ void PreferWaylandSession() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
 }
 
-double DesktopScale(const char* gdkScale, const char* resources) {
+double DesktopScale(const char* gdkScale, const char* resources, std::string* warning) {
+    auto sane = [warning](double scale, const std::string& source) {
+        if (scale <= kMaxDesktopScale) return scale;
+        if (warning) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", scale);
+            *warning = source + " asks for a scale of " + text +
+                       "; the window is drawn at the largest, " +
+                       std::to_string(static_cast<int>(kMaxDesktopScale));
+        }
+        return kMaxDesktopScale;
+    };
     if (gdkScale && *gdkScale) {
         char* end = nullptr;
         errno = 0;
         const long scale = std::strtol(gdkScale, &end, 10);
-        if (errno == 0 && *end == '\0' && scale >= 1) return static_cast<double>(scale);
+        if (*end == '\0' && scale >= 1)
+            return sane(errno == 0 ? static_cast<double>(scale) : HUGE_VAL,
+                        std::string("GDK_SCALE=") + gdkScale);
     }
     if (!resources) return 1;
     const std::string dpiText(Resource(resources, "Xft.dpi"));
@@ -60,14 +75,23 @@ double DesktopScale(const char* gdkScale, const char* resources) {
     // A desktop below 96 dpi asks for smaller text, not for a picture smaller than its
     // design size, which is small already.
     if (end == dpiText.c_str() || !(dpi > BaseDpi)) return 1;
-    return dpi / BaseDpi;
+    return sane(dpi / BaseDpi, "Xft.dpi " + dpiText);
 }
 
 double WindowDesktopScale(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 1;
-    return DesktopScale(std::getenv("GDK_SCALE"), XResourceManagerString(info.info.x11.display));
+    std::string warning;
+    const double scale = DesktopScale(std::getenv("GDK_SCALE"),
+                                      XResourceManagerString(info.info.x11.display), &warning);
+    // Once: the window asks again whenever it moves to another screen.
+    static bool warned = false;
+    if (!warning.empty() && !warned) {
+        warned = true;
+        std::fprintf(stderr, "plumwick: %s\n", warning.c_str());
+    }
+    return scale;
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,10 @@ enum class TPresentPath { WindowSurface, WaylandShm, Texture };
 TPresentPath ChoosePresentPath() {
     const char* forced = std::getenv("PLUMWICK_PRESENT");
     if (forced && std::strcmp(forced, "texture") == 0) return TPresentPath::Texture;
+    if (forced && *forced)
+        std::fprintf(stderr, "plumwick: PLUMWICK_PRESENT=%s is not a way of presenting this "
+                             "program knows (texture); the window is shown the usual way\n",
+                     forced);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "wayland") == 0) return TPresentPath::WaylandShm;
     return TPresentPath::WindowSurface;

@@ -3,8 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -21,13 +20,15 @@ constexpr std::uint64_t kDemoStartMs = 500;
 // A replay that falls behind its recording by more than this catches up no further: it goes on
 // at the recorded pace from where it is rather than in a burst of steps.
 constexpr std::uint64_t kReplayMaxLagMs = 250;
-// Lines run in one turn of the loop at most, so that frames are drawn while a replay catches up.
+// Lines, or steps of a line that repeats its step, run in one turn of the loop at most, so that
+// frames are drawn, and a close or an end signal is seen, while a replay catches up.
 constexpr int kReplayLinesPerTurn = 256;
+// How long the end of the program waits for the recording's last lines to reach the file.
+constexpr int kRecordingDrainMs = 5000;
 
-// The counter's milliseconds a line moves on.
-std::uint64_t LineMs(const replay::TCommand& command) {
-    if (const auto* step = std::get_if<replay::TStepLine>(&command))
-        return std::uint64_t{step->Ms} * step->Count;
+// The counter's milliseconds one run of a line moves on: a step line runs a step at a time.
+std::uint64_t RunMs(const replay::TCommand& command) {
+    if (const auto* step = std::get_if<replay::TStepLine>(&command)) return step->Ms;
     if (const auto* advance = std::get_if<replay::TAdvanceLine>(&command)) return advance->Ms;
     return 0;
 }
@@ -38,28 +39,22 @@ int ClampMs(std::uint64_t ms) {
 
 }  // namespace
 
-TSession::TSession(replay::TGameProbe probe) : Probe_(std::move(probe)) {}
+TSession::TSession(replay::TGameProbe probe, TClock clock)
+    : Probe_(std::move(probe)), Clock_(clock ? std::move(clock) : TClock(SDL_GetTicks64)) {}
 
-TSession::~TSession() {
-    if (File_) std::fclose(File_);
-}
+TSession::~TSession() = default;
 
-void TSession::Record(std::FILE* file, std::string name) {
-    File_ = file;
+void TSession::Record(std::unique_ptr<TRecordingFile> file, std::string name) {
+    File_ = std::move(file);
     FileName_ = std::move(name);
     Recorder_ = std::make_unique<replay::TRecorder>(
-        [this](std::string_view text) -> std::optional<std::string> {
-            if (std::fwrite(text.data(), 1, text.size(), File_) != text.size() ||
-                std::fflush(File_) != 0)
-                return std::strerror(errno);
-            return std::nullopt;
-        },
-        Probe_);
+        [this](std::string_view text) { return File_->Write(text); }, Probe_);
 }
 
-void TSession::Replay(std::vector<replay::TScriptLine> lines, std::string name) {
+void TSession::Replay(std::unique_ptr<std::istream> in, std::string name) {
     Replaying_ = true;
-    Lines_ = std::move(lines);
+    In_ = std::move(in);
+    Reader_ = std::make_unique<replay::TScriptReader>(*In_, true);
     FileName_ = std::move(name);
 }
 
@@ -71,20 +66,24 @@ std::uint64_t TSession::Now() const { return LoopTimers_ ? LoopTimers_->CounterM
 
 void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers) {
     Window_ = &window;
-    Form_ = &form;
-    LoopTimers_ = &timers;
     window.OnInput = [this](const TFormInput& input) {
         // A replay or a demo plays by itself: the player's presses are not the game's.
         return !Replaying_ && !Demo_ && Input(input);
     };
+    Start(form, timers);
+}
+
+void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
+    Form_ = &form;
+    LoopTimers_ = &timers;
     if (Recorder_) {
         Recorder_->Start(form, Now());
         ReportRecordingFailure();
     }
     if (Replaying_) {
         Driver_ = std::make_unique<replay::TFormDriver>(ReplayTimers_, Probe_);
-        Origin_ = SDL_GetTicks64();
-        window.FollowForm();
+        Origin_ = Clock_();
+        if (Window_) Window_->FollowForm();
         PlayDue();
     }
     Over_ = Probe_(form).Over;
@@ -155,49 +154,83 @@ void TSession::Pilot() {
         IdleSince_ = 0;
         return;
     }
-    const std::uint64_t now = SDL_GetTicks64();
+    const std::uint64_t now = Clock_();
     if (IdleSince_ == 0) IdleSince_ = now;
     if (now - IdleSince_ < (over ? kDemoResultMs : kDemoStartMs)) return;
-    IdleSince_ = 0;
     const auto& form = static_cast<const PlumwickUnit1::TPlumwickForm&>(*Form_);
     Press(PlumwickUnit1::AutopilotPress(form).value_or(PlumwickUnit1::AutopilotTapPoint(form)));
+    // The press that dismisses the result leaves the clock standing until the first tap: the
+    // pause before that tap starts now, or nothing would wake the loop for it.
+    IdleSince_ = LoopTimers_->WaitMs() < 0 || Probe_(*Form_).Over ? now : 0;
 }
 
 int TSession::WaitMs() const {
     if (Replaying_) {
-        if (Next_ >= Lines_.size()) return -1;
-        const std::uint64_t due = Origin_ + CounterMs_ + LineMs(Lines_[Next_].Command);
-        const std::uint64_t now = SDL_GetTicks64();
+        // A line not read yet is read on the next turn.
+        if (!Line_) return ReadOut_ ? -1 : 0;
+        const std::uint64_t due = Origin_ + CounterMs_ + RunMs(Line_->Command);
+        const std::uint64_t now = Clock_();
         return due > now ? ClampMs(due - now) : 0;
     }
+    // The demo's pause starts on the next turn when the clock stands with none under way.
+    if (Demo_ && Form_ && IdleSince_ == 0)
+        return LoopTimers_->WaitMs() < 0 || Probe_(*Form_).Over ? 0 : -1;
     if (Demo_ && IdleSince_ != 0) {
         const std::uint64_t wait = Over_ ? kDemoResultMs : kDemoStartMs;
-        const std::uint64_t waited = SDL_GetTicks64() - IdleSince_;
+        const std::uint64_t waited = Clock_() - IdleSince_;
         return waited >= wait ? 0 : ClampMs(wait - waited);
     }
     return -1;
 }
 
+bool TSession::NextLine() {
+    if (Line_) return true;
+    if (ReadOut_) return false;
+    auto next = Reader_->Next();
+    if (const auto* error = std::get_if<replay::TLineError>(&next)) {
+        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", FileName_.c_str(), error->Line,
+                     error->Message.c_str());
+        Failed_ = true;
+    }
+    if (!std::holds_alternative<replay::TScriptLine>(next)) {
+        ReadOut_ = true;
+        In_.reset();
+        return false;
+    }
+    Line_ = std::move(std::get<replay::TScriptLine>(next));
+    StepsDone_ = 0;
+    return true;
+}
+
 void TSession::PlayDue() {
-    for (int run = 0; run < kReplayLinesPerTurn && Next_ < Lines_.size(); ++run) {
-        const replay::TScriptLine& line = Lines_[Next_];
-        const std::uint64_t ms = LineMs(line.Command);
+    for (int run = 0; run < kReplayLinesPerTurn && NextLine(); ++run) {
+        const replay::TScriptLine& line = *Line_;
+        const std::uint64_t ms = RunMs(line.Command);
         const std::uint64_t due = Origin_ + CounterMs_ + ms;
-        const std::uint64_t now = SDL_GetTicks64();
+        const std::uint64_t now = Clock_();
         if (due > now) return;
         if (now - due > kReplayMaxLagMs) Origin_ += now - due - kReplayMaxLagMs;
+        const auto* step = std::get_if<replay::TStepLine>(&line.Command);
         try {
-            Driver_->Run(*Form_, line.Command);
+            if (step)
+                Driver_->Step(*Form_, step->Ms);
+            else
+                Driver_->Run(*Form_, line.Command);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", FileName_.c_str(), line.Number,
                          e.what());
             Failed_ = true;
-            Next_ = Lines_.size();
+            ReadOut_ = true;
+            Line_.reset();
+            In_.reset();
             return;
         }
         CounterMs_ += ms;
-        ++Next_;
-        if (std::holds_alternative<replay::TSizeLine>(line.Command)) Window_->FollowForm();
+        // A step line that repeats its step runs a step at a time, each at its own time.
+        if (step && ++StepsDone_ < step->Count) continue;
+        if (Window_ && std::holds_alternative<replay::TSizeLine>(line.Command))
+            Window_->FollowForm();
+        Line_.reset();
     }
 }
 
@@ -206,21 +239,24 @@ void TSession::Finish() {
         Recorder_->Finish(*Form_, Now());
         ReportRecordingFailure();
     }
-    if (File_) {
-        const bool closed = std::fclose(File_) == 0;
-        File_ = nullptr;
-        if (!closed && !RecordingFailed_)
+    if (File_ && !RecordingFailed_) {
+        if (const auto failure = File_->Close(kRecordingDrainMs)) {
+            RecordingFailed_ = true;
             std::fprintf(stderr, "plumwick: cannot write the recording %s: %s\n",
-                         FileName_.c_str(), std::strerror(errno));
+                         FileName_.c_str(), failure->c_str());
+        }
     }
 }
 
+// A failure of the recorder's write, or one the writer met since: the recording ends there.
 void TSession::ReportRecordingFailure() {
-    const auto failure = Recorder_->TakeFailure();
+    auto failure = Recorder_->TakeFailure();
+    if (!failure && File_) failure = File_->TakeFailure();
     if (!failure) return;
     RecordingFailed_ = true;
+    Recorder_.reset();
     std::fprintf(stderr, "plumwick: cannot write the recording %s: %s; recording stops\n",
-                     FileName_.c_str(), failure->c_str());
+                 FileName_.c_str(), failure->c_str());
 }
 
 std::string TSession::Summary() const {

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "anim/ScriptedTimerService.h"
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
+#include "app/RecordingFile.h"
 #include "replay/Driver.h"
 #include "replay/Reader.h"
 #include "replay/Recorder.h"
@@ -21,17 +22,21 @@ namespace app {
 
 class TSession {
 public:
-    // `probe` reads the game's state for recordings, replays and the closing figures.
-    explicit TSession(replay::TGameProbe probe);
+    using TClock = std::function<std::uint64_t()>;
+
+    // `probe` reads the game's state for recordings, replays and the closing figures; `clock`
+    // is the millisecond counter the replay's pace and the demo's pauses are measured on
+    // (SDL's unless given).
+    explicit TSession(replay::TGameProbe probe, TClock clock = {});
     ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
 
-    // Records into `file` (open for writing, closed by the session); `name` is the file's name
-    // in messages.
-    void Record(std::FILE* file, std::string name);
-    // Replays `lines`, a recording read whole; the player's input is ignored.
-    void Replay(std::vector<replay::TScriptLine> lines, std::string name);
+    // Records into `file`; `name` is the file's name in messages.
+    void Record(std::unique_ptr<TRecordingFile> file, std::string name);
+    // Replays the recording read from `in`, a line at a time as it plays; the player's input
+    // is ignored.
+    void Replay(std::unique_ptr<std::istream> in, std::string name);
     // The autopilot plays; the player's input is ignored.
     void Demo();
 
@@ -41,6 +46,8 @@ public:
 
     // The main window shows `form`, whose clock runs on `timers`.
     void Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers);
+    // Start without a window: `form` plays on `timers` as it would in one.
+    void Start(scene::TForm& form, TLoopTimerService& timers);
     // A pass of the clock's timer ran on the loop's timers, which are latched.
     void Stepped();
     // Once every turn of the loop, after the events and the timers.
@@ -52,30 +59,40 @@ public:
 
     // The game's state in words, for the closing figures.
     std::string Summary() const;
-    // Whether the replay failed: the recording does not hold the game the program plays.
-    bool Failed() const { return Failed_; }
+    // Whether the replay failed (the recording does not hold the game the program plays), or
+    // the recording ended because it could not be written.
+    bool Failed() const { return Failed_ || RecordingFailed_; }
+    // The games that ended so far.
+    std::uint64_t GamesOver() const { return GamesOver_; }
 
 private:
     bool Input(const TFormInput& input);
     void Press(scene::TPointF at);
     void ReportRecordingFailure();
     std::uint64_t Now() const;
+    bool NextLine();
     void PlayDue();
     void Pilot();
 
     replay::TGameProbe Probe_;
+    TClock Clock_;
     TMainWindow* Window_ = nullptr;
     scene::TForm* Form_ = nullptr;
     TLoopTimerService* LoopTimers_ = nullptr;
 
-    std::FILE* File_ = nullptr;
+    std::unique_ptr<TRecordingFile> File_;
     std::string FileName_;
     std::unique_ptr<replay::TRecorder> Recorder_;
     bool RecordingFailed_ = false;
 
     bool Replaying_ = false;
-    std::vector<replay::TScriptLine> Lines_;
-    std::size_t Next_ = 0;
+    std::unique_ptr<std::istream> In_;
+    std::unique_ptr<replay::TScriptReader> Reader_;
+    // The line to play next, read ahead, and the steps of it played so far; whether the
+    // recording has been read to its end (or to an error).
+    std::optional<replay::TScriptLine> Line_;
+    std::uint32_t StepsDone_ = 0;
+    bool ReadOut_ = false;
     anim::TScriptedTimerService ReplayTimers_;
     std::unique_ptr<replay::TFormDriver> Driver_;
     // SDL's milliseconds at the replay's counter 0, and the counter the lines run so far reach.

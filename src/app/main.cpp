@@ -2,7 +2,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <variant>
@@ -37,41 +40,52 @@ constexpr cli::TProgram kProgram{
 // Reads the command line's choices into `session`; returns the exit status when the program
 // must end before it opens a window.
 std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session) {
-    std::string record, replay;
+    std::optional<std::string> record, replay;
     bool demo = false;
     for (const auto& [name, value] : line.Options) {
+        if ((name == "record" || name == "replay") && value.empty()) {
+            std::cerr << "plumwick: --" << name << " needs a file name, not an empty one\n"
+                      << "Try 'plumwick --help'.\n";
+            return cli::kExitUsage;
+        }
         if (name == "record") record = value;
         if (name == "replay") replay = value;
         if (name == "demo") demo = true;
     }
-    if (!replay.empty() && (demo || !record.empty())) {
+    if (replay && (demo || record)) {
         std::cerr << "plumwick: --replay plays a recording as it is: it takes neither --demo "
                      "nor --record\n";
         return cli::kExitUsage;
     }
-    if (!replay.empty()) {
-        std::ifstream file(replay);
-        if (!file) {
-            std::cerr << "plumwick: cannot read the recording " << replay << ": "
+    if (replay) {
+        auto file = std::make_unique<std::ifstream>(*replay);
+        if (!*file) {
+            std::cerr << "plumwick: cannot read the recording " << *replay << ": "
                       << std::strerror(errno) << '\n';
             return 1;
         }
-        auto read = replay::ReadRecording(file);
-        if (const auto* error = std::get_if<replay::TLineError>(&read)) {
-            std::cerr << "plumwick: " << replay << ": line " << error->Line << ": "
-                      << error->Message << '\n';
-            return 1;
+        // A file is read through once before the window opens, keeping nothing, so that a
+        // broken recording opens no window; a pipe can be read only once, as it plays.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(*replay, ec)) {
+            if (const auto error = replay::CheckRecording(*file)) {
+                std::cerr << "plumwick: " << *replay << ": line " << error->Line << ": "
+                          << error->Message << '\n';
+                return 1;
+            }
+            file->clear();
+            file->seekg(0);
         }
-        session.Replay(std::move(std::get<std::vector<replay::TScriptLine>>(read)), replay);
+        session.Replay(std::move(file), *replay);
     }
-    if (!record.empty()) {
-        std::FILE* file = std::fopen(record.c_str(), "w");
-        if (!file) {
-            std::cerr << "plumwick: cannot create the recording " << record << ": "
-                      << std::strerror(errno) << '\n';
+    if (record) {
+        try {
+            session.Record(std::make_unique<app::TRecordingFile>(*record), *record);
+        } catch (const app::ERecordingFile& e) {
+            std::cerr << "plumwick: cannot create the recording " << *record << ": " << e.what()
+                      << '\n';
             return 1;
         }
-        session.Record(file, record);
     }
     if (demo) session.Demo();
     return std::nullopt;

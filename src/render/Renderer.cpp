@@ -160,6 +160,8 @@ void TRenderer::Draw(const TDisplayList& items, const std::vector<TBoxI>& damage
 
     TFrameContext frame(Back_.get());
     for (const TBoxI& box : rest) {
+        // A form with no width or height has boxes with no pixels, and no bands to divide.
+        if (box.Width() <= 0 || box.Height() <= 0) continue;
         // A tall box is composed a band at a time, so that the rows the background fills are
         // still in the cache when the sprites over them come; whole, the box of a column on a
         // large screen is larger than the cache, and each of its rows would be fetched from

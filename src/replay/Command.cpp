@@ -62,7 +62,7 @@ public:
     std::uint32_t Milliseconds() {
         return Whole32("MS", "does not fit the 32-bit millisecond counter");
     }
-    std::uint32_t Repeats() { return Whole32("COUNT", "is too large"); }
+    std::uint32_t Repeats() { return Whole32("COUNT", "is too large", kMaxStepCount); }
     std::uint32_t Version() { return Whole32("VERSION", "is too large"); }
 
     // A client size: a whole number from 0 to 2^31 - 1.
@@ -188,18 +188,19 @@ private:
                                  std::string_view range) const {
         Fail(std::string(what) + " " + Shown(t) + " is out of range (" + std::string(range) + ")");
     }
-    // Decimal digits only, below 2^32.
-    std::uint32_t Whole32(std::string_view what, std::string_view tooLarge) {
+    // Decimal digits only, at most `max`.
+    std::uint32_t Whole32(std::string_view what, std::string_view tooLarge,
+                          std::uint32_t max = std::numeric_limits<std::uint32_t>::max()) {
         const std::string_view t = Take(what);
         std::uint64_t v = 0;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
         if (end != t.data() + t.size() ||
             (ec != std::errc() && ec != std::errc::result_out_of_range))
             Fail("malformed number " + Shown(t) + " for " + std::string(what) +
-                 " (a whole number from 0 to 4294967295)");
-        if (ec == std::errc::result_out_of_range || v > std::numeric_limits<std::uint32_t>::max())
+                 " (a whole number from 0 to " + std::to_string(max) + ")");
+        if (ec == std::errc::result_out_of_range || v > max)
             Fail(std::string(what) + " " + Shown(t) + " " + std::string(tooLarge) +
-                 " (at most 4294967295)");
+                 " (at most " + std::to_string(max) + ")");
         return static_cast<std::uint32_t>(v);
     }
 

@@ -16,6 +16,9 @@ namespace replay {
 
 // The recording format this program writes, and the newest it reads.
 inline constexpr std::uint32_t kRecordingVersion = 1;
+// The most steps one step line runs: about three hours of play at 100 steps a second, which
+// the headless driver runs in a few minutes. A recording writes one step a line.
+inline constexpr std::uint32_t kMaxStepCount = 1000000;
 
 struct TNothing {};  // a blank line or a comment
 struct TRecordingLine {

@@ -1,8 +1,24 @@
 #include "replay/Reader.h"
 
 #include <istream>
+#include <string_view>
 
 namespace replay {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The name of a command that a recording never holds, or nullptr.
+const char* NotRecorded(const TCommand& command) {
+    if (std::holds_alternative<TDumpLine>(command)) return "dump";
+    if (std::holds_alternative<TShotLine>(command)) return "shot";
+    if (std::holds_alternative<TCloseLine>(command)) return "close";
+    if (std::holds_alternative<TClickLine>(command)) return "click";
+    return nullptr;
+}
+
+}  // namespace
 
 TLineRead ReadLine(std::istream& in, std::string& text) {
     text.clear();
@@ -14,7 +30,7 @@ TLineRead ReadLine(std::istream& in, std::string& text) {
             const int c = buffer.sbumpc();
             if (c == std::char_traits<char>::eof()) {
                 in.setstate(std::ios::eofbit);
-                return text.empty() ? TLineRead::End : TLineRead::Line;
+                return text.empty() ? TLineRead::End : TLineRead::Unterminated;
             }
             if (c == '\n') return TLineRead::Line;
             if (text.size() == kMaxLineBytes) return TLineRead::TooLong;
@@ -30,44 +46,80 @@ TLineError CutShort(long line) {
     return {line, "the recording ends without its closing expect line: it was cut short"};
 }
 
-std::variant<std::vector<TScriptLine>, TLineError> ReadRecording(std::istream& in) {
-    std::vector<TScriptLine> lines;
-    std::string text;
-    long number = 0;
+TScriptReader::TScriptReader(std::istream& in, bool requireRecording)
+    : In_(in), RequireRecording_(requireRecording) {}
+
+std::variant<TScriptLine, std::nullopt_t, TLineError> TScriptReader::Next() {
+    if (Error_) return *Error_;
+    auto fail = [this](long line, std::string message) {
+        Error_ = TLineError{line, std::move(message)};
+        return *Error_;
+    };
     for (;;) {
-        ++number;
-        const TLineRead read = ReadLine(in, text);
+        ++Number_;
+        const TLineRead read = ReadLine(In_, Text_);
         if (read == TLineRead::TooLong)
-            return TLineError{number, "the line is longer than " + std::to_string(kMaxLineBytes) +
-                                          " bytes"};
+            return fail(Number_,
+                        "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
         if (read == TLineRead::End) {
-            if (in.bad()) return TLineError{number, "cannot read the recording"};
-            break;
+            if (In_.bad()) return fail(Number_, "cannot read the input");
+            if (!Started_)
+                return fail(Number_, RequireRecording_ ? "the recording is empty"
+                                                       : "the script is empty: it holds no command");
+            if (Recording_ && !LastWasCheck_) return fail(Number_, CutShort(Number_).Message);
+            return std::nullopt;
         }
+        if (Number_ == 1 && std::string_view(Text_).starts_with(kByteOrderMark))
+            return fail(Number_, "the file starts with a byte order mark (EF BB BF): save it as "
+                                 "plain text without one");
+        // A recording is written whole, line by line: a last line with no line feed was cut
+        // inside itself, whatever it still reads as.
+        if (Recording_ && read == TLineRead::Unterminated)
+            return fail(Number_, CutShort(Number_).Message);
         TCommand command;
         try {
-            command = ParseLine(text);
+            command = ParseLine(Text_);
         } catch (const EScriptError& e) {
-            return TLineError{number, e.what()};
+            return fail(Number_, e.what());
         }
         if (std::holds_alternative<TNothing>(command)) continue;
         const bool header = std::holds_alternative<TRecordingLine>(command);
-        if (lines.empty() != header)
-            return TLineError{number, header ? "recording: only the first command may say that "
-                                               "the script is a recording"
-                                             : "not a recording: its first command is no "
-                                               "'recording' line"};
-        const char* other = std::holds_alternative<TDumpLine>(command)    ? "dump"
-                            : std::holds_alternative<TShotLine>(command)  ? "shot"
-                            : std::holds_alternative<TCloseLine>(command) ? "close"
-                                                                          : nullptr;
-        if (other)
-            return TLineError{number, std::string(other) + ": a recording holds no such command"};
-        lines.push_back({number, std::move(command)});
+        if (!Started_) Recording_ = header;
+        if (!Started_ && RequireRecording_ && !header)
+            return fail(Number_, "not a recording: its first command is no 'recording' line");
+        if (Started_ && header)
+            return fail(Number_,
+                        "recording: only the first command may say that the script is a "
+                        "recording");
+        Started_ = true;
+        if (Recording_) {
+            if (read == TLineRead::Unterminated) return fail(Number_, CutShort(Number_).Message);
+            if (!Text_.empty() && Text_.back() == '\r')
+                return fail(Number_, "the line ends in a carriage return: the lines of a "
+                                     "recording end in a line feed alone");
+            if (auto error = Check(command)) return fail(error->Line, error->Message);
+            LastWasCheck_ = std::holds_alternative<TExpectLine>(command);
+        }
+        return TScriptLine{Number_, std::move(command)};
     }
-    if (lines.empty()) return TLineError{number, "the recording is empty"};
-    if (!std::holds_alternative<TExpectLine>(lines.back().Command)) return CutShort(number);
-    return lines;
+}
+
+std::optional<TLineError> TScriptReader::Check(const TCommand& command) const {
+    if (const char* name = NotRecorded(command))
+        return TLineError{Number_, std::string(name) + ": a recording holds no such command"};
+    if (const auto* expect = std::get_if<TExpectLine>(&command); expect && !expect->Trail)
+        return TLineError{Number_, "expect: a recording's check ends with its trail "
+                                   "(expect score N best M steps K trail HASH)"};
+    return std::nullopt;
+}
+
+std::optional<TLineError> CheckRecording(std::istream& in) {
+    TScriptReader reader(in, true);
+    for (;;) {
+        auto next = reader.Next();
+        if (auto* error = std::get_if<TLineError>(&next)) return std::move(*error);
+        if (std::holds_alternative<std::nullopt_t>(next)) return std::nullopt;
+    }
 }
 
 }  // namespace replay

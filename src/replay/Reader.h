@@ -1,11 +1,13 @@
-// Reading scripts line by line, and whole recordings checked before they are played.
+// Reading scripts line by line, with the rules of a recording for a script that says it is
+// one: the same reader serves the headless driver and the window's replay.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "replay/Command.h"
 
@@ -15,11 +17,12 @@ namespace replay {
 // is no script) from filling the memory before the line is judged.
 inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
-enum class TLineRead { Line, End, TooLong };
+enum class TLineRead { Line, Unterminated, End, TooLong };
 
 // Reads the next line into `text`, without its line feed, as std::getline does, but holds no
-// more than kMaxLineBytes of it: a longer line is TooLong, and the rest of it is not read.
-// A failure of the stream's buffer sets badbit and ends the reading.
+// more than kMaxLineBytes of it: a longer line is TooLong, and the rest of it is not read. A
+// last line that the input ends inside, with no line feed, is Unterminated. A failure of the
+// stream's buffer sets badbit and ends the reading.
 TLineRead ReadLine(std::istream& in, std::string& text);
 
 struct TScriptLine {
@@ -32,11 +35,42 @@ struct TLineError {
     std::string Message;
 };
 
-// Reads a whole recording: it starts with its recording line, holds only the commands that
-// drive the form and its checks, and ends with a check; anything else is an error at its line.
-std::variant<std::vector<TScriptLine>, TLineError> ReadRecording(std::istream& in);
+// The commands of a script one at a time, each read and checked before it is handed out; blank
+// lines and comments are skipped. A script whose first command is `recording` is data, not
+// commands: it holds only the lines the recorder writes (size, step, advance, press, release,
+// key and expect lines with their trail), each ended by a line feed, and it ends with a check.
+class TScriptReader {
+public:
+    // `requireRecording`: the input must be a recording (the window's replay).
+    explicit TScriptReader(std::istream& in, bool requireRecording = false);
 
-// The error of a recording whose last command is no check: it was cut short.
+    // The next command; std::nullopt at the end of a sound script. A line that breaks the
+    // rules is a TLineError, and so is a script that ends where it must not: with no command
+    // at all, or a recording with no closing check (cut short). After an error the reader
+    // gives the same error again.
+    std::variant<TScriptLine, std::nullopt_t, TLineError> Next();
+
+    bool Recording() const { return Recording_; }
+    // The number of the line read last.
+    long Line() const { return Number_; }
+
+private:
+    std::optional<TLineError> Check(const TCommand& command) const;
+
+    std::istream& In_;
+    bool RequireRecording_;
+    std::string Text_;
+    long Number_ = 0;
+    bool Started_ = false;
+    bool Recording_ = false;
+    bool LastWasCheck_ = false;
+    std::optional<TLineError> Error_;
+};
+
+// Reads a whole recording through without keeping it: the first error, if any.
+std::optional<TLineError> CheckRecording(std::istream& in);
+
+// The error of a recording that ends before its closing check: it was cut short.
 TLineError CutShort(long line);
 
 }  // namespace replay

@@ -29,7 +29,8 @@ constexpr cli::TProgram kProgram{
                    "With no SCRIPT, or when SCRIPT is -, read standard input.",
     .Epilogue = "Commands:\n"
                 "  size W H              make the client area W x H, as a window resize\n"
-                "  step MS [COUNT]       COUNT times: time moves on MS, the clock's timer expires\n"
+                "  step MS [COUNT]       COUNT times (at most 1000000): time moves on MS, the\n"
+                "                        clock's timer expires\n"
                 "  advance MS            time moves on MS, no expiry\n"
                 "  press X Y [BUTTON] [double]\n"
                 "                        press BUTTON: left (default), right, middle, x1, x2;\n"
@@ -47,48 +48,38 @@ constexpr cli::TProgram kProgram{
                 "                        a fingerprint of the scene after every step\n"
                 "  recording VERSION     the first line of a recording of the windowed game,\n"
                 "                        which must end with an expect line\n"
-                "Blank lines and lines starting with # are skipped.\n"
+                "Blank lines and lines starting with # are skipped; a line is at most 64 KiB.\n"
+                "A recording holds only the lines the window's recorder writes, each ended by a\n"
+                "line feed, every expect line with its trail: shot, dump, close and click are\n"
+                "errors in it.\n"
                 "\n"
                 "Exit status: 0 when the script ran to its end or to close,\n"
                 "1 when an expect line does not match the game,\n"
-                "2 when the command line is wrong or a line of the script fails."};
+                "2 when the command line is wrong, the script is empty or cut short, or a line\n"
+                "of the script fails."};
 
 }  // namespace
 
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err) {
-    std::string text;
-    long line = 0;
+    replay::TScriptReader reader(script);
     while (!simulator.Closed()) {
-        ++line;
-        const replay::TLineRead read = replay::ReadLine(script, text);
-        if (read == replay::TLineRead::TooLong) {
-            Report(err, line,
-                   "the line is longer than " + std::to_string(replay::kMaxLineBytes) + " bytes");
+        auto next = reader.Next();
+        if (const auto* error = std::get_if<replay::TLineError>(&next)) {
+            out.flush();
+            Report(err, error->Line, error->Message);
             return kExitError;
         }
-        if (read == replay::TLineRead::End) {
-            if (script.bad()) {
-                Report(err, line, "cannot read the script");
-                return kExitError;
-            }
-            // A recording that stops before its closing check may be any game at all.
-            const replay::TFormDriver& driver = simulator.Driver();
-            if (driver.Recording() && !driver.LastWasCheck()) {
-                out.flush();
-                Report(err, line, replay::CutShort(line).Message);
-                return kExitError;
-            }
-            break;
-        }
-        if (auto error = simulator.Execute(text, out)) {
+        if (std::holds_alternative<std::nullopt_t>(next)) break;
+        const replay::TScriptLine& line = std::get<replay::TScriptLine>(next);
+        if (auto error = simulator.Run(line.Command, out)) {
             out.flush();
-            Report(err, line, *error);
+            Report(err, line.Number, *error);
             return simulator.Mismatch() ? kExitMismatch : kExitError;
         }
     }
     out.flush();
     if (!out) {
-        Report(err, line, "cannot write the output");
+        Report(err, reader.Line(), "cannot write the output");
         return kExitError;
     }
     return kExitOk;

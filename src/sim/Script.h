@@ -5,7 +5,9 @@
 //
 // SCRIPT, or standard input without one or for `-`, holds one command a line (size, step,
 // advance, press, release, click, key, dump, shot, close, expect, recording: the program's
-// --help lists them with their arguments). Blank lines and lines starting with # are skipped; a line may be at most 64 KiB long.
+// --help lists them with their arguments). Blank lines and lines starting with # are skipped;
+// a line may be at most 64 KiB long. A script that starts with `recording` is read by the
+// rules of a recording (see replay::TScriptReader).
 #pragma once
 
 #include <iosfwd>
@@ -20,8 +22,8 @@ inline constexpr int kExitMismatch = 1;  // an expect line found the game in ano
 inline constexpr int kExitError = 2;
 
 // Executes `script` line by line until its end or `close`. The first line that fails stops
-// the run and is reported to `err` as "plumwick-sim: line N: MESSAGE"; so does the end of a
-// recording whose last command is no expect line. Returns the exit status.
+// the run and is reported to `err` as "plumwick-sim: line N: MESSAGE"; so does the end of an
+// empty script, or of a recording cut short. Returns the exit status.
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err);
 
 // The whole program: reads its command line, then SCRIPT, or `in` without one or for `-`, and

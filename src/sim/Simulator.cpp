@@ -46,13 +46,20 @@ TSimulator::~TSimulator() { Close(); }
 
 std::optional<std::string> TSimulator::Execute(std::string_view line, std::ostream& out) {
     Mismatch_ = false;
-    const std::size_t begin = line.find_first_not_of(" \t\r\f\v");
-    if (begin == std::string_view::npos || line[begin] == '#') return std::nullopt;
-    const std::string_view rest = line.substr(begin);
-    const std::string name(rest.substr(0, rest.find_first_of(" \t\r\f\v")));
+    try {
+        return Run(replay::ParseLine(line), out);
+    } catch (const replay::EScriptError& e) {
+        return e.what();
+    }
+}
+
+std::optional<std::string> TSimulator::Run(const replay::TCommand& command, std::ostream& out) {
+    Mismatch_ = false;
+    if (std::holds_alternative<replay::TNothing>(command)) return std::nullopt;
+    const std::string text = replay::FormatLine(command);
+    const std::string name = text.substr(0, text.find(' '));
     try {
         if (Closed()) throw replay::EScriptError("the window is closed");
-        const replay::TCommand command = replay::ParseLine(line);
         if (!Driver_.Run(*Form_, command)) {
             if (std::holds_alternative<replay::TDumpLine>(command)) {
                 out << Dump() << '\n';

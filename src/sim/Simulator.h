@@ -49,6 +49,8 @@ public:
     // goes to `out`. Returns the error message for a line that cannot be executed; a line whose
     // command or arguments are wrong is rejected before anything of it happens.
     std::optional<std::string> Execute(std::string_view line, std::ostream& out);
+    // Executes one command read already, as Execute does.
+    std::optional<std::string> Run(const replay::TCommand& command, std::ostream& out);
     // Whether the last line's error was a check that the game's state failed.
     bool Mismatch() const { return Mismatch_; }
     const replay::TFormDriver& Driver() const { return Driver_; }

@@ -7,11 +7,12 @@
 
 namespace {
 
-TEST(DesktopScaleTest, GdkScaleFirstThenXftDpiOver96) {
+TEST(DesktopScaleTest, GdkScaleFirstThenXftDpiOver96WithinTheSaneRange) {
     struct TCase {
         const char* GdkScale;
         const char* Resources;
         double Scale;
+        bool Warned = false;  // clamped to the largest scale, with a warning
     };
     const std::vector<TCase> cases = {
         {nullptr, nullptr, 1},
@@ -34,11 +35,23 @@ TEST(DesktopScaleTest, GdkScaleFirstThenXftDpiOver96) {
         {"1.5", "Xft.dpi:\t144\n", 1.5},
         {"two", nullptr, 1},
         {"", "Xft.dpi:\t192\n", 2},
+        // Beyond the sane range, the largest scale, with a warning.
+        {"8", nullptr, 8},
+        {"52", nullptr, 8, true},
+        {"2147483647", nullptr, 8, true},
+        {"99999999999999999999999", nullptr, 8, true},
+        {nullptr, "Xft.dpi:\t768\n", 8},
+        {nullptr, "Xft.dpi:\t769\n", 8, true},
+        {nullptr, "Xft.dpi:\tinf\n", 8, true},
+        {nullptr, "Xft.dpi:\t1e308\n", 8, true},
+        {nullptr, "Xft.dpi:\tnan\n", 1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string("GDK_SCALE=") + (c.GdkScale ? c.GdkScale : "(unset)") +
                      ", resources \"" + (c.Resources ? c.Resources : "(none)") + "\"");
-        EXPECT_DOUBLE_EQ(app::DesktopScale(c.GdkScale, c.Resources), c.Scale);
+        std::string warning;
+        EXPECT_DOUBLE_EQ(app::DesktopScale(c.GdkScale, c.Resources, &warning), c.Scale);
+        EXPECT_EQ(!warning.empty(), c.Warned) << warning;
     }
 }
 

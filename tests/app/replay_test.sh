@@ -67,7 +67,10 @@ steps=$(final_steps "$work/game.err")
 [ "$(grep -c '^size ' "$work/game.sim")" -ge 2 ] || fail "the resize is not in the recording"
 # The replay passes its own checks, and also the state the window reported.
 "$sim" "$work/game.sim" || fail "the recording does not replay (status $?)"
-{ cat "$work/game.sim"; echo "expect score $score best $best steps $steps"; } >"$work/checked.sim"
+# A recording's checks carry a trail: the window's figures are checked by a script of its
+# commands.
+{ grep -v -e '^recording ' -e '^expect ' "$work/game.sim"; echo "expect score $score best $best steps $steps"; } \
+    >"$work/checked.sim"
 "$sim" "$work/checked.sim" ||
     fail "the replay differs from the window's score $score, best $best, $steps steps"
 ok "two games recorded replay to the window's score $score, best $best and $steps steps"
@@ -89,9 +92,8 @@ ok "a killed program's recording replays its first game"
 
 # --- --replay in the window ----------------------------------------------------------------------
 # The headless driver's picture of the last game over, taken before the closing check.
-last=$(wc -l <"$work/game.sim")
-{ head -n $((last - 1)) "$work/game.sim"; echo "shot $work/final.png"; tail -n 1 "$work/game.sim"; } \
-    >"$work/shot.sim"
+# A recording takes no shot: its commands, without its checks, make a script that does.
+{ grep -v -e '^recording ' -e '^expect ' "$work/game.sim"; echo "shot $work/final.png"; } >"$work/shot.sim"
 "$sim" "$work/shot.sim" || fail "the headless driver cannot draw the recording's end"
 start_window "$program" --replay "$work/game.sim" 2>"$work/replay.err"
 # Presses are the player's, not the recording's: they change nothing.
@@ -109,10 +111,12 @@ ok "--replay shows the recording's last game over as the headless driver draws i
 # --- A recording larger than the screen ---------------------------------------------------------
 # The window keeps the recorded size's shape, scaled down to fit the 1280 x 1024 screen, and
 # shows the game at that scale as the headless driver draws it.
-printf 'recording 1\nsize 1600 1200\nexpect score 0 best 0 steps 0\nadvance 500\n%s\n' \
-    'expect score 0 best 0 steps 0' >"$work/large.sim"
-{ head -n 4 "$work/large.sim"; echo "shot $work/large.png 0.8"; tail -n 1 "$work/large.sim"; } \
-    >"$work/large-shot.sim"
+printf 'size 1600 1200\nadvance 500\n' >"$work/large-shot.sim"
+# Its check's trail as the headless driver finds it.
+trail=$({ echo 'recording 1'; cat "$work/large-shot.sim"; echo 'expect score 0 best 0 steps 0 trail 0000000000000000'; } |
+    "$sim" 2>&1 | sed -n 's/.* trail \([0-9a-f]*\), not .*/\1/p') || true
+{ echo 'recording 1'; cat "$work/large-shot.sim"; echo "expect score 0 best 0 steps 0 trail $trail"; } >"$work/large.sim"
+echo "shot $work/large.png 0.8" >>"$work/large-shot.sim"
 "$sim" "$work/large-shot.sim" || fail "the headless driver cannot draw the large recording"
 start_window "$program" --replay "$work/large.sim" 2>"$work/large.err"
 wait_for 10 sh -c "xwininfo -id $wid | grep -q 'Width: 1280'" || fail "the large replay's window is not scaled to fit"

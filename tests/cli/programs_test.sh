@@ -78,6 +78,8 @@ if [ -n "$plumwick" ]; then
     row 2 err "plumwick: extra operand 'foo'"      "$plumwick" foo
     row 2 err "plumwick: extra operand '-x'"       "$plumwick" -- -x
     row 2 err "plumwick: extra operand '-'"        "$plumwick" -
+    row 2 err "plumwick: --record needs a file name, not an empty one" "$plumwick" --record ""
+    row 2 err "plumwick: --replay needs a file name, not an empty one" "$plumwick" --replay=
     # Without a display the game itself cannot start: what the rows above did, they did first.
     status=0
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=/nonexistent \
@@ -94,9 +96,11 @@ fi
 row 0 out "plumwick-sim (plumwick) $version"   "$sim" --version
 row 2 err "plumwick-sim: extra operand 'b'"    "$sim" a b
 row 2 err "plumwick-sim: extra operand '-'"    "$sim" - -
-row 0 none ""                                  "$sim" -
-row 0 none ""                                  "$sim" -- -
-row 0 none ""                                  "$sim"
+# An empty script (standard input here) holds nothing to play.
+empty="plumwick-sim: line 1: the script is empty: it holds no command"
+row 2 err "$empty"                             "$sim" -
+row 2 err "$empty"                             "$sim" -- -
+row 2 err "$empty"                             "$sim"
 # After -- a script may be named like an option; this one does not exist.
 row 2 err "plumwick-sim: line 1: cannot read '-x': No such file or directory" "$sim" -- -x
 

@@ -1,5 +1,6 @@
 #include "FuzzEntries.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "game/PlumwickUnit1.h"
 #include "scene/Form.h"
 #include "scene/LayoutReader.h"
+#include "replay/Command.h"
 #include "sim/Script.h"
 #include "sim/Simulator.h"
 
@@ -148,19 +150,58 @@ std::uint64_t NumberOr(std::string_view token, std::uint64_t fallback) {
     return ec == std::errc() && end == token.data() + token.size() ? v : fallback;
 }
 
+// The words of each command line of `script`, comments and blank lines left out.
+std::vector<std::vector<std::string_view>> Commands(std::string_view script) {
+    std::vector<std::vector<std::string_view>> commands;
+    for (std::size_t begin = 0; begin <= script.size();) {
+        const std::size_t end = std::min(script.find('\n', begin), script.size());
+        auto t = Tokens(script.substr(begin, end - begin));
+        begin = end + 1;
+        if (!t.empty() && !t[0].starts_with('#')) commands.push_back(std::move(t));
+    }
+    return commands;
+}
+
+bool IsRecording(std::string_view script) {
+    const auto commands = Commands(script);
+    return !commands.empty() && commands.front()[0] == "recording";
+}
+
+// Why a recording that passed is not one the recorder could have written, if it is not: every
+// line ended by a line feed, only the recorder's commands, each check with its trail, and a
+// check last.
+std::optional<std::string> NotAsRecorded(std::string_view script) {
+    if (!script.ends_with('\n')) return "its last line has no line feed";
+    if (script.find('\r') != std::string_view::npos) return "it has a carriage return";
+    const auto commands = Commands(script);
+    for (const auto& t : commands) {
+        static constexpr std::string_view kRecorded[] = {"recording", "size",    "step", "advance",
+                                                         "press",     "release", "key",  "expect"};
+        if (std::find(std::begin(kRecorded), std::end(kRecorded), t[0]) == std::end(kRecorded))
+            return "it holds '" + std::string(t[0]) + "'";
+        if (t[0] == "expect" && std::find(t.begin(), t.end(), "trail") == t.end())
+            return "a check has no trail";
+    }
+    if (commands.back()[0] != "expect") return "it does not end with a check";
+    return std::nullopt;
+}
+
 // Scripts left alone: those that write files (`shot` draws the frame into any path it is
-// given, at up to 32767 pixels a side), and those slow by their own words: many thousands of
-// steps, or a field so high that a course's gaps take millions of draws each. They say
-// nothing new about reading scripts.
+// given, at up to 32767 pixels a side; a recording refuses it unread), and those slow by their
+// own words: many thousands of steps, or a field so high that a course's gaps take millions of
+// draws each. They say nothing new about reading scripts.
 bool Skipped(std::string_view script) {
     std::uint64_t steps = 0;
+    const bool recording = IsRecording(script);
     for (std::size_t begin = 0; begin <= script.size();) {
         const std::size_t end = std::min(script.find('\n', begin), script.size());
         const auto t = Tokens(script.substr(begin, end - begin));
         begin = end + 1;
         if (t.empty()) continue;
-        if (t[0] == "shot") return true;
-        if (t[0] == "step") steps += 1 + (t.size() >= 3 ? NumberOr(t[2], 0) : 0);
+        if (t[0] == "shot" && !recording) return true;
+        // A count beyond the most a step line may run is refused before anything runs.
+        const std::uint64_t count = t.size() >= 3 ? NumberOr(t[2], 0) : 0;
+        if (t[0] == "step" && count <= replay::kMaxStepCount) steps += 1 + count;
         if (t[0] == "size" && t.size() >= 3 && NumberOr(t[2], 0) > 100000) return true;
         if (steps > 20000) return true;
     }
@@ -193,6 +234,8 @@ std::optional<std::string> FuzzSimScript(std::string_view data) {
     const std::string message = err.str();
     if (status == sim::kExitOk && !message.empty())
         return "status 0 with a message: " + message;
+    if (status == sim::kExitOk && IsRecording(data))
+        if (const auto why = NotAsRecorded(data)) return "a recording passed, though " + *why;
     if (status == sim::kExitError || status == sim::kExitMismatch) {
         if (!message.starts_with("plumwick-sim: line ") || message.back() != '\n' ||
             message.find('\n') != message.size() - 1)

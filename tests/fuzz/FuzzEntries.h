@@ -18,8 +18,9 @@ std::optional<std::string> FuzzLayoutReader(std::string_view data);
 
 // A plumwick-sim script, run through RunScript on a new simulator: whatever it says, the run
 // ends with status 0 and no message, or status 1 or 2 and one message naming a line; the output
-// is dump lines only, and the game's rules hold at the end. Scripts that would write files
-// (`shot`) or that ask for many thousands of steps are passed over.
+// is dump lines only, and the game's rules hold at the end; a recording passes only as the
+// recorder writes one. Scripts that would write files (`shot` outside a recording) or that ask
+// for many thousands of steps are passed over.
 std::optional<std::string> FuzzSimScript(std::string_view data);
 
 // Bytes decoded into window events on the real form (resizes from 0 × 0 to 8K, presses and

@@ -10,6 +10,8 @@
 
 #include "Invariants.h"
 #include "game/PlumwickUnit1.h"
+#include "render/Damage.h"
+#include "render/Renderer.h"
 #include "sim/Simulator.h"
 
 namespace hardening {
@@ -151,6 +153,28 @@ TEST_F(ZeroSizeTest, MinimisingAndRestoringInEveryStateKeepsTheRules) {
     Run(minimise);                                   // over
     Run("click " + ButtonCentre() + "\nstep 10 5");
     EXPECT_TRUE(Form().LayoutWorld->HitTest());
+}
+
+// A field with no width or no height, drawn by the window's renderer at every scale the window
+// may take: no pixel is drawn and nothing divides by the empty width, first frame or next.
+TEST_F(ZeroSizeTest, AnEmptyFieldDrawsNothing) {
+    const struct {
+        std::int32_t Width, Height;
+    } sizes[] = {{0, 480}, {640, 0}, {0, 0}, {0, 100000}};
+    for (const auto& size : sizes) {
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height) +
+                         " at scale " + std::to_string(scale));
+            Simulator.Resize(size.Width, size.Height);
+            render::TRenderer renderer;
+            renderer.SetScale(scale);
+            for (int frame = 0; frame < 2; ++frame) {
+                for (const scene::TBoxI& box : renderer.Render(*Simulator.Form()))
+                    EXPECT_EQ(render::Area(box), 0) << "frame " << frame;
+                Run("step 10");
+            }
+        }
+    }
 }
 
 }  // namespace

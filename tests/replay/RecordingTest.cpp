@@ -256,11 +256,19 @@ TEST_F(RecordingTest, ACutThatDoesNotEndOnACheckIsRefusedAtTheEnd) {
                                ": the recording ends without its closing expect line: it was "
                                "cut short\n");
     }
-    // A last line cut within itself reads as another line, or fails there; never as a pass.
+    // A last line cut within itself, wherever: inside its last number, just before its trail,
+    // or before the line feed, is cut short too, at that line.
     const std::string text = *Text;
-    for (const std::size_t keep : {std::size_t{2}, std::size_t{12}, std::size_t{30}}) {
-        const TReplayRun run = Replay(text.substr(0, text.size() - keep));
-        EXPECT_NE(run.Status, sim::kExitOk) << "cut " << keep << " bytes before the end";
+    const std::size_t lastLine = lines.size();
+    const std::size_t trail = text.rfind(" trail ");
+    ASSERT_NE(trail, std::string::npos);
+    for (const std::size_t length : {text.size() - 1, text.size() - 2, text.size() - 12,
+                                     trail, trail - 1}) {
+        const TReplayRun run = Replay(text.substr(0, length));
+        EXPECT_EQ(run.Status, sim::kExitError) << "cut " << text.size() - length << " bytes before the end";
+        EXPECT_EQ(run.Err, "plumwick-sim: line " + std::to_string(lastLine) +
+                               ": the recording ends without its closing expect line: it was "
+                               "cut short\n");
     }
 }
 
@@ -291,7 +299,11 @@ TEST_F(RecordingTest, AnEditedRecordingFailsWithTheLineAtFault) {
         {"a step of another length", step, "step 40", sim::kExitMismatch, firstCheckAfter(step)},
         {"a tap removed", press, "# no tap", sim::kExitMismatch, firstCheckAfter(press)},
         {"another size", size, "size 640 480", sim::kExitMismatch, firstCheckAfter(size)},
-        {"another score", check, "expect score 99 best 0 steps 1", sim::kExitMismatch, check + 1},
+        {"another score", check, "expect score 99 best 0 steps 1 trail 0000000000000000",
+         sim::kExitMismatch, check + 1},
+        {"a check without its trail", check, "expect score 0 best 0 steps 1", sim::kExitError,
+         check + 1},
+        {"a shot", press, "shot shot.png", sim::kExitError, press + 1},
         {"a broken line", step, "step 1o", sim::kExitError, step + 1},
         {"a newer version", 0, "recording 2", sim::kExitError, 1},
     };
@@ -330,6 +342,7 @@ TEST(RecordingWrites, AFailedWriteIsToldOnceAndEndsTheRecordingWhileTheGameGoesO
 
 // What the window's replay refuses before its window opens, each at its line.
 TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
+    const std::string check = "expect score 0 best 0 steps 0 trail 0123456789abcdef\n";
     struct TCase {
         std::string Text;
         long Line;
@@ -341,9 +354,11 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
         {"size 640 480\n", 1, "not a recording: its first command is no 'recording' line"},
         {"recording 1\nsize 640 480\nrecording 1\n", 3,
          "recording: only the first command may say that the script is a recording"},
-        {"recording 1\ndump\nexpect score 0 best 0 steps 0\n", 2,
-         "dump: a recording holds no such command"},
+        {"recording 1\ndump\n" + check, 2, "dump: a recording holds no such command"},
+        {"recording 1\nshot a.png\n" + check, 2, "shot: a recording holds no such command"},
         {"recording 1\nstep 10\n", 3,
+         "the recording ends without its closing expect line: it was cut short"},
+        {"recording 1\n" + check.substr(0, check.size() - 1), 2,
          "the recording ends without its closing expect line: it was cut short"},
         {"recording 1\nexpect score 0 best 0\n", 2,
          "expect: missing 'steps' (expect score N best M steps K [trail HASH])"},
@@ -352,22 +367,25 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
         {"recording 7\n", 1,
          "recording: version 7 is not one this program reads (1; the recording is from a "
          "newer Plumwick)"},
+        {"recording 1\n" + std::string(70000, '#') + "\n" + check, 2,
+         "the line is longer than 65536 bytes"},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Text);
+        SCOPED_TRACE(c.Text.substr(0, 80));
         std::istringstream in(c.Text);
-        const auto read = replay::ReadRecording(in);
-        const auto* error = std::get_if<replay::TLineError>(&read);
-        ASSERT_NE(error, nullptr);
+        const auto error = replay::CheckRecording(in);
+        ASSERT_TRUE(error.has_value());
         EXPECT_EQ(error->Line, c.Line);
         EXPECT_EQ(error->Message, c.Message);
     }
-    std::istringstream whole("recording 1\n# a comment\nsize 10 10\nexpect score 0 best 0 steps 0");
-    const auto read = replay::ReadRecording(whole);
-    ASSERT_TRUE(std::holds_alternative<std::vector<replay::TScriptLine>>(read));
-    const auto& lines = std::get<std::vector<replay::TScriptLine>>(read);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2].Number, 4);
+    std::istringstream whole("recording 1\n# a comment\nsize 10 10\n" + check);
+    replay::TScriptReader reader(whole, true);
+    std::vector<long> numbers;
+    for (auto next = reader.Next(); std::holds_alternative<replay::TScriptLine>(next);
+         next = reader.Next())
+        numbers.push_back(std::get<replay::TScriptLine>(next).Number);
+    EXPECT_EQ(numbers, (std::vector<long>{1, 3, 4}));
+    EXPECT_TRUE(std::holds_alternative<std::nullopt_t>(reader.Next()));
 }
 
 }  // namespace

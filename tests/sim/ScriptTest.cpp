@@ -51,11 +51,11 @@ const TBadScript kBadScripts[] = {
     {"step +5", "plumwick-sim: line 1: step: malformed number '+5' for MS "
                 "(a whole number from 0 to 4294967295)\n"},
     {"step 10 2x", "plumwick-sim: line 1: step: malformed number '2x' for COUNT "
-                   "(a whole number from 0 to 4294967295)\n"},
+                   "(a whole number from 0 to 1000000)\n"},
     {"step 4294967296", "plumwick-sim: line 1: step: MS '4294967296' does not fit the 32-bit "
                         "millisecond counter (at most 4294967295)\n"},
     {"step 10 4294967296", "plumwick-sim: line 1: step: COUNT '4294967296' is too large "
-                           "(at most 4294967295)\n"},
+                           "(at most 1000000)\n"},
     {"advance 99999999999999999999999", "plumwick-sim: line 1: advance: MS "
                                         "'99999999999999999999999' does not fit the 32-bit "
                                         "millisecond counter (at most 4294967295)\n"},
@@ -93,6 +93,10 @@ const TBadScript kBadScripts[] = {
                                "arguments\n"},
     {"click 1 2 left", "plumwick-sim: line 1: click: unexpected 'left' after the arguments\n"},
     {"step 10 1 1", "plumwick-sim: line 1: step: unexpected '1' after the arguments\n"},
+    {"step 10 1000001", "plumwick-sim: line 1: step: COUNT '1000001' is too large (at most "
+                        "1000000)\n"},
+    {"step 10 99999999999", "plumwick-sim: line 1: step: COUNT '99999999999' is too large (at "
+                            "most 1000000)\n"},
     {"dump # no trailing comments", "plumwick-sim: line 1: dump: unexpected '#' after the "
                                     "arguments\n"},
     {"close now", "plumwick-sim: line 1: close: unexpected 'now' after the arguments\n"},
@@ -197,10 +201,54 @@ TEST(ScriptRun, EndOrCloseEndsWithStatusZeroAndCloseStopsReading) {
     EXPECT_EQ(closed.Status, sim::kExitOk);
     EXPECT_EQ(closed.Err, "");
     EXPECT_EQ(std::count(closed.Out.begin(), closed.Out.end(), '\n'), 1);
+}
 
-    const TRun empty = RunOnSmallForm("");
-    EXPECT_EQ(empty.Status, sim::kExitOk);
-    EXPECT_EQ(empty.Out, "");
+// A script that says it is a recording is data: only what the recorder writes is taken, each
+// line whole, and anything else stops it at its line with status 2 before it runs. So is a
+// script with nothing to run.
+TEST(ScriptRun, ARecordingHoldsOnlyWhatTheRecorderWrites) {
+    const std::string shot = testing::TempDir() + "plumwick-recorded-shot.png";
+    const std::string check = "expect score 0 best 0 steps 0 trail 0123456789abcdef";
+    const struct {
+        std::string Script;
+        std::string Error;
+    } rows[] = {
+        {"recording 1\nshot " + shot + " 0.05\n" + check + "\n",
+         "line 2: shot: a recording holds no such command"},
+        {"recording 1\nclose\ngarbage\n", "line 2: close: a recording holds no such command"},
+        {"recording 1\ndump\n" + check + "\n", "line 2: dump: a recording holds no such command"},
+        {"recording 1\nclick 1 1\n" + check + "\n",
+         "line 2: click: a recording holds no such command"},
+        {"recording 1\nexpect score 0 best 0 steps 0\n",
+         "line 2: expect: a recording's check ends with its trail (expect score N best M steps "
+         "K trail HASH)"},
+        {"recording 1\nstep 10 1000001\n",
+         "line 2: step: COUNT '1000001' is too large (at most 1000000)"},
+        {"recording 1\r\n" + check + "\r\n",
+         "line 1: the line ends in a carriage return: the lines of a recording end in a line "
+         "feed alone"},
+        // A recording always ends in a line feed: a last line without one was cut, however it
+        // reads.
+        {"recording 1\nstep 10\n" + check,
+         "line 3: the recording ends without its closing expect line: it was cut short"},
+        {"recording 1\nstep 10\nexpect score 0 best 0 steps 1",
+         "line 3: the recording ends without its closing expect line: it was cut short"},
+        {"recording 1\n", "line 2: the recording ends without its closing expect line: it was "
+                          "cut short"},
+        {"", "line 1: the script is empty: it holds no command"},
+        {"# a comment\n\n", "line 3: the script is empty: it holds no command"},
+        {"\xEF\xBB\xBFstep 10\n", "line 1: the file starts with a byte order mark (EF BB BF): "
+                                  "save it as plain text without one"},
+    };
+    std::filesystem::remove(shot);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Script.substr(0, 80));
+        const TRun run = RunOnSmallForm(row.Script);
+        EXPECT_EQ(run.Status, sim::kExitError);
+        EXPECT_EQ(run.Err, "plumwick-sim: " + row.Error + "\n");
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(shot));
 }
 
 TEST(ScriptRun, ALastLineWithoutLineFeedRuns) {

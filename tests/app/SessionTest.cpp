@@ -1,0 +1,146 @@
+// The session on a scripted clock, turned as the application's loop turns it: the demo plays
+// on from game to game with nothing from outside to wake the loop, and a replay streams its
+// recording and runs a long step line a slice at a time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "anim/ScriptedTimerService.h"
+#include "anim/TimerService.h"
+#include "app/LoopTimerService.h"
+#include "app/Session.h"
+#include "game/PlumwickUnit1.h"
+#include "game/Resources.h"
+#include "replay/GameState.h"
+
+namespace {
+
+class TLoop {
+public:
+    // `replay`, when given, is the recording the session plays.
+    explicit TLoop(std::unique_ptr<std::istream> replay = nullptr) {
+        if (replay) Session.Replay(std::move(replay), "test.sim");
+        anim::SetTimerService(Session.Timers() ? Session.Timers() : &Timers);
+        Form = PlumwickUnit1::CreatePlumwickForm();
+    }
+    ~TLoop() {
+        Form.reset();
+        anim::SetTimerService(nullptr);
+    }
+
+    // One turn of the loop: asleep as long as the loop would sleep, then the timers that are
+    // due and the session's turn. False when the loop would sleep until something from outside
+    // wakes it.
+    bool Turn() {
+        int wait = Timers.WaitMs();
+        const int limit = Session.WaitMs();
+        if (limit >= 0) wait = wait < 0 ? limit : std::min(wait, limit);
+        if (wait < 0) return false;
+        Now += static_cast<std::uint64_t>(wait);
+        Timers.Latch();
+        if (Timers.RunDue() > 0) Session.Stepped();
+        Timers.Unlatch();
+        Session.Tick();
+        return true;
+    }
+
+    std::uint64_t Now = 1000;
+    app::TLoopTimerService Timers{[this] { return Now; }};
+    app::TSession Session{replay::PlumwickState, [this] { return Now; }};
+    std::unique_ptr<PlumwickUnit1::TPlumwickForm> Form;
+};
+
+TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
+    const std::string file = testing::TempDir() + "plumwick-session-demo.sim";
+    std::filesystem::remove(file);
+    TLoop loop;
+    loop.Session.Demo();
+    loop.Session.Record(std::make_unique<app::TRecordingFile>(file), file);
+    loop.Session.Start(*loop.Form, loop.Timers);
+    // A game of the autopilot lasts some thousands of steps; the cap only ends a loop that
+    // runs without sleeping.
+    for (int turn = 0; loop.Session.GamesOver() < 3 && turn < 1000000; ++turn)
+        ASSERT_TRUE(loop.Turn()) << "the loop sleeps for good after "
+                                 << loop.Session.GamesOver() << " games over, at " << loop.Now
+                                 << " ms: " << loop.Session.Summary();
+    EXPECT_GE(loop.Session.GamesOver(), 3u) << loop.Session.Summary();
+    // The next game is under way, not waiting for a press.
+    for (int turn = 0; turn < 1000 && loop.Form->StartButton1->Visible(); ++turn)
+        ASSERT_TRUE(loop.Turn());
+    EXPECT_FALSE(loop.Form->StartButton1->Visible());
+    // Every game over is in the recording, which replays.
+    loop.Session.Finish();
+    EXPECT_FALSE(loop.Session.Failed());
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t overs = 0;
+    for (std::size_t at = text.find("# game over\n"); at != std::string::npos;
+         at = text.find("# game over\n", at + 1))
+        ++overs;
+    EXPECT_EQ(overs, loop.Session.GamesOver());
+}
+
+// A stream of recording lines that counts what has been taken from it: the header, a size,
+// then `steps` step lines and the closing check, made as they are read.
+class TRecordingSource : public std::streambuf {
+public:
+    explicit TRecordingSource(std::uint64_t steps) : Steps_(steps) {}
+    std::uint64_t Taken = 0;
+
+protected:
+    int_type underflow() override {
+        if (Line_ > Steps_ + 2) return traits_type::eof();
+        Text_ = Line_ == 0 ? "recording 1\nsize 640 480\n"
+                : Line_ <= Steps_ ? "step 10\n"
+                                  : "expect score 0 best 0 steps 0 trail 0000000000000000\n";
+        ++Line_;
+        Taken += Text_.size();
+        setg(Text_.data(), Text_.data(), Text_.data() + Text_.size());
+        return traits_type::to_int_type(Text_[0]);
+    }
+
+private:
+    std::uint64_t Steps_;
+    std::uint64_t Line_ = 0;
+    std::string Text_;
+};
+
+TEST(SessionReplay, ReadsTheRecordingAsItPlays) {
+    TRecordingSource source(10000000);
+    auto in = std::make_unique<std::istream>(&source);
+    TLoop loop(std::move(in));
+    loop.Session.Start(*loop.Form, loop.Timers);
+    for (int turn = 0; turn < 100; ++turn) ASSERT_TRUE(loop.Turn());
+    // A hundred turns of 10 ms each play about a hundred steps, a few lines ahead at most.
+    EXPECT_LT(source.Taken, 64u * 1024u);
+    EXPECT_GT(source.Taken, 100u * 8u);
+}
+
+TEST(SessionReplay, ALongStepLineRunsASliceATurnAndAClosedWindowStopsIt) {
+    auto in = std::make_unique<std::istringstream>(
+        "recording 1\nsize 640 480\nstep 0 1000000\n"
+        "expect score 0 best 0 steps 0 trail 0000000000000000\n");
+    TLoop loop(std::move(in));
+    auto& replayTimers = static_cast<anim::TScriptedTimerService&>(*loop.Session.Timers());
+    loop.Session.Start(*loop.Form, loop.Timers);
+    std::uint64_t expiries = 0;
+    replayTimers.CreateTimer(1, [&expiries] { ++expiries; });
+    for (int turn = 1; turn <= 3; ++turn) {
+        ASSERT_TRUE(loop.Turn());
+        // Each turn ends after a slice, with more due at once: the loop comes back to its
+        // events (a close, an end signal) between slices.
+        EXPECT_GT(expiries, 0u);
+        EXPECT_LE(expiries, 1000u * static_cast<std::uint64_t>(turn));
+        EXPECT_EQ(loop.Session.WaitMs(), 0);
+    }
+}
+
+}  // namespace
