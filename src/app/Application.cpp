@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "anim/TimerService.h"
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
-#include "app/FontPreload.h"
 #include "app/ProcessExit.h"
 
 namespace app {
@@ -56,13 +54,11 @@ TApplication::TApplication()
 
 TApplication::~TApplication() {
     // Run has freed everything before it returns. Anything left here was left by an end from
-    // inside the loop (a library that calls exit()): the windows would be destroyed on a
-    // display connection that may be gone, and the forms' animations would reach the timer
+    // inside the loop (a library that calls exit()): the window would be destroyed on a
+    // display connection that may be gone, and the form's animations would reach the timer
     // service, a member freed before them, so all of it is left to the end of the process.
-    for (TFormWindow& entry : Forms_) {
-        static_cast<void>(entry.Window.release());
-        static_cast<void>(entry.Form.release());
-    }
+    static_cast<void>(Window_.release());
+    static_cast<void>(Form_.release());
     static_cast<void>(Timers_.release());
     static_cast<void>(Controllers_.release());
 }
@@ -72,7 +68,6 @@ void TApplication::Initialize() {
     // handlers out.
     CatchEndSignals();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (InitializeHook) InitializeHook();
     if (VideoUp_ || Terminated_) return;
 
     // The window class (X11's WM_CLASS, Wayland's app id) is how a desktop finds the desktop
@@ -90,9 +85,6 @@ void TApplication::Initialize() {
     // through an OpenGL texture, which costs more than the drawing under a software GL.
     // Wayland windows are shown from buffers of the program's own (see TMainWindow).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // This thread's fonts, for text laid out later (a new score), are loaded while the display
-    // opens; the forms' first frames are drawn on a thread of their own with its own fonts.
-    Fonts_ = std::make_unique<TFontPreload>();
 }
 
 bool TApplication::OpenDisplay() {
@@ -122,107 +114,60 @@ void TApplication::Run() {
         Shutdown();
         return;
     }
-    // The clock's timer service comes first: a form's animations may start while it is made.
-    // SDL's millisecond clock is started here, before the other thread reads it.
-    SDL_GetTicks64();
+    // The clock's timer service comes first: the form's animations may start while it is made.
     Timers_ = std::make_unique<TLoopTimerService>(Clock);
     // A replay's clock runs on the recording's time.
     anim::SetTimerService(Session && Session->Timers() ? Session->Timers() : Timers_.get());
 
-    std::vector<TMadeForm> made;
-    std::exception_ptr failure;
-    std::thread maker([&] {
-        try {
-            made = MakeForms();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    });
-    const bool display = OpenDisplay();
-    maker.join();
-    // Before this thread lays out any text.
-    if (Fonts_) Fonts_->Adopt();
-
-    bool started = false;
-    if (!display) {
+    if (!OpenDisplay()) {
         ExitCode_ = 1;
-    } else if (failure) {
-        ReportFatal(MessageOf(failure));
-        ExitCode_ = 1;
-    } else {
-        started = CreateWindows(made);
-    }
-    // Forms that got no window go while the clock still knows their animations.
-    made.clear();
-    if (started && MainForm_) {
-        TMainWindow& main = *Forms_.front().Window;
-        main.OnClose = [this] { Terminate(); };
-        main.Show();
-        if (Session) Session->Start(main, *MainForm_, *Timers_);
+    } else if (CreateWindow()) {
+        Window_->OnClose = [this] { Terminate(); };
+        Window_->Show();
+        if (Session) Session->Start(*Window_, *Form_, *Timers_);
         Loop();
         if (Session) Session->Finish();
     }
     Stats_.Report();
-    if (Session && Stats_.Enabled() && MainForm_)
+    if (Session && Stats_.Enabled() && Form_)
         std::fprintf(stderr, "plumwick: %s\n", Session->Summary().c_str());
     Shutdown();
 }
 
-std::vector<TApplication::TMadeForm> TApplication::MakeForms() {
-    std::vector<TMadeForm> made;
-    for (TRecordedForm& recorded : Recorded_) {
-        TMadeForm m{recorded.Create(), std::make_unique<render::TRenderer>()};
-        // Its first frame at one pixel per unit, as most windows show it: text laid out and
-        // every image painted, ready to be composed into the window. A window of another
-        // scale draws its first frame anew.
-        m.Renderer->Render(*m.Form);
-        made.push_back(std::move(m));
+bool TApplication::CreateWindow() {
+    try {
+        Form_ = Create_();
+        Window_ = std::make_unique<TMainWindow>();
+    } catch (...) {
+        ReportFatal(MessageOf(std::current_exception()));
+        ExitCode_ = 1;
+        // A form that got no window goes while the clock still knows its animations.
+        Form_.reset();
+        return false;
     }
-    return made;
-}
-
-bool TApplication::CreateWindows(std::vector<TMadeForm>& made) {
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        TFormWindow entry;
-        try {
-            entry.Window = std::make_unique<TMainWindow>(std::move(made[i].Renderer));
-        } catch (...) {
-            ReportFatal(MessageOf(std::current_exception()));
-            ExitCode_ = 1;
-            return false;
-        }
-        entry.Form = std::move(made[i].Form);
-        entry.Store = std::move(Recorded_[i].Store);
-        entry.Store(entry.Form.get());
-        if (Stats_.Enabled())
-            entry.Window->OnDrawable = [](const std::string& line) {
-                std::fprintf(stderr, "plumwick: %s\n", line.c_str());
-            };
-        entry.Window->Attach(*entry.Form);
-        Forms_.push_back(std::move(entry));
-    }
-    Recorded_.clear();
-    if (!Forms_.empty()) MainForm_ = Forms_.front().Form.get();
+    if (Stats_.Enabled())
+        Window_->OnDrawable = [](const std::string& line) {
+            std::fprintf(stderr, "plumwick: %s\n", line.c_str());
+        };
+    Window_->Attach(*Form_);
     return true;
 }
 
 void TApplication::Loop() {
-    TEventWait wait(Forms_.front().Window->Handle(), EndRequestFd(),
+    TEventWait wait(Window_->Handle(), EndRequestFd(),
                     Controllers_ ? Controllers_->DeviceFd() : -1);
     SDL_Event event;
     while (!Terminated_) {
         // Everything that changed since the last frame is drawn once, before the loop sleeps.
-        for (TFormWindow& entry : Forms_) {
-            try {
-                if (entry.Window->DrawFrame()) Stats_.Frame();
-            } catch (const EPresentError& e) {
-                // A window that can no longer be drawn in would stay black.
-                ReportFatal(e.what());
-                ExitCode_ = 1;
-                Terminate();
-            } catch (...) {
-                ShowException(std::current_exception());
-            }
+        try {
+            if (Window_->DrawFrame()) Stats_.Frame();
+        } catch (const EPresentError& e) {
+            // A window that can no longer be drawn in would stay black.
+            ReportFatal(e.what());
+            ExitCode_ = 1;
+            Terminate();
+        } catch (...) {
+            ShowException(std::current_exception());
         }
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
@@ -272,18 +217,9 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
             return;
         }
         if (Controllers_ && Controllers_->Handle(event)) return;
-        // A controller belongs to no window: its buttons go to the main one.
-        if (event.type == SDL_CONTROLLERBUTTONDOWN && !Forms_.empty()) {
-            Forms_.front().Window->HandleEvent(event);
-            return;
-        }
-        const Uint32 id = EventWindowId(event);
-        if (id == 0) return;
-        for (TFormWindow& entry : Forms_)
-            if (entry.Window->Id() == id) {
-                entry.Window->HandleEvent(event);
-                return;
-            }
+        // A controller belongs to no window: its buttons go to the program's one.
+        if (event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id())
+            Window_->HandleEvent(event);
     } catch (...) {
         ShowException(std::current_exception());
     }
@@ -293,7 +229,7 @@ void TApplication::ShowException(const std::exception_ptr& error) {
     const std::string message = MessageOf(error);
     std::fprintf(stderr, "plumwick: %s\n", message.c_str());
     if (!ErrorBox) return;
-    SDL_Window* parent = Forms_.empty() ? nullptr : Forms_.front().Window->Handle();
+    SDL_Window* parent = Window_ ? Window_->Handle() : nullptr;
     // The box holds the loop until it is dismissed, and that time is no step of the game: the
     // first step after it measures an ordinary interval, not the whole wait in one stride.
     const TClockPause pause(Timers_.get());
@@ -310,18 +246,13 @@ void TApplication::ReportFatal(const std::string& message) {
 
 void TApplication::Shutdown() {
     // The clock goes first: its timer belongs to the service, and it still knows the running
-    // animations of the forms.
+    // animations of the form.
     if (anim::TimerService() == Timers_.get() ||
         (Session && Session->Timers() && anim::TimerService() == Session->Timers()))
         anim::SetTimerService(nullptr);
     Timers_.reset();
-    for (TFormWindow& entry : Forms_) {
-        entry.Window.reset();
-        entry.Store(nullptr);
-        entry.Form.reset();
-    }
-    Forms_.clear();
-    MainForm_ = nullptr;
+    Window_.reset();
+    Form_.reset();
     Controllers_.reset();
     if (VideoUp_) {
         VideoUp_ = false;

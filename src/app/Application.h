@@ -1,8 +1,8 @@
-// The application object: creates the program's forms, shows the main one and runs the
-// message loop on the one user-interface thread until the main form is closed.
+// The application object: opens the display, makes the program's one form in its window and
+// runs the message loop, all on the one thread that calls it, until the window is closed.
 //
 //   Application.Initialize();
-//   Application.CreateForm(CreateMyForm, MyForm);
+//   Application.CreateForm(CreateMyForm);
 //   Application.Run();
 //   return Application.ExitCode();
 #pragma once
@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <SDL.h>
 
@@ -24,8 +23,6 @@
 
 namespace app {
 
-class TFontPreload;
-
 class TApplication {
 public:
     TApplication();
@@ -34,40 +31,25 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Start-up hook of the platform, run first by Initialize when set.
-    std::function<void()> InitializeHook;
-
-    // Catches the end signals, runs the start-up hook and gets the platform ready: the display
-    // is opened by Run, while the forms are made.
+    // Catches the end signals and gets the platform ready; the display is opened by Run.
     void Initialize();
 
-    // Records a form to be made by `create` when Run starts, and the variable to hold it.
-    // The first form recorded becomes the main form.
-    template <class TFormClass>
-    void CreateForm(std::unique_ptr<TFormClass> (*create)(), TFormClass*& variable) {
-        Recorded_.push_back({[create] { return std::unique_ptr<scene::TForm>(create()); },
-                             [&variable](scene::TForm* form) {
-                                 variable = static_cast<TFormClass*>(form);
-                             }});
+    // The form that Run makes and shows in the window; a later call replaces the earlier one.
+    void CreateForm(std::function<std::unique_ptr<scene::TForm>()> create) {
+        Create_ = std::move(create);
     }
 
-    // Creates the recorded forms, each in a hidden window, shows the main form and runs the
-    // message loop until Terminate. Then frees the forms and closes the display. Without a
-    // display the reason goes to standard error and the start ends, ExitCode 1; so does a
-    // form that cannot be created (a broken stored layout), reported with its message.
-    // SIGTERM, SIGINT and SIGHUP end the loop as a close does; a lost display ends the
-    // process at once with status 1.
-    //
-    // The forms are made, and their first frames drawn, on a thread of their own while this
-    // one opens the display, which is mostly waiting on the display server; the forms are
-    // handed over before anything else touches them.
+    // Opens the display, makes the form, shows it in its window and runs the message loop
+    // until Terminate; then frees the form and closes the display. Without a display the
+    // reason goes to standard error and the start ends, ExitCode 1; so does a form that cannot
+    // be created (a broken stored layout), reported with its message. SIGTERM, SIGINT and
+    // SIGHUP end the loop as a close does; a lost display ends the process at once with
+    // status 1.
     void Run();
 
     // Ends the message loop after the event being handled.
     void Terminate() { Terminated_ = true; }
-    bool Terminated() const { return Terminated_; }
 
-    scene::TForm* MainForm() const { return MainForm_; }
     // 0 after a normal end, 1 when the start failed or the window could no longer be drawn in.
     int ExitCode() const { return ExitCode_; }
 
@@ -84,26 +66,9 @@ public:
     TSession* Session = nullptr;
 
 private:
-    struct TRecordedForm {
-        std::function<std::unique_ptr<scene::TForm>()> Create;
-        std::function<void(scene::TForm*)> Store;
-    };
-    struct TFormWindow {
-        std::unique_ptr<TMainWindow> Window;
-        std::unique_ptr<scene::TForm> Form;
-        std::function<void(scene::TForm*)> Store;
-    };
-
-    // A form made ahead of its window, with the renderer that drew its first frame.
-    struct TMadeForm {
-        std::unique_ptr<scene::TForm> Form;
-        std::unique_ptr<render::TRenderer> Renderer;
-    };
-
     bool OpenDisplay();
-    // Makes the recorded forms and draws a first frame of each; throws what creation throws.
-    std::vector<TMadeForm> MakeForms();
-    bool CreateWindows(std::vector<TMadeForm>& made);
+    // Makes the form and its window; false, with the failure reported, when either fails.
+    bool CreateWindow();
     void Loop();
     void Dispatch(const SDL_Event& event);
     void DispatchLatched(const SDL_Event& event);
@@ -112,12 +77,12 @@ private:
     void ReportFatal(const std::string& message);
     void Shutdown();
 
-    std::vector<TRecordedForm> Recorded_;
-    std::vector<TFormWindow> Forms_;
-    scene::TForm* MainForm_ = nullptr;
+    std::function<std::unique_ptr<scene::TForm>()> Create_;
+    // The window goes before the form it shows.
+    std::unique_ptr<scene::TForm> Form_;
+    std::unique_ptr<TMainWindow> Window_;
     std::unique_ptr<TLoopTimerService> Timers_;
     std::unique_ptr<TGameControllers> Controllers_;
-    std::unique_ptr<TFontPreload> Fonts_;
     TRunStats Stats_;
     bool VideoUp_ = false;
     bool Terminated_ = false;

@@ -123,8 +123,7 @@ Uint32 EventWindowId(const SDL_Event& event) {
     }
 }
 
-TMainWindow::TMainWindow(std::unique_ptr<render::TRenderer> renderer)
-    : Renderer_(renderer ? std::move(renderer) : std::make_unique<render::TRenderer>()) {
+TMainWindow::TMainWindow() : Renderer_(std::make_unique<render::TRenderer>()) {
     // The form's own default client size until a layout gives one.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // Made for OpenGL from the start where a renderer presents: SDL's renderer would otherwise

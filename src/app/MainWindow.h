@@ -17,10 +17,9 @@ namespace app {
 
 class TMainWindow {
 public:
-    // Creates the window, hidden, at a place the system chooses, drawn by `renderer` (a new
-    // one when null), which may hold a frame of the form already. Throws std::runtime_error
+    // Creates the window, hidden, at a place the system chooses. Throws std::runtime_error
     // when SDL cannot make it, or cannot give it pixels to show (EPresentError).
-    explicit TMainWindow(std::unique_ptr<render::TRenderer> renderer = nullptr);
+    TMainWindow();
     ~TMainWindow();
     TMainWindow(const TMainWindow&) = delete;
     TMainWindow& operator=(const TMainWindow&) = delete;

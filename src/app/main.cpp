@@ -17,9 +17,6 @@
 #include "replay/GameState.h"
 #include "replay/Reader.h"
 
-// The one instance of the game's form, filled in by the application object when it makes it.
-PlumwickUnit1::TPlumwickForm* PlumwickForm = nullptr;
-
 namespace {
 
 constexpr cli::TOption kOptions[] = {
@@ -101,7 +98,7 @@ int main(int argc, char** argv) {
     if (const auto status = Prepare(line, session)) return *status;
     app::Application.Session = &session;
     app::Application.Initialize();
-    app::Application.CreateForm(PlumwickUnit1::CreatePlumwickForm, PlumwickForm);
+    app::Application.CreateForm(PlumwickUnit1::CreatePlumwickForm);
     app::Application.Run();
     app::Application.Session = nullptr;
     return session.Failed() ? 1 : app::Application.ExitCode();

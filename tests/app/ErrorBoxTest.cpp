@@ -127,9 +127,8 @@ TEST_P(ErrorBoxTest, TheLoopGoesOnAndTheTimeTheBoxWasOpenIsNoStep) {
         state.Boxes.push_back(message);
         state.Skew += BoxOpenMs;
     };
-    TThrowingForm* form = nullptr;
     application.Initialize();
-    application.CreateForm(CreateThrowingForm, form);
+    application.CreateForm(CreateThrowingForm);
     application.Run();
     State = nullptr;
 

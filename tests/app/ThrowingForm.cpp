@@ -23,13 +23,11 @@ public:
 
 std::unique_ptr<TThrowingForm> CreateThrowingForm() { return std::make_unique<TThrowingForm>(); }
 
-TThrowingForm* ThrowingForm = nullptr;
-
 }  // namespace
 
 int main() {
     app::Application.Initialize();
-    app::Application.CreateForm(CreateThrowingForm, ThrowingForm);
+    app::Application.CreateForm(CreateThrowingForm);
     app::Application.Run();
     return app::Application.ExitCode();
 }

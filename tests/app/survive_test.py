@@ -67,12 +67,7 @@ class Session:
             number += 1
             if number > first_display + 50:
                 raise Failure("no free display number from :%d" % first_display)
-        # No session bus: without one, libdbus looks for it by forking a helper program from
-        # inside SDL's start, while the forms are made on another thread. The sanitizer
-        # build's allocator is not safe across such a fork: the child can wait for ever on an
-        # allocator lock held by that thread, and SDL's start waits for the child.
-        self.env = dict(os.environ, DISPLAY=self.display,
-                        DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(workdir, "no-bus"))
+        self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
 
     def start_server(self, number):

@@ -9,10 +9,6 @@
 # and where it has to watch a game in play, taps keep the game going meanwhile.
 
 window_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# No session bus: without one, libdbus looks for it by forking a helper program from inside
-# SDL's start while the forms are made on another thread, and the sanitizer build's allocator
-# is not safe across such a fork (the child can wait for ever on a lock that thread holds).
-export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/plumwick-test-bus
 fb=${PLUMWICK_TEST_FBDIR:-}/Xvfb_screen0
 pid=
 tapper=

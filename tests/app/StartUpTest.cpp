@@ -1,0 +1,92 @@
+// The start of the program: the display is opened first, then the form is made, on the thread
+// that runs the application, and a form that cannot be made ends the start with its message.
+// The whole program runs on SDL's window-less video driver.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Application.h"
+#include "scene/Form.h"
+
+namespace {
+
+// What the form saw of its making and its end.
+struct TMaking {
+    std::optional<std::thread::id> Thread;
+    bool DisplayOpen = false;
+    bool Freed = false;
+};
+
+// Asks the loop to end as soon as it runs: a quit event waits in the queue.
+class TQuittingForm : public scene::TForm {
+public:
+    explicit TQuittingForm(TMaking& making) : Making_(making) {
+        SetCaption("Start-up");
+        making.Thread = std::this_thread::get_id();
+        making.DisplayOpen = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    ~TQuittingForm() override { Making_.Freed = true; }
+
+private:
+    TMaking& Making_;
+};
+
+struct TCase {
+    const char* Name;
+    bool FormFails;
+    int ExitCode;
+    std::vector<std::string> Boxes;
+};
+void PrintTo(const TCase& c, std::ostream* os) { *os << c.Name; }
+
+class StartUpTest : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(StartUpTest, OpensTheDisplayThenMakesTheFormOnTheCallingThread) {
+    const TCase& c = GetParam();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    TMaking making;
+    std::vector<std::string> boxes;
+
+    app::TApplication application;
+    application.ErrorBox = [&boxes](const std::string& message, SDL_Window*) {
+        boxes.push_back(message);
+    };
+    application.Initialize();
+    application.CreateForm([&]() -> std::unique_ptr<scene::TForm> {
+        if (c.FormFails) {
+            making.Thread = std::this_thread::get_id();
+            making.DisplayOpen = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+            throw std::runtime_error("the stored layout is broken");
+        }
+        return std::make_unique<TQuittingForm>(making);
+    });
+    application.Run();
+
+    ASSERT_TRUE(making.Thread.has_value()) << "the form was never made";
+    EXPECT_EQ(*making.Thread, std::this_thread::get_id());
+    EXPECT_TRUE(making.DisplayOpen) << "the form was made before the display was open";
+    EXPECT_EQ(application.ExitCode(), c.ExitCode);
+    EXPECT_EQ(boxes, c.Boxes);
+    EXPECT_EQ(making.Freed, !c.FormFails) << "Run returned with its form still alive";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "Run left the display open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StartUpTest,
+    ::testing::Values(TCase{"Made", false, 0, {}},
+                      TCase{"Failing", true, 1, {"the stored layout is broken"}}),
+    [](const ::testing::TestParamInfo<TCase>& param) { return std::string(param.param.Name); });
+
+}  // namespace
