@@ -1,6 +1,7 @@
 #include "render/ShapeCoverage.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "render/Brush.h"
 #include "render/ShapePath.h"
@@ -15,11 +16,8 @@ namespace {
 
 bool Paints(const scene::TBrush& b) { return b.Kind() == TBrushKind::Solid && (b.Color() >> 24) != 0; }
 
-// The rows and columns of an A8 image that hold some coverage.
-TBoxI Covered(cairo_surface_t* mask) {
-    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
-    const unsigned char* data = cairo_image_surface_get_data(mask);
+// The rows and columns of the top left w × h pixels of an A8 image that hold some coverage.
+TBoxI Covered(const unsigned char* data, int stride, int w, int h) {
     TBoxI box{w, h, 0, 0};
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = data + std::ptrdiff_t{y} * stride;
@@ -39,32 +37,54 @@ bool SolidFillsOnly(const TShape& s, TDrawKind kind) {
            s.Stroke().Kind() != TBrushKind::Gradient;
 }
 
-std::vector<TCoverLayer> CoverLayers(const TShape& s, TDrawKind kind, const scene::TMatrix& device,
-                                     const TBoxI& sprite, double opacity) {
+std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const scene::TMatrix& device,
+                                               const TBoxI& sprite, double opacity) {
     std::vector<TCoverLayer> layers;
     const bool fill = Paints(s.Fill());
     const bool stroke = Paints(s.Stroke()) && s.Stroke().Thickness() > 0;
+    if (!fill && !stroke) return layers;
+    const int w = sprite.Width(), h = sprite.Height();
+    const int keptW = Scratch_ ? cairo_image_surface_get_width(Scratch_.get()) : 0;
+    const int keptH = Scratch_ ? cairo_image_surface_get_height(Scratch_.get()) : 0;
+    if (keptW < w || keptH < h)
+        Scratch_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(w, keptW), std::max(h, keptH)));
+    // An image of the sprite's very size on the working memory: Cairo clips what it draws to
+    // the image's edges, and the sprite's edges must be where it clips.
+    const int stride = cairo_image_surface_get_stride(Scratch_.get());
+    unsigned char* data = cairo_image_surface_get_data(Scratch_.get());
+    const TSurfacePtr view(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, w, h, stride));
+    cairo_surface_t* scratch = view.get();
+    cairo_surface_set_device_offset(scratch, -sprite.X0, -sprite.Y0);
+    cairo_t* cr = cairo_create(scratch);
+    SetMatrix(cr, device);
     for (int pass = 0; pass < 2; ++pass) {
         if (!(pass == 0 ? fill : stroke)) continue;
-        TSurfacePtr mask = NewSprite(CAIRO_FORMAT_A8, sprite.X0, sprite.Y0, sprite.Width(), sprite.Height());
-        cairo_t* cr = cairo_create(mask.get());
-        SetMatrix(cr, device);
+        cairo_surface_flush(scratch);
+        for (int y = 0; y < h; ++y) std::memset(data + std::ptrdiff_t{y} * stride, 0, static_cast<std::size_t>(w));
+        cairo_surface_mark_dirty(scratch);
         // Cairo's default source, opaque black, leaves the coverage itself in an A8 image.
-        if (!AddShapePath(cr, s, kind).Empty()) {
-            if (pass == 0) {
-                cairo_fill(cr);
-            } else {
-                SetStrokeStyle(cr, s, kind);
-                cairo_stroke(cr);
-            }
+        cairo_new_path(cr);
+        if (AddShapePath(cr, s, kind).Empty()) break;
+        if (pass == 0) {
+            cairo_fill(cr);
+        } else {
+            SetStrokeStyle(cr, s, kind);
+            cairo_stroke(cr);
         }
-        cairo_destroy(cr);
-        cairo_surface_flush(mask.get());
-        const TBoxI box = Covered(mask.get());
+        cairo_surface_flush(scratch);
+        const TBoxI box = Covered(data, stride, w, h);
         if (box.Empty()) continue;
+        // The covered part alone, so that compositing walks no empty rows.
+        TSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height()));
+        const int to = cairo_image_surface_get_stride(mask.get());
+        for (int y = 0; y < box.Height(); ++y)
+            std::memcpy(cairo_image_surface_get_data(mask.get()) + std::ptrdiff_t{y} * to,
+                        data + std::ptrdiff_t{y + box.Y0} * stride + box.X0, static_cast<std::size_t>(box.Width()));
+        cairo_surface_mark_dirty(mask.get());
         const scene::TAlphaColor colour = pass == 0 ? s.Fill().Color() : s.Stroke().Color();
         layers.push_back({PremultipliedPixel(colour, opacity), box, std::move(mask)});
     }
+    cairo_destroy(cr);
     return layers;
 }
 

@@ -15,8 +15,8 @@
 
 namespace render {
 
-// A fill or a stroke of one solid colour, kept as its coverage: an A8 image of the sprite's size,
-// of which Box (relative to the sprite's corner) holds every pixel with some coverage.
+// A fill or a stroke of one solid colour, kept as its coverage: an A8 image of Box (relative to
+// the sprite's corner), which holds every pixel with some coverage.
 struct TCoverLayer {
     std::uint32_t Colour = 0;  // premultiplied
     scene::TBoxI Box;
@@ -27,9 +27,18 @@ struct TCoverLayer {
 // the coverage of its fill and its stroke (CoverLayers).
 bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind);
 
-// The coverage of the fill and then of the stroke of a shape with SolidFillsOnly, each that
-// paints something, inside the sprite `box` (device pixels) of the shape drawn through `device`.
-std::vector<TCoverLayer> CoverLayers(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& device,
-                                     const scene::TBoxI& box, double opacity);
+// Rasterises the coverage of shapes with Cairo, into one working image kept from one shape to
+// the next: the shapes that change every frame are rasterised every frame.
+class TCoverPainter {
+public:
+    // The coverage of the fill and then of the stroke of a shape with SolidFillsOnly, each that
+    // paints something, inside the sprite `box` (device pixels) of the shape drawn through
+    // `device`.
+    std::vector<TCoverLayer> Layers(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& device,
+                                    const scene::TBoxI& box, double opacity);
+
+private:
+    TSurfacePtr Scratch_;
+};
 
 }  // namespace render

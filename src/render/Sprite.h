@@ -38,7 +38,7 @@ private:
     bool Valid_ = false;
 };
 
-// Paints the sprites of display-list items with Cairo.
+// Paints the sprites of display-list items with Cairo, keeping its working image between them.
 class TSpritePainter {
 public:
     // The sprite of an item with Sprite set, of SpriteBox's size: its coverage layers where
@@ -50,6 +50,9 @@ public:
     // Cairo composites glyph coverage over a pixel by the same rounded steps in both cases and
     // places glyphs on whole pixels, so a move by whole pixels leaves their rasters alone.
     static TSurfacePtr PaintText(const TDrawItem& item);
+
+private:
+    TCoverPainter Covers_;
 };
 
 }  // namespace render
