@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, ReferenceRender, ::testing::Values(1.0, 1.25, 1
 TEST_P(ReferenceRender, GameStatesMatchAPlainCairoDrawing) {
     ExpectNearReference("waiting");
     bool flashSeen = false;
-    int columnsMoved = 0;
+    int playing = 0;
     for (int step = 0; step < 600 && !Over(); ++step) {
         if (step % 45 == 0 && step < 300) Tap();
         Step();
@@ -83,14 +83,14 @@ TEST_P(ReferenceRender, GameStatesMatchAPlainCairoDrawing) {
             Step(5);
             ExpectNearReference("flash fading at step " + std::to_string(step + 5));
         } else if (step % 25 == 0) {
-            ++columnsMoved;
+            ++playing;
             ExpectNearReference("playing at step " + std::to_string(step));
         }
     }
     ASSERT_TRUE(Over());
     EXPECT_TRUE(flashSeen);
     ExpectNearReference("result shown");
-    EXPECT_GT(columnsMoved, 5);
+    EXPECT_GT(playing, 5);
 }
 
 }  // namespace
