@@ -1,11 +1,12 @@
 // Drawing the game's scene during play: every frame the columns scroll 3 units, the bird moves
 // and turns and the wing beats. Three ways of drawing a frame:
-//   - naive: what a plain Cairo program does, every control painted straight onto the frame
-//     with new text layouts and nothing kept (the baseline);
-//   - from scratch: the reference painter, every sprite and text painted anew and
-//     composited whole;
+//   - naive: what a plain Cairo program does (the reference drawing), every control painted
+//     straight onto the frame with new text layouts and nothing kept (the baseline);
+//   - from scratch: the renderer's own drawing from scratch, every sprite and text painted anew
+//     and composited whole;
 //   - incremental: the renderer during play, only the damage redrawn into the frame of the
-//     last call. It gives the pixels of the reference, which the set-up checks before timing.
+//     last call. It gives the pixels of the drawing from scratch, which the set-up checks
+//     before timing.
 //
 // Arguments: device width, device height, scale (in hundredths), and whether the course has
 // gaps drawn for the window's height. The client area in units is the device size divided by
@@ -23,7 +24,6 @@
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "game/Resources.h"
-#include "render/ItemPainter.h"
 #include "render/ReferencePainter.h"
 #include "render/Renderer.h"
 
@@ -114,29 +114,15 @@ void BM_FrameFromScratch(benchmark::State& state) {
     }
 }
 
-// What a plain Cairo program does: every control painted straight onto the frame, with new
-// text layouts, no sprites and no caches. Close to the pixels of the renderer but not the same.
+// What a plain Cairo program does: the reference drawing, every control painted straight onto
+// the frame, with new text layouts, no sprites and no caches.
 void BM_FrameNaive(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
     const render::TSurfacePtr target = Target(play.Form(), scale);
-    const scene::TBoxI size = render::TRenderer::DeviceSize(play.Form(), scale);
     for (auto _ : state) {
         play.Step();
-        std::vector<std::unique_ptr<render::TTextLayout>> texts;
-        const std::vector<render::TDrawItem> items = render::CollectDrawItems(
-            play.Form(), scene::TMatrix::Scale(scale, scale), {0, 0, size.Width(), size.Height()},
-            [&texts](const scene::TTextControl& c,
-                     const scene::TMatrix& m) -> const render::TTextLayout& {
-                texts.push_back(std::make_unique<render::TTextLayout>(render::MakeTextKey(c, m)));
-                return *texts.back();
-            });
-        cairo_t* cr = cairo_create(target.get());
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        for (const render::TDrawItem& item : items) render::PaintWhole(cr, item);
-        cairo_destroy(cr);
-        cairo_surface_flush(target.get());
+        render::PaintReference(play.Form(), scale, target.get());
         benchmark::DoNotOptimize(cairo_image_surface_get_data(target.get()));
     }
 }

@@ -8,6 +8,7 @@ set -euo pipefail
 play_packages=(
   build-essential cmake pkg-config          # compiler and build
   libsdl2-dev libcairo2-dev libpango1.0-dev # window, drawing, text
+  libpixman-1-dev                           # compositing as Cairo does
   libx11-dev libwayland-dev                 # the display connections the event wait watches
   fonts-dejavu-core fontconfig              # a sans-serif family for the texts
   libdecor-0-plugin-1-cairo                 # title bars where a Wayland compositor draws none

@@ -138,9 +138,13 @@ TRectD OpaqueArea(const TShape& s) {
 // Places a sprite for the local rectangle `extent` grown by `margin` pixels. The sprite keeps
 // the control's offset from the pixel grid, so that a control moved by whole pixels keeps the
 // very same sprite, also while it slides out of the frame. Only a sprite larger than the whole
-// frame, or wider or higher than an image may be, is cut to the frame.
+// frame, or wider or higher than an image may be, is cut to the frame; and the sprite of a curved
+// or turned outline is cut to the canvas (the whole device frame, of which `frame` may be a
+// part): where Cairo's scan converter meets the edge of what it draws into, it clips the outline
+// there and samples the rows the clipped edges cross more finely, so that the pixels along the
+// outline come out a few levels different from those of the same outline drawn unclipped.
 void PlaceSprite(const TMatrix& device, const TRectD& extent, int margin, const TBoxI& frame,
-                 TBoxI& box, TMatrix& matrix) {
+                 const TBoxI* canvas, TBoxI& box, TMatrix& matrix) {
     const double ox = std::floor(device.E), oy = std::floor(device.F);
     TMatrix grid = device;
     grid.E -= ox;
@@ -151,6 +155,7 @@ void PlaceSprite(const TMatrix& device, const TRectD& extent, int margin, const 
             static_cast<double>(frame.Width()) * frame.Height() ||
         box.Width() > largestSide || box.Height() > largestSide)
         box = box.Intersect(frame);
+    if (canvas) box = box.Intersect(*canvas);
     matrix = grid;
     matrix.E -= box.X0 - ox;
     matrix.F -= box.Y0 - oy;
@@ -158,7 +163,7 @@ void PlaceSprite(const TMatrix& device, const TRectD& extent, int margin, const 
 
 // The item of control `c` of `kind`, painted through `device` at opacity `op`.
 TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double op, const TBoxI& frame,
-                   const TTextSource& text) {
+                   const TBoxI& canvas, const TTextSource& text) {
     TDrawItem item;
     item.Control = &c;
     item.Kind = kind;
@@ -190,8 +195,10 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
         // outside it and covers every pixel inside it whole; curves and Cairo's lines are given
         // a pixel more all round.
         const bool exact = kind == TDrawKind::Rectangle && shape->Stroke().Kind() == TBrushKind::None;
-        PlaceSprite(device, extent, exact ? 0 : 1, frame, item.SpriteBox, item.SpriteMatrix);
-        item.Covered = shape && SolidFillsOnly(*shape, kind, item.SpriteMatrix, op);
+        const bool straight = kind == TDrawKind::Rectangle && Upright(device);
+        PlaceSprite(device, extent, exact ? 0 : 1, frame, straight ? nullptr : &canvas, item.SpriteBox,
+                    item.SpriteMatrix);
+        item.Covered = shape && SolidFillsOnly(*shape, kind);
         item.Box = item.SpriteBox.Intersect(frame);
         if (!opaque.Empty())
             item.Opaque = (exact ? InsidePixels(item.SpriteMatrix, opaque, item.SpriteBox.X0, item.SpriteBox.Y0)
@@ -199,12 +206,13 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
                               .Intersect(frame);
     }
     // The text's sprite reaches as far beyond its ink as the control's box does.
-    if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, item.TextBox, item.TextMatrix);
+    // Glyphs are rasterised whole and placed on whole pixels, whatever the clip.
+    if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, nullptr, item.TextBox, item.TextMatrix);
     return item;
 }
 
 void Collect(const scene::TFmxObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
-             TDisplayList& out, const TTextSource& text) {
+             const TBoxI& canvas, TDisplayList& out, const TTextSource& text) {
     for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
         const scene::TFmxObject* child = parent.Children(i);
         if (!child->TypeInfo().InheritsFrom(*Kinds().Control)) continue;
@@ -217,20 +225,20 @@ void Collect(const scene::TFmxObject& parent, const TMatrix& m, double opacity, 
         if (!Usable(device)) continue;
 
         if (const auto kind = DrawKindOf(*c)) {
-            TDrawItem item = MakeItem(*c, *kind, device, op, frame, text);
+            TDrawItem item = MakeItem(*c, *kind, device, op, frame, canvas, text);
             // Most of a course lies beyond the frame at any time.
             if (!item.Box.Empty()) out.push_back(std::move(item));
         }
-        Collect(*c, device, op, frame, out, text);
+        Collect(*c, device, op, frame, canvas, out, text);
     }
 }
 
 }  // namespace
 
 TDisplayList CollectDrawItems(const scene::TForm& form, const TMatrix& base, TBoxI frame,
-                              const TTextSource& text) {
+                              const TTextSource& text, std::optional<TBoxI> canvas) {
     std::vector<TDrawItem> out;
-    if (Usable(base)) Collect(form, base, 1.0, frame, out, text);
+    if (Usable(base)) Collect(form, base, 1.0, frame, canvas.value_or(frame), out, text);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "render/TextLayout.h"
@@ -69,8 +70,10 @@ using TTextSource =
 // visible control and then its visible children. Invisible controls, controls narrower or
 // lower than 1 unit and controls whose transform collapses are left out with their children;
 // a control that paints nothing inside the frame is left out, its children are not.
-// `base` maps the form's client coordinates to device pixels; `frame` is the device area.
+// `base` maps the form's client coordinates to device pixels; `frame` is the device area
+// drawn, and `canvas` the whole frame of the form in the same pixels, when `frame` is a part.
 TDisplayList CollectDrawItems(const scene::TForm& form, const scene::TMatrix& base,
-                              scene::TBoxI frame, const TTextSource& text);
+                              scene::TBoxI frame, const TTextSource& text,
+                              std::optional<scene::TBoxI> canvas = std::nullopt);
 
 }  // namespace render

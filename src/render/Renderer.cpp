@@ -111,11 +111,13 @@ TDisplayList TRenderer::Collect(const TForm& form) {
     // The drawn area's top left corner is the back buffer's origin.
     TMatrix base = TMatrix::Scale(Scale_, Scale_);
     if (Size_.X0 != 0 || Size_.Y0 != 0) base = TMatrix::Translate(-Size_.X0, -Size_.Y0) * base;
+    const TBoxI whole = DeviceSize(form, Scale_);
     TDisplayList items = CollectDrawItems(
         form, base, FrameBox(Size_),
         [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
             return Text_.Get(c, m);
-        });
+        },
+        TBoxI{whole.X0 - Size_.X0, whole.Y0 - Size_.Y0, whole.X1 - Size_.X0, whole.Y1 - Size_.Y0});
     Text_.EndFrame();
     Sprites_.Keep(items);
     return items;

@@ -1,7 +1,7 @@
-// Shapes filled through their exact coverage (TCoverage) instead of Cairo's scan conversion,
-// which for the small shapes drawn anew every frame costs a fraction of Cairo's. Curves are
-// flattened into polygons within Cairo's own tolerance; Cairo composites gradients through the
-// coverage, solid colours are blended by the same arithmetic, and strokes stay Cairo's.
+// Shapes painted with solid colours only, kept as the coverage of each of their fills and
+// strokes: Cairo's own coverage, rasterised once into a mask, and blended onto the frame in the
+// colour by Cairo's own arithmetic, gives the pixels Cairo gives for filling and stroking the
+// shape straight onto the frame, through any area.
 #pragma once
 
 #include <cairo.h>
@@ -9,58 +9,36 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/Coverage.h"
 #include "render/DisplayList.h"
+#include "render/Pixels.h"
 #include "scene/Shapes.h"
 
 namespace render {
 
-// A fill of one solid colour through exact coverage, kept as its mask: the coverage of the
-// pixels in Box (relative to the sprite's corner), Box.Width() bytes a row.
+// A fill or a stroke of one solid colour, kept as its coverage: an A8 image of Box (relative to
+// the sprite's corner), which holds every pixel with some coverage.
 struct TCoverLayer {
     std::uint32_t Colour = 0;  // premultiplied
     scene::TBoxI Box;
-    std::vector<unsigned char> Mask;
+    TSurfacePtr Mask;
 };
 
-// One fill of a shape drawn from its coverage: the outline in pixels and its colour.
-struct TCoverFill {
-    std::vector<scene::TPointD> Outline;
-    std::uint32_t Colour = 0;
-};
+// Whether a shape paints with solid colours only (or nothing), so that its sprite can be just
+// the coverage of its fill and its stroke (CoverLayers).
+bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind);
 
-// Whether a shape at device transform `m` paints with solid fills only, so that its sprite can
-// be just the coverage of each fill (TShapeRasterizer::CoverLayers).
-bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m,
-                    double opacity);
-
-// Rasterises shapes into sprites. Keeps its working memory from one shape to the next, as
-// the same shapes are rasterised frame after frame.
-class TShapeRasterizer {
+// Rasterises the coverage of shapes with Cairo, into one working image kept from one shape to
+// the next: the shapes that change every frame are rasterised every frame.
+class TCoverPainter {
 public:
-    // Paints a shape through `cr`, whose target is an image surface and whose transform maps
-    // the shape's coordinates onto it: the fill through its exact coverage, the stroke with
-    // Cairo.
-    void Paint(cairo_t* cr, const scene::TShape& s, TDrawKind kind, double opacity);
-
-    // The coverage of each fill of a shape with SolidFillsOnly, in painting order, inside a
-    // sprite of width × height pixels that `m` maps the shape into.
-    std::vector<TCoverLayer> CoverLayers(const scene::TShape& s, TDrawKind kind,
-                                         const scene::TMatrix& m, double opacity, int width,
-                                         int height);
+    // The coverage of the fill and then of the stroke of a shape with SolidFillsOnly, each that
+    // paints something, inside the sprite `box` (device pixels) of the shape drawn through
+    // `device`.
+    std::vector<TCoverLayer> Layers(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& device,
+                                    const scene::TBoxI& box, double opacity);
 
 private:
-    void FillOutline(cairo_t* cr, const std::vector<scene::TPointD>& outline,
-                     const std::uint32_t* solid);
-    void FillOutline(cairo_t* cr, const std::vector<scene::TPointD>& outline,
-                     const scene::TBrush& brush, const scene::TRectD& area, double opacity);
-    bool PaintAsTwoFills(cairo_t* cr, const scene::TMatrix& m, const scene::TShape& s,
-                         TDrawKind kind, double opacity);
-
-    TCoverage Coverage_;
-    std::vector<unsigned char> Mask_;
-    std::vector<scene::TPointD> Outline_;
-    std::vector<TCoverFill> Fills_;
+    TSurfacePtr Scratch_;
 };
 
 }  // namespace render

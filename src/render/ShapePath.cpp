@@ -89,15 +89,18 @@ TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
     return g.Area;
 }
 
-void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& area, double opacity) {
-    const double t = s.Stroke().Thickness();
-    if (!(t > 0) || !SetBrush(cr, s.Stroke(), area, opacity)) return;
-    cairo_set_line_width(cr, t);
+void SetStrokeStyle(cairo_t* cr, const TShape& s, TDrawKind kind) {
+    cairo_set_line_width(cr, s.Stroke().Thickness());
     // An ellipse's outline is a smooth closed curve, flattened into many short segments:
     // bevelled joins between them look the same as mitred ones and cost less.
     const bool smooth = kind == TDrawKind::Ellipse || kind == TDrawKind::Circle ||
                         (kind == TDrawKind::Pie && std::fabs(static_cast<const TPie&>(s).Sweep()) >= 360);
     cairo_set_line_join(cr, smooth ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+}
+
+void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& area, double opacity) {
+    if (!(s.Stroke().Thickness() > 0) || !SetBrush(cr, s.Stroke(), area, opacity)) return;
+    SetStrokeStyle(cr, s, kind);
     cairo_stroke_preserve(cr);
 }
 

@@ -28,6 +28,9 @@ TShapeGeometry GeometryOf(const scene::TShape& s, TDrawKind kind);
 // has no outline.
 scene::TRectD AddShapePath(cairo_t* cr, const scene::TShape& s, TDrawKind kind);
 
+// Sets the line width and join with which the shape's outline is stroked.
+void SetStrokeStyle(cairo_t* cr, const scene::TShape& s, TDrawKind kind);
+
 // Strokes the shape's outline, already in the path, with Cairo.
 void StrokeShape(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TRectD& area,
                  double opacity);

@@ -1,5 +1,7 @@
 #include "render/Sprite.h"
 
+#include <pixman.h>
+
 #include "render/Brush.h"
 #include "render/ShapePath.h"
 
@@ -13,43 +15,57 @@ void TSprite::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& 
         Image_.CompositeOver(target, x, y, area);
         return;
     }
-    unsigned char* data = cairo_image_surface_get_data(target);
-    const int stride = cairo_image_surface_get_stride(target);
     const TBoxI frame{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+    // Pixman, Cairo's own compositor, blends the colour through the coverage as Cairo does, a
+    // whole layer in one call and several pixels at a time.
+    pixman_image_t* dst = nullptr;
     for (const TCoverLayer& layer : Layers_) {
         const TBoxI placed{x + layer.Box.X0, y + layer.Box.Y0, x + layer.Box.X1, y + layer.Box.Y1};
         const TBoxI b = placed.Intersect(area).Intersect(frame);
         if (b.Empty()) continue;
-        const int maskStride = layer.Box.Width();
-        for (int row = b.Y0; row < b.Y1; ++row)
-            BlendSolidOver(reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{row} * stride) + b.X0, layer.Colour,
-                           layer.Mask.data() + std::ptrdiff_t{row - placed.Y0} * maskStride + (b.X0 - placed.X0),
-                           b.Width());
+        if (!dst)
+            dst = pixman_image_create_bits_no_clear(
+                cairo_image_surface_get_format(target) == CAIRO_FORMAT_ARGB32 ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8,
+                frame.X1, frame.Y1, reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target)),
+                cairo_image_surface_get_stride(target));
+        cairo_surface_t* m = layer.Mask.get();
+        pixman_image_t* mask = pixman_image_create_bits_no_clear(
+            PIXMAN_a8, cairo_image_surface_get_width(m), cairo_image_surface_get_height(m),
+            reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(m)), cairo_image_surface_get_stride(m));
+        // Pixman's colours have 16 bits a channel; a byte repeated is that byte again.
+        const auto channel = [&layer](int shift) {
+            return static_cast<std::uint16_t>(((layer.Colour >> shift) & 0xFF) * 0x101);
+        };
+        const pixman_color_t colour{channel(16), channel(8), channel(0), channel(24)};
+        pixman_image_t* source = pixman_image_create_solid_fill(&colour);
+        pixman_image_composite32(PIXMAN_OP_OVER, source, mask, dst, 0, 0, b.X0 - placed.X0, b.Y0 - placed.Y0, b.X0, b.Y0,
+                                 b.Width(), b.Height());
+        pixman_image_unref(source);
+        pixman_image_unref(mask);
     }
+    if (dst) pixman_image_unref(dst);
 }
 
 TSprite TSpritePainter::Paint(const TDrawItem& item) {
-    const int w = item.SpriteBox.Width(), h = item.SpriteBox.Height();
     if (item.Covered)
-        return TSprite(Shapes_.CoverLayers(static_cast<const TShape&>(*item.Control), item.Kind,
-                                           item.SpriteMatrix, item.Opacity, w, h));
-    TSurfacePtr sprite(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+        return TSprite(Covers_.Layers(static_cast<const TShape&>(*item.Control), item.Kind, item.Device,
+                                      item.SpriteBox, item.Opacity));
+    TSurfacePtr sprite = NewSprite(CAIRO_FORMAT_ARGB32, item.SpriteBox.X0, item.SpriteBox.Y0, item.SpriteBox.Width(), item.SpriteBox.Height());
     cairo_t* cr = cairo_create(sprite.get());
-    SetMatrix(cr, item.SpriteMatrix);
+    SetMatrix(cr, item.Device);
     if (item.Kind == TDrawKind::Button)
         PaintButtonFace(cr, static_cast<const scene::TButton&>(*item.Control), item.Opacity);
     else
-        Shapes_.Paint(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
+        PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     cairo_destroy(cr);
     cairo_surface_flush(sprite.get());
     return TSprite(TRowImage(sprite.get()));
 }
 
 TSurfacePtr TSpritePainter::PaintText(const TDrawItem& item) {
-    TSurfacePtr sprite(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, item.TextBox.Width(), item.TextBox.Height()));
+    TSurfacePtr sprite = NewSprite(CAIRO_FORMAT_ARGB32, item.TextBox.X0, item.TextBox.Y0, item.TextBox.Width(), item.TextBox.Height());
     cairo_t* cr = cairo_create(sprite.get());
-    SetMatrix(cr, item.TextMatrix);
+    SetMatrix(cr, item.Device);
     render::PaintText(cr, *item.Text, item.Opacity);
     cairo_destroy(cr);
     cairo_surface_flush(sprite.get());

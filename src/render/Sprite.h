@@ -38,7 +38,7 @@ private:
     bool Valid_ = false;
 };
 
-// Paints the sprites of display-list items, keeping its working memory between them.
+// Paints the sprites of display-list items with Cairo, keeping its working image between them.
 class TSpritePainter {
 public:
     // The sprite of an item with Sprite set, of SpriteBox's size: its coverage layers where
@@ -52,7 +52,7 @@ public:
     static TSurfacePtr PaintText(const TDrawItem& item);
 
 private:
-    TShapeRasterizer Shapes_;
+    TCoverPainter Covers_;
 };
 
 }  // namespace render
