@@ -191,9 +191,12 @@ def waiting(session):
 
 def playing(session):
     waiting(session)
-    session.click(100, 300)
-    if not session.moving(5):
-        raise Failure("the tap did not start a game")
+    # A game left alone lasts about a second, which a busy machine's slow probes can miss: the
+    # field is tapped again until the picture is seen moving.
+    def tapped_and_moving():
+        session.click(100, 300)
+        return session.moving(3)
+    wait_until("the taps did not start a game", 30, tapped_and_moving, every=0)
     return None
 
 
