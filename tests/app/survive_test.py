@@ -196,7 +196,13 @@ def playing(session):
     def tapped_and_moving():
         session.click(100, 300)
         return session.moving(3)
-    wait_until("the taps did not start a game", 30, tapped_and_moving, every=0)
+    try:
+        wait_until("", 30, tapped_and_moving, every=0)
+    except Failure:
+        state = ("running" if session.program.poll() is None
+                 else "ended with status %d" % session.program.returncode)
+        raise Failure("the taps did not start a game (the program %s); its standard error:\n%s"
+                      % (state, session.stderr()))
     return None
 
 
