@@ -123,6 +123,20 @@ class Session:
             fields = f.read().rpartition(")")[2].split()
         return int(fields[11]) + int(fields[12])  # utime and stime
 
+    def thread_states(self):
+        """Each thread's state and the kernel function it waits in, to tell a hang."""
+        states = []
+        for task in sorted(os.listdir("/proc/%d/task" % self.program.pid)):
+            try:
+                with open("/proc/%d/task/%s/stat" % (self.program.pid, task)) as f:
+                    stat = f.read().rpartition(")")[2].split()
+                with open("/proc/%d/task/%s/wchan" % (self.program.pid, task)) as f:
+                    wchan = f.read().strip()
+            except OSError:
+                continue
+            states.append("%s %s %s" % (task, stat[0], wchan))
+        return ", ".join(states)
+
     def wait_asleep(self):
         def asleep():
             if self.program.poll() is not None:
@@ -199,7 +213,8 @@ def playing(session):
     try:
         wait_until("", 30, tapped_and_moving, every=0)
     except Failure:
-        state = ("running" if session.program.poll() is None
+        state = ("running, its threads %s" % session.thread_states()
+                 if session.program.poll() is None
                  else "ended with status %d" % session.program.returncode)
         raise Failure("the taps did not start a game (the program %s); its standard error:\n%s"
                       % (state, session.stderr()))
