@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Plumwick needs: `setup.sh play` what building and playing need,
 # `setup.sh test` (or no argument) that and everything the tests use. Quiet and quick when
-# everything is there already; uses sudo when not run as root.
+# everything is there already, a few lines of progress when not; uses sudo when not run as
+# root.
 set -euo pipefail
 
 # Building and playing.
@@ -41,12 +42,21 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "setup: installing ${missing[*]}" >&2
+echo "setup: installing ${missing[*]} and what they need (this may take minutes)" >&2
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null || { echo "setup: need root or sudo to install packages" >&2; exit 1; }
   sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# apt's own output goes to a log, shown whole when a step fails; meanwhile a line says what is
+# fetched and another every twenty packages set up.
+echo "setup: reading the package lists" >&2
+"${sudo[@]}" apt-get update -q >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" 2>&1 | tee "$log" |
+  awk '/^Need to get/ { print "setup: " $0; fflush() }
+       /^Setting up / { if (++n % 20 == 0) { print "setup: " n " packages set up"; fflush() } }
+       END { print "setup: " n + 0 " packages set up" }' >&2 ||
+  { cat "$log" >&2; exit 1; }

@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Builds Plumwick and runs every test, in five build trees, each of which must compile without
-# a single warning:
-#   build          the normal build and the whole suite (memcheck run included);
-#   build-release  the whole suite and the benchmarks again at full optimisation, for the
-#                  warnings and faults only the optimiser brings out;
-#   build-debug    plumwick-sim unoptimised, which must play the long game to the same bytes;
-#   build-fuzz     the libFuzzer programs (clang), each run briefly from the committed seeds,
-#                  and the long game again from this compiler;
-#   build-asan     the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Quiet on success apart from the test summaries; a failing build shows its log.
+# Builds Plumwick and runs every test once, in four build trees, each of which must compile
+# without a single warning:
+#   build        the normal build at full optimisation with debug information (-O3 -g, the
+#                hardening of a plain configure), for the warnings and faults only the optimiser
+#                brings out: the whole suite, the benchmarks built, and each window, compositor
+#                and package test (labels "window" and "package");
+#   build-debug  plumwick-sim unoptimised, which must play the long game to the same bytes;
+#   build-fuzz   the libFuzzer programs (clang), each run briefly from the committed seeds, and
+#                the long game again from this compiler;
+#   build-asan   the suite under AddressSanitizer and UndefinedBehaviorSanitizer, but for the
+#                window and package tests, of which it runs the ones chosen below.
+# Quiet on success apart from the test summaries and one line per tree; a failing build shows
+# its log. Compilers are not wrapped: a launcher such as ccache is used only when the caller
+# gives it (CMAKE_CXX_COMPILER_LAUNCHER in the environment).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The window tests that the sanitizer build runs too: those whose code no other test reaches
+# under the sanitizers. One line each, with the reason.
+asan_window_tests=(
+  app_survive   # every way the program ends: display or compositor lost, signals, error box
+  app_wayland   # the Wayland connection and the frames in the program's shared-memory buffers
+)
 
 # Leaks inside third-party libraries' caches are suppressed, each for a stated reason; any
 # other leak, and any undefined behaviour, fails its test.
@@ -39,27 +50,36 @@ run_tests() {
   local dir=$1; shift
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
 }
+# Says how long a tree took, configure, build and tests together.
+tree_started=$SECONDS
+tree_done() {
+  echo "test.sh: $1 done in $((SECONDS - tree_started)) s"
+  tree_started=$SECONDS
+}
 
 # Tests and benchmarks are asked for by name: play.sh configures the same tree without them.
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_BUILD_TESTS=ON \
-  -DPLUMWICK_BUILD_BENCH=ON
+  -DPLUMWICK_BUILD_BENCH=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O3 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O3 -g -DNDEBUG"
 build build
 run_tests build
-
-configure build-release -DCMAKE_BUILD_TYPE=Release
-build build-release
-run_tests build-release
+tree_done build
 
 configure build-debug -DCMAKE_BUILD_TYPE=Debug -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF
 build build-debug plumwick-sim
 run_tests build-debug -L determinism
+tree_done build-debug
 
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_FUZZ=ON \
   -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF
 build build-fuzz fuzz_programs plumwick-sim
 run_tests build-fuzz -L 'fuzz|determinism'
+tree_done build-fuzz
 
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_SANITIZE=ON \
   -DPLUMWICK_BUILD_BENCH=OFF
 build build-asan
-run_tests build-asan
+chosen=$(IFS='|'; echo "${asan_window_tests[*]}")
+run_tests build-asan -LE 'window|package'
+run_tests build-asan -R "^($chosen)\$"
+tree_done build-asan

@@ -1,5 +1,6 @@
-// The program's icon: a dark bird in flight on a sky-blue disc, drawn with Cairo at any size,
-// so the window icon and the installed theme icons come from one drawing.
+// The program's icon: the game's own bird (its shapes and colours) on the sky's grey, drawn
+// with Cairo at any size, so the window icon and the installed theme icons come from one
+// drawing.
 #pragma once
 
 #include <cairo.h>

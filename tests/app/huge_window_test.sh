@@ -9,15 +9,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
 
-if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
-    fbdir=$(mktemp -d)
-    trap 'rm -rf "$fbdir"' EXIT
-    PLUMWICK_TEST_FBDIR=$fbdir xvfb-run -a -n 131 -s "-screen 0 1280x1024x24 -noreset -fbdir $fbdir" \
-        "$0" "$program"
-    exit
-fi
-
 . "$here/window_lib.sh"
+in_virtual_display "$0" "$program"
 export_leak_options
 fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
 err=$PLUMWICK_TEST_FBDIR/stderr

@@ -9,20 +9,14 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
 
+. "$here/window_lib.sh"
 if [ -z "${PLUMWICK_TEST_FBDIR:-}" ]; then
     for depth in 30 8; do
-        fbdir=$(mktemp -d)
-        status=0
-        PLUMWICK_TEST_FBDIR=$fbdir PLUMWICK_TEST_DEPTH=$depth \
-            xvfb-run -a -n 131 -s "-screen 0 1024x768x$depth -noreset -fbdir $fbdir" "$0" "$program" ||
-            status=$?
-        rm -rf "$fbdir"
-        [ "$status" -eq 0 ] || exit "$status"
+        PLUMWICK_TEST_DEPTH=$depth python3 "$here/harness.py" xvfb --screen "1024x768x$depth" \
+            -- "$0" "$program"
     done
     exit
 fi
-
-. "$here/window_lib.sh"
 export_leak_options
 fb=$PLUMWICK_TEST_FBDIR/Xvfb_screen0
 err=$PLUMWICK_TEST_FBDIR/stderr

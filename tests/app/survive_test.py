@@ -22,32 +22,12 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from harness import HERE, Failure, lsan_options, start_xvfb, wait_until
+
 LOST_MESSAGE = "plumwick: lost the connection to the display"
 SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "runtime error:")
 LOST_LIMIT = 2.0
 SIGNAL_LIMIT = 1.0
-
-
-class Failure(Exception):
-    pass
-
-
-def sanitizer_options(workdir):
-    """LSAN_OPTIONS with the program's own suppressions joined to those given, if any."""
-    options, joined = [], None
-    for option in os.environ.get("LSAN_OPTIONS", "").split(":"):
-        if option.startswith("suppressions="):
-            joined = os.path.join(workdir, "lsan.supp")
-            with open(joined, "w") as out:
-                for path in (option[len("suppressions="):], os.path.join(HERE, "lsan.supp")):
-                    with open(path) as f:
-                        out.write(f.read() + "\n")
-        elif option:
-            options.append(option)
-    if joined is None:
-        joined = os.path.join(HERE, "lsan.supp")
-    return ":".join(["suppressions=" + joined] + options)
 
 
 class Session:
@@ -60,39 +40,9 @@ class Session:
         self.compositor = None
         self.program = None
         self.stderr_path = os.path.join(workdir, "stderr")
-        number = first_display
-        while self.server is None:
-            if not os.path.exists("/tmp/.X%d-lock" % number):
-                self.start_server(number)
-            number += 1
-            if number > first_display + 50:
-                raise Failure("no free display number from :%d" % first_display)
+        self.server, self.display = start_xvfb(self.fbdir, first=first_display)
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
-
-    def start_server(self, number):
-        ready_read, ready_write = os.pipe()
-        server = subprocess.Popen(
-            # No reset when the last client goes: the test's own tools come and go while the
-            # program connects.
-            ["Xvfb", ":%d" % number, "-nolisten", "tcp", "-noreset", "-screen", "0",
-             "1280x1024x24", "-fbdir", self.fbdir, "-displayfd", str(ready_write)],
-            pass_fds=(ready_write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(ready_write)
-        # The server writes its number and a newline once it accepts clients, and nothing when
-        # it fails (another server took the number meanwhile). All of it is read: the server
-        # would die writing to a closed pipe.
-        ready = b""
-        while not ready.endswith(b"\n"):
-            chunk = os.read(ready_read, 16)
-            if not chunk:
-                break
-            ready += chunk
-        os.close(ready_read)
-        if ready.strip():
-            self.server, self.display = server, ":%d" % number
-        else:
-            server.wait()
 
     def kill_server(self):
         self.server.kill()
@@ -107,11 +57,11 @@ class Session:
             ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
              "--socket=wayland-0", *options], env=dict(self.env, XDG_RUNTIME_DIR=runtime),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 20
-        while not os.path.exists(os.path.join(runtime, "wayland-0.lock")):
-            if time.monotonic() > deadline or self.compositor.poll() is not None:
-                raise Failure("the Wayland compositor did not start")
-            time.sleep(0.1)
+        def started():
+            if self.compositor.poll() is not None:
+                raise Failure("the Wayland compositor ended at start")
+            return os.path.exists(os.path.join(runtime, "wayland-0.lock"))
+        wait_until("the Wayland compositor did not start", 20, started)
         return {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-0",
                 "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
 
@@ -138,7 +88,7 @@ class Session:
         """Starts `binary` with the end signals at their defaults (a background job of a
         shell inherits SIGINT ignored) but those `ignored`, and returns once its window shows.
         A window on Wayland is not seen from X: then it returns once the program sleeps."""
-        env = dict(self.env, LSAN_OPTIONS=sanitizer_options(self.workdir))
+        env = dict(self.env, LSAN_OPTIONS=lsan_options(self.workdir))
         for key, value in (overrides or {}).items():
             if value is None:
                 env.pop(key, None)
@@ -155,35 +105,42 @@ class Session:
         if overrides:
             self.wait_asleep()
             return
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            found = self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title,
-                           check=False).split()
-            if found:
-                self.window = found[0]
-                return
+        def shown():
             if self.program.poll() is not None:
                 raise Failure("the program ended at start, status %d:\n%s"
                               % (self.program.returncode, self.stderr()))
-            time.sleep(0.1)
-        raise Failure("no window titled %s" % title)
+            return self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title,
+                          check=False).split()
+        self.window = wait_until("no window titled %s" % title, 30, shown)[0]
 
     def cpu_ticks(self):
         with open("/proc/%d/stat" % self.program.pid) as f:
             fields = f.read().rpartition(")")[2].split()
         return int(fields[11]) + int(fields[12])  # utime and stime
 
+    def thread_states(self):
+        """Each thread's state and the kernel function it waits in, to tell a hang."""
+        states = []
+        for task in sorted(os.listdir("/proc/%d/task" % self.program.pid)):
+            try:
+                with open("/proc/%d/task/%s/stat" % (self.program.pid, task)) as f:
+                    stat = f.read().rpartition(")")[2].split()
+                with open("/proc/%d/task/%s/wchan" % (self.program.pid, task)) as f:
+                    wchan = f.read().strip()
+            except OSError:
+                continue
+            states.append("%s %s %s" % (task, stat[0], wchan))
+        return ", ".join(states)
+
     def wait_asleep(self):
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
+        def asleep():
             if self.program.poll() is not None:
                 raise Failure("the program ended at start, status %d:\n%s"
                               % (self.program.returncode, self.stderr()))
             before = self.cpu_ticks()
             time.sleep(0.5)
-            if self.cpu_ticks() == before:
-                return
-        raise Failure("the program does not settle")
+            return self.cpu_ticks() == before
+        wait_until("the program does not settle", 30, asleep, every=0)
 
     def stderr(self):
         with open(self.stderr_path) as f:
@@ -204,13 +161,14 @@ class Session:
                                str(h)], capture_output=True, text=True, check=True).stdout
 
     def moving(self, within, moves=True):
-        deadline = time.monotonic() + within
-        while time.monotonic() < deadline:
+        def changes():
             before = self.frame_hash()
             time.sleep(0.15 if moves else 0.3)
-            if (self.frame_hash() != before) == moves:
-                return True
-        return False
+            return (self.frame_hash() != before) == moves
+        try:
+            return wait_until("", within, changes, every=0)
+        except Failure:
+            return False
 
     def still(self, within):
         return self.moving(within, moves=False)
@@ -242,21 +200,35 @@ def waiting(session):
 
 def playing(session):
     waiting(session)
-    session.click(100, 300)
-    if not session.moving(5):
-        raise Failure("the tap did not start a game")
+    # A game left alone lasts about a second, which a busy machine's slow probes can miss: the
+    # field is tapped again until the picture is seen moving.
+    def tapped_and_moving():
+        session.click(100, 300)
+        return session.moving(3)
+    try:
+        wait_until("", 30, tapped_and_moving, every=0)
+    except Failure:
+        state = ("running, its threads %s" % session.thread_states()
+                 if session.program.poll() is None
+                 else "ended with status %d" % session.program.returncode)
+        raise Failure("the taps did not start a game (the program %s); its standard error:\n%s"
+                      % (state, session.stderr()))
     return None
 
 
 def after_a_game(session):
     playing(session)
-    # A game left alone ends within about a second; the button with the result follows.
-    time.sleep(3)
+    # A game left alone ends within about a second; then the button with the result shows and
+    # the picture stands.
+    if not session.still(20):
+        raise Failure("the game left alone does not end")
     return None
 
 
 class Storm:
     """Resizes the window back and forth as fast as xdotool can, until stopped."""
+
+    RESIZES = 10
 
     def __init__(self, session):
         self.session, self.stopped = session, threading.Event()
@@ -276,24 +248,26 @@ class Storm:
     def stop(self):
         self.stopped.set()
         self.thread.join()
-        if self.count < 10:
-            raise Failure("only %d resizes before the end" % self.count)
 
 
 def resizing(session):
+    """A storm under way: the display is taken away once it has made its resizes, however
+    long a busy machine takes for them."""
     storm = Storm(session)
-    time.sleep(1)
+    try:
+        wait_until("", 60, lambda: storm.count >= Storm.RESIZES or not storm.thread.is_alive())
+    except Failure:
+        pass
+    if storm.count < Storm.RESIZES:
+        storm.stop()
+        raise Failure("only %d resizes, of %d" % (storm.count, Storm.RESIZES))
     return storm
 
 
 def error_box_open(session):
     waiting(session)
     session.click(100, 100)
-    deadline = time.monotonic() + 10
-    while not session.box_windows():
-        if time.monotonic() > deadline:
-            raise Failure("a press that throws did not open the error box")
-        time.sleep(0.1)
+    wait_until("a press that throws did not open the error box", 10, session.box_windows)
     return None
 
 
@@ -341,11 +315,8 @@ def end_by_signal(session, binary, title, state, number):
     state(session)
     session.program.send_signal(number)
     check_end(session, SIGNAL_LIMIT, 0, "the signal")
-    deadline = time.monotonic() + SIGNAL_LIMIT
-    while session.box_windows():
-        if time.monotonic() > deadline:
-            raise Failure("the error box stays on the screen after the program ended")
-        time.sleep(0.1)
+    wait_until("the error box stays on the screen after the program ended", SIGNAL_LIMIT,
+               lambda: not session.box_windows())
 
 
 def keep_ignored_hangup(session, binary, title):

@@ -20,7 +20,8 @@ import subprocess
 import sys
 import time
 
-from survive_test import HERE, Failure, SIGNAL_LIMIT, check_end, run_cases
+from harness import HERE, Failure, wait_until
+from survive_test import SIGNAL_LIMIT, check_end, run_cases
 
 SKY, BIRD = "E0E0E0", "A52A2A"
 # Processor ticks (of 10 ms) the waiting program may take over 2 s: a loop that polls would
@@ -58,14 +59,6 @@ def context_switches(pid):
     return count
 
 
-def wait_for(what, within, condition):
-    deadline = time.monotonic() + within
-    while not condition():
-        if time.monotonic() > deadline:
-            raise Failure(what)
-        time.sleep(0.2)
-
-
 PRESENTERS = {None: "shared memory buffers", "texture": "a texture"}
 
 
@@ -90,11 +83,11 @@ def run_on_weston(session, binary, scale, size, present=None):
     def reported():
         lines[:] = re.findall(r"plumwick: (video driver .*)", session.stderr())
         return lines and lines[-1] == expected
-    wait_for("not the line '%s' last on standard error:\n%s" % (expected, session.stderr()), 10,
-             reported)
+    wait_until("not the line '%s' last on standard error:\n%s" % (expected, session.stderr()), 10,
+               reported)
 
-    wait_for("no sky and bird on the compositor's output", 10,
-             lambda: find(session, SKY) and find(session, BIRD))
+    wait_until("no sky and bird on the compositor's output", 10,
+               lambda: find(session, SKY) and find(session, BIRD))
     # The picture's sides: the sky spans it below the clouds. Its top: the sky's in a column
     # by the left side, clear of the sun and the label, searched no higher than the window
     # can reach (the compositor's own pictures have greys of their own).

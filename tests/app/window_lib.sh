@@ -18,31 +18,13 @@ tapper=
 #   in_virtual_display "$0" "$@"
 in_virtual_display() {
     [ -z "${PLUMWICK_TEST_FBDIR:-}" ] || return 0
-    local fbdir status=0
-    fbdir=$(mktemp -d)
-    # No reset when the last client goes: what a test sets in the server (its resources)
-    # stays for the program that connects after it.
-    PLUMWICK_TEST_FBDIR=$fbdir xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -fbdir $fbdir" \
-        "$@" || status=$?
-    rm -rf "$fbdir"
-    exit "$status"
+    exec python3 "$window_lib_dir/harness.py" xvfb -- "$@"
 }
 
 # Under the sanitizer build the leak checker reads one suppression file: the program's own
 # entries are added to the project's.
 export_leak_options() {
-    local supp=$window_lib_dir/lsan.supp option given options=()
-    IFS=: read -ra given <<<"${LSAN_OPTIONS:-}"
-    for option in "${given[@]}"; do
-        if [[ $option == suppressions=* ]]; then
-            cat "${option#suppressions=}" "$window_lib_dir/lsan.supp" \
-                >"$PLUMWICK_TEST_FBDIR/lsan.supp"
-            supp=$PLUMWICK_TEST_FBDIR/lsan.supp
-        elif [ -n "$option" ]; then
-            options+=("$option")
-        fi
-    done
-    LSAN_OPTIONS=$(IFS=:; echo "suppressions=$supp${options[*]:+:${options[*]}}")
+    LSAN_OPTIONS=$(python3 "$window_lib_dir/harness.py" lsan-options "$PLUMWICK_TEST_FBDIR")
     export LSAN_OPTIONS
 }
 
