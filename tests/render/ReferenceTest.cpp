@@ -65,7 +65,10 @@ protected:
 };
 
 std::string ScaleName(const ::testing::TestParamInfo<double>& info) {
-    return "x" + std::to_string(static_cast<int>(info.param * 100));
+    // Appended rather than "x" + ...: GCC 12 at -O3 misreads the prepend as an overlapping copy.
+    std::string name = "x";
+    name += std::to_string(static_cast<int>(info.param * 100));
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ReferenceRender, ::testing::Values(1.0, 1.25, 1.5, 2.0), ScaleName);
