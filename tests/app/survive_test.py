@@ -200,13 +200,19 @@ def waiting(session):
 
 def playing(session):
     waiting(session)
-    # A game left alone lasts about a second, which a busy machine's slow probes can miss: the
-    # field is tapped again until the picture is seen moving.
-    def tapped_and_moving():
+    # A game left alone lasts about a second, which a busy machine's slow probes can miss: by
+    # the first look it may be over already, and a tap on the field does nothing while the
+    # result shows. So a tap counts once the picture is no longer the waiting one, in play or
+    # at its end; the field is tapped again only while the waiting picture stands.
+    resting = session.frame_hash()
+    def tapped_and_started():
         session.click(100, 300)
-        return session.moving(3)
+        try:
+            return wait_until("", 3, lambda: session.frame_hash() != resting, every=0.05)
+        except Failure:
+            return False
     try:
-        wait_until("", 30, tapped_and_moving, every=0)
+        wait_until("", 30, tapped_and_started, every=0)
     except Failure:
         state = ("running, its threads %s" % session.thread_states()
                  if session.program.poll() is None
