@@ -146,14 +146,17 @@ void TSession::Tick() {
     }
 }
 
-// While the clock stands (before the first tap, and once the result shows) no step asks the
-// autopilot; it presses after a pause of its own.
+// Whether the game waits for a press with its clock standing: before the first tap, or while
+// the result shows.
+bool TSession::Standing() const { return LoopTimers_->WaitMs() < 0 || Probe_(*Form_).Over; }
+
+// While the clock stands no step asks the autopilot; it presses after a pause of its own.
 void TSession::Pilot() {
-    const bool over = Probe_(*Form_).Over;
-    if (LoopTimers_->WaitMs() >= 0 && !over) {
+    if (!Standing()) {
         IdleSince_ = 0;
         return;
     }
+    const bool over = Probe_(*Form_).Over;
     const std::uint64_t now = Clock_();
     if (IdleSince_ == 0) IdleSince_ = now;
     if (now - IdleSince_ < (over ? kDemoResultMs : kDemoStartMs)) return;
@@ -161,7 +164,7 @@ void TSession::Pilot() {
     Press(PlumwickUnit1::AutopilotPress(form).value_or(PlumwickUnit1::AutopilotTapPoint(form)));
     // The press that dismisses the result leaves the clock standing until the first tap: the
     // pause before that tap starts now, or nothing would wake the loop for it.
-    IdleSince_ = LoopTimers_->WaitMs() < 0 || Probe_(*Form_).Over ? now : 0;
+    IdleSince_ = Standing() ? now : 0;
 }
 
 int TSession::WaitMs() const {
@@ -174,7 +177,7 @@ int TSession::WaitMs() const {
     }
     // The demo's pause starts on the next turn when the clock stands with none under way.
     if (Demo_ && Form_ && IdleSince_ == 0)
-        return LoopTimers_->WaitMs() < 0 || Probe_(*Form_).Over ? 0 : -1;
+        return Standing() ? 0 : -1;
     if (Demo_ && IdleSince_ != 0) {
         const std::uint64_t wait = Over_ ? kDemoResultMs : kDemoStartMs;
         const std::uint64_t waited = Clock_() - IdleSince_;

@@ -70,6 +70,7 @@ private:
     void Press(scene::TPointF at);
     void ReportRecordingFailure();
     std::uint64_t Now() const;
+    bool Standing() const;
     bool NextLine();
     void PlayDue();
     void Pilot();
