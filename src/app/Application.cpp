@@ -131,6 +131,7 @@ void TApplication::Run() {
     Stats_.Report();
     if (Session && Stats_.Enabled() && Form_)
         std::fprintf(stderr, "plumwick: %s\n", Session->Summary().c_str());
+    if (Sound && Stats_.Enabled()) std::fprintf(stderr, "plumwick: %s\n", Sound->Summary().c_str());
     Shutdown();
 }
 
@@ -176,6 +177,10 @@ void TApplication::Loop() {
             const int limit = Session->WaitMs();
             if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
         }
+        if (Sound) {
+            const int limit = Sound->WaitMs();
+            if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
+        }
         if (Controllers_) {
             Controllers_->TakeDeviceChanges(SDL_GetTicks64());
             const int limit = Controllers_->SleepLimitMs(SDL_GetTicks64());
@@ -188,6 +193,7 @@ void TApplication::Loop() {
         if (EndRequested()) Terminate();
         if (!Terminated_) RunTimers();
         if (!Terminated_ && Session) Session->Tick();
+        if (Sound) Sound->Tick();
     }
 }
 
@@ -217,6 +223,12 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
             return;
         }
         if (Controllers_ && Controllers_->Handle(event)) return;
+        if (Sound && Sound->Handle(event)) return;
+        // Muting is the program's, not the game's: the form never sees the key.
+        if (Sound && IsMuteKey(event) && EventWindowId(event) == Window_->Id()) {
+            Sound->ToggleMute();
+            return;
+        }
         // A controller belongs to no window: its buttons go to the program's one.
         if (event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id())
             Window_->HandleEvent(event);
@@ -254,6 +266,7 @@ void TApplication::Shutdown() {
     Window_.reset();
     Form_.reset();
     Controllers_.reset();
+    if (Sound) Sound->CloseDevice();
     if (VideoUp_) {
         VideoUp_ = false;
         SDL_Quit();

@@ -19,6 +19,7 @@
 #include "app/MainWindow.h"
 #include "app/RunStats.h"
 #include "app/Session.h"
+#include "app/Sound.h"
 #include "scene/Form.h"
 
 namespace app {
@@ -64,6 +65,8 @@ public:
     TLoopTimerService::TClock Clock;
     // Records, replays or lets the autopilot play, when set before Run (see TSession).
     TSession* Session = nullptr;
+    // Plays the game's sounds, when set before Run; M mutes and unmutes it.
+    TSound* Sound = nullptr;
 
 private:
     bool OpenDisplay();

@@ -92,6 +92,11 @@ std::optional<TFormInput> KeyDown(const SDL_KeyboardEvent& e, bool fullscreen,
 
 }  // namespace
 
+bool IsMuteKey(const SDL_Event& event) {
+    return event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_m &&
+           !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
+}
+
 scene::TKey SceneKey(const SDL_Keysym& key) {
     if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
     switch (key.sym) {

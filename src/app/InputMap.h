@@ -40,6 +40,9 @@ void Apply(scene::TForm& form, const TFormInput& input);
 TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen,
                             double scale = 1);
 
+// Whether the event is the press of the mute key, M (alone, not held).
+bool IsMuteKey(const SDL_Event& event);
+
 // The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
 // shortcut of the desktop, not a key of the scene.
 scene::TKey SceneKey(const SDL_Keysym& key);

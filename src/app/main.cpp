@@ -1,4 +1,5 @@
 // Plumwick: the game's form in a window on the desktop.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "app/Application.h"
 #include "app/Session.h"
+#include "app/Sound.h"
 #include "cli/CommandLine.h"
 #include "game/Resources.h"
 #include "replay/GameState.h"
@@ -23,6 +25,7 @@ constexpr cli::TOption kOptions[] = {
     {"record", "FILE", "write the games played to FILE, which plumwick-sim and --replay play"},
     {"replay", "FILE", "play the recording FILE back in the window at its recorded pace"},
     {"demo", "", "let the bird play by itself"},
+    {"mute", "", "start with the sound off (M turns it on and off)"},
 };
 
 constexpr cli::TProgram kProgram{
@@ -32,6 +35,7 @@ constexpr cli::TProgram kProgram{
     .Epilogue = "Press a mouse button anywhere on the play field, Space, Up or a gamepad's A\n"
                 "button to send the bird up; F11 or Alt+Enter for fullscreen.\n"
                 "A replay and a demo ignore presses; closing the window ends them.\n"
+                "M turns the sound off and on, in a replay and a demo too.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
 
 // Reads the command line's choices into `session`; returns the exit status when the program
@@ -96,10 +100,15 @@ int main(int argc, char** argv) {
     if (line.Exit) return *line.Exit;
     app::TSession session(replay::PlumwickState);
     if (const auto status = Prepare(line, session)) return *status;
+    const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
+                                   [](const auto& option) { return option.first == "mute"; });
+    app::TSound sound(muted);
     app::Application.Session = &session;
+    app::Application.Sound = &sound;
     app::Application.Initialize();
     app::Application.CreateForm(PlumwickUnit1::CreatePlumwickForm);
     app::Application.Run();
     app::Application.Session = nullptr;
+    app::Application.Sound = nullptr;
     return session.Failed() ? 1 : app::Application.ExitCode();
 }

@@ -1,0 +1,64 @@
+// A program for the sound tests: the platform with one form whose presses give cues, so that a
+// test knows when each was given. The left mouse button gives the wing, the right one the
+// point, the middle one the crash; Space the bottom and Enter the click. Each cue given is
+// written to standard error as "cue NAME TIME", TIME in milliseconds of the monotonic clock
+// (Python's time.monotonic), whether or not it is heard.
+//
+//   plumwick_test_sound [--mute]
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/Sound.h"
+#include "scene/Form.h"
+#include "scene/Shapes.h"
+
+namespace {
+
+app::TSound* Sound = nullptr;
+
+void Give(app::TCue cue) {
+    const double now = std::chrono::duration<double, std::milli>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    std::fprintf(stderr, "cue %s %.3f\n", app::CueName(cue).data(), now);
+    Sound->Play(cue);
+}
+
+class TCueForm : public scene::TForm {
+public:
+    TCueForm() {
+        SetCaption("Plumwick sound test");
+        auto* field = Own(std::make_unique<scene::TRectangle>());
+        field->SetAlign(scene::TAlignLayout::Client);
+        field->OnMouseDown.Fn = [](scene::TFmxObject*, scene::TMouseButton button,
+                                   scene::TShiftState, float, float) {
+            switch (button) {
+                case scene::TMouseButton::mbLeft: Give(app::TCue::Wing); break;
+                case scene::TMouseButton::mbRight: Give(app::TCue::Point); break;
+                case scene::TMouseButton::mbMiddle: Give(app::TCue::Crash); break;
+                default: break;
+            }
+        };
+        AddObject(field);
+        OnKeyDown.Fn = [](scene::TFmxObject*, scene::TKey key) {
+            if (key == scene::TKey::Space) Give(app::TCue::Bottom);
+            if (key == scene::TKey::Enter) Give(app::TCue::Click);
+        };
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::TSound sound(argc > 1 && std::strcmp(argv[1], "--mute") == 0);
+    Sound = &sound;
+    app::Application.Sound = &sound;
+    app::Application.Initialize();
+    app::Application.CreateForm([] { return std::make_unique<TCueForm>(); });
+    app::Application.Run();
+    app::Application.Sound = nullptr;
+    return app::Application.ExitCode();
+}

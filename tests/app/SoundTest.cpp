@@ -1,0 +1,250 @@
+// The sounds, their mixer and the audio device's life: sounds that start and end at zero and
+// stay well below full scale, a restarted sound that does not pile up, and a device that is
+// open only while something sounds and fails quietly.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Sound.h"
+#include "app/SoundMixer.h"
+#include "app/SoundSynth.h"
+
+namespace {
+
+using app::TCue;
+using app::TSoundMixer;
+
+constexpr int kRate = 48000;
+
+float Peak(const std::vector<float>& samples) {
+    float peak = 0;
+    for (const float s : samples) peak = std::max(peak, std::abs(s));
+    return peak;
+}
+
+// `frames` frames of the mixer, mixed in buffers of `buffer` frames.
+std::vector<float> MixFrames(TSoundMixer& mixer, std::size_t frames, std::size_t buffer = 512) {
+    std::vector<float> out(frames);
+    for (std::size_t at = 0; at < frames; at += buffer)
+        mixer.Mix(std::span<float>(out).subspan(at, std::min(buffer, frames - at)));
+    return out;
+}
+
+std::shared_ptr<const app::TSoundBank> Bank() {
+    static const auto bank = std::make_shared<const app::TSoundBank>(kRate);
+    return bank;
+}
+
+TEST(SoundSynth, EveryCueIsShortStartsAndEndsAtZeroAndIsTheSameEachTime) {
+    std::vector<std::vector<float>> all;
+    for (const TCue cue : app::kCues) {
+        SCOPED_TRACE(std::string(app::CueName(cue)));
+        const std::vector<float> samples = app::SynthesiseCue(cue, kRate);
+        ASSERT_GT(samples.size(), std::size_t{kRate / 100});
+        EXPECT_LE(samples.size(), std::size_t{kRate * 4 / 10});
+        EXPECT_EQ(samples.front(), 0.0f);
+        EXPECT_EQ(samples.back(), 0.0f);
+        EXPECT_FLOAT_EQ(Peak(samples), 1.0f);
+        // No jump a speaker would click at: a step between neighbours is a fraction of the
+        // peak, as the sounds' highest tones (below 3 kHz) allow.
+        float step = 0;
+        for (std::size_t i = 1; i < samples.size(); ++i)
+            step = std::max(step, std::abs(samples[i] - samples[i - 1]));
+        EXPECT_LT(step, 0.6f);
+        EXPECT_EQ(samples, app::SynthesiseCue(cue, kRate));
+        for (const auto& other : all) EXPECT_NE(samples, other);
+        all.push_back(samples);
+    }
+}
+
+TEST(SoundMixer, SilenceIsExactZeros) {
+    TSoundMixer mixer(Bank());
+    std::vector<float> out(512, 1.0f);
+    mixer.Mix(out);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; }));
+    EXPECT_FALSE(mixer.Sounding());
+}
+
+TEST(SoundMixer, ALoneCueIsItsSoundAtTheVolumeWhateverTheBuffers) {
+    for (const std::size_t buffer : {std::size_t{1}, std::size_t{100}, std::size_t{512}}) {
+        for (const TCue cue : app::kCues) {
+            SCOPED_TRACE(std::string(app::CueName(cue)) + " in buffers of " + std::to_string(buffer));
+            TSoundMixer mixer(Bank());
+            mixer.Start(cue);
+            const std::vector<float>& samples = Bank()->Samples(cue);
+            const std::vector<float> out = MixFrames(mixer, samples.size() + 700, buffer);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                ASSERT_EQ(out[i], TSoundMixer::kVolume * samples[i]) << "frame " << i;
+            EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(samples.size()), out.end(),
+                                    [](float s) { return s == 0.0f; }));
+            EXPECT_FALSE(mixer.Sounding());
+            EXPECT_FLOAT_EQ(Peak(out), TSoundMixer::kVolume);
+        }
+    }
+}
+
+TEST(SoundMixer, ARestartedSoundFadesTheOldOneOutAndNeverDoubles) {
+    const std::vector<float>& wing = Bank()->Samples(TCue::Wing);
+    const std::size_t restartAt = 1024;
+    ASSERT_GT(wing.size(), restartAt + TSoundMixer::kFadeFrames);
+    TSoundMixer mixer(Bank());
+    mixer.Start(TCue::Wing);
+    MixFrames(mixer, restartAt);
+    mixer.Start(TCue::Wing);
+    const std::vector<float> out = MixFrames(mixer, wing.size() + 512);
+    for (std::size_t i = 0; i < wing.size(); ++i) {
+        const float fresh = TSoundMixer::kVolume * wing[i];
+        if (i < TSoundMixer::kFadeFrames) {
+            // The old sound goes on underneath, fading: never louder than it was.
+            const float old = out[i] - fresh;
+            ASSERT_LE(std::abs(old), TSoundMixer::kVolume * std::abs(wing[restartAt + i]) + 1e-6f)
+                << "frame " << i;
+        } else {
+            ASSERT_EQ(out[i], fresh) << "frame " << i;
+        }
+    }
+    EXPECT_FALSE(mixer.Sounding());
+}
+
+TEST(SoundMixer, ACueGivenTwiceBeforeItIsHeardStartsOnce) {
+    TSoundMixer once(Bank()), twice(Bank());
+    once.Start(TCue::Point);
+    twice.Start(TCue::Point);
+    twice.Start(TCue::Point);
+    EXPECT_EQ(MixFrames(once, 4096), MixFrames(twice, 4096));
+}
+
+TEST(SoundMixer, CuesAtOnceAddUpAndStayWithinFullScale) {
+    TSoundMixer all(Bank());
+    std::vector<float> sum(8192, 0.0f);
+    for (const TCue cue : app::kCues) {
+        all.Start(cue);
+        TSoundMixer alone(Bank());
+        alone.Start(cue);
+        const std::vector<float> part = MixFrames(alone, sum.size());
+        for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += part[i];
+    }
+    const std::vector<float> out = MixFrames(all, sum.size());
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        ASSERT_FLOAT_EQ(out[i], std::clamp(sum[i], -1.0f, 1.0f)) << "frame " << i;
+    EXPECT_LE(Peak(out), 1.0f);
+}
+
+// The device on one of SDL's audio drivers, on a clock of the test's.
+class SoundDevice : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Sound.reset();
+        unsetenv("SDL_AUDIODRIVER");
+        SDL_Quit();
+    }
+    void Make(const char* driver, bool muted = false) {
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        Sound = std::make_unique<app::TSound>(
+            muted, [this] { return Now; }, [this](const std::string& line) { Lines.push_back(line); });
+    }
+    static bool AudioUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
+
+    std::uint64_t Now = 1000;
+    std::vector<std::string> Lines;
+    std::unique_ptr<app::TSound> Sound;
+};
+
+TEST_F(SoundDevice, NoDeviceIsOneLineAndSilenceAndTheGameGoesOn) {
+    for (const char* driver : {"none", "no-such-driver"}) {
+        SCOPED_TRACE(driver);
+        Lines.clear();
+        Make(driver);
+        for (int i = 0; i < 20; ++i)
+            for (const TCue cue : app::kCues) Sound->Play(cue);
+        ASSERT_EQ(Lines.size(), 1u);
+        EXPECT_NE(Lines[0].find("no sound"), std::string::npos) << Lines[0];
+        EXPECT_FALSE(Sound->DeviceOpen());
+        EXPECT_FALSE(AudioUp());
+        EXPECT_EQ(Sound->WaitMs(), -1);
+        Sound->ToggleMute();
+        Sound->ToggleMute();
+        Sound->Play(TCue::Wing);
+        EXPECT_EQ(Lines.size(), 1u);
+    }
+}
+
+TEST_F(SoundDevice, TheDeviceIsOpenOnlyWhileSoundsPlayAndAQuietSpellAfter) {
+    Make("dummy");
+    EXPECT_FALSE(AudioUp()) << "audio started before any sound was wanted";
+    EXPECT_EQ(Sound->WaitMs(), -1);
+    Sound->Play(TCue::Wing);
+    ASSERT_TRUE(Sound->DeviceOpen());
+    const int wing = Bank()->DurationMs(TCue::Wing);
+    EXPECT_EQ(Sound->WaitMs(), wing + static_cast<int>(app::TSound::kQuietMs));
+    // A later, longer sound keeps it open until that one has been quiet long enough.
+    Now += 50;
+    Sound->Play(TCue::Bottom);
+    const std::uint64_t closeAt = Now + static_cast<std::uint64_t>(Bank()->DurationMs(TCue::Bottom)) +
+                                  app::TSound::kQuietMs;
+    Now = closeAt - 1;
+    Sound->Tick();
+    EXPECT_TRUE(Sound->DeviceOpen());
+    EXPECT_EQ(Sound->WaitMs(), 1);
+    Now = closeAt;
+    EXPECT_EQ(Sound->WaitMs(), 0);
+    Sound->Tick();
+    EXPECT_FALSE(Sound->DeviceOpen());
+    EXPECT_FALSE(AudioUp()) << "SDL's audio left running while nothing sounds";
+    EXPECT_EQ(Sound->WaitMs(), -1);
+    // The next cue opens it again.
+    Sound->Play(TCue::Point);
+    EXPECT_TRUE(Sound->DeviceOpen());
+    EXPECT_TRUE(Lines.empty());
+}
+
+TEST_F(SoundDevice, MutedPlaysNothingAndOpensNothing) {
+    Make("dummy", true);
+    Sound->Play(TCue::Wing);
+    EXPECT_FALSE(Sound->DeviceOpen());
+    EXPECT_FALSE(AudioUp());
+    Sound->ToggleMute();
+    Sound->Play(TCue::Wing);
+    EXPECT_TRUE(Sound->DeviceOpen());
+    // Muting silences at once.
+    Sound->ToggleMute();
+    EXPECT_TRUE(Sound->Muted());
+    EXPECT_FALSE(Sound->DeviceOpen());
+    EXPECT_FALSE(AudioUp());
+    EXPECT_TRUE(Lines.empty());
+}
+
+TEST_F(SoundDevice, ADeviceThatWentIsOpenedAgainByTheNextCue) {
+    Make("dummy");
+    Sound->Play(TCue::Wing);
+    ASSERT_TRUE(Sound->DeviceOpen());
+    SDL_Event gone{};
+    gone.type = SDL_AUDIODEVICEREMOVED;
+    gone.adevice.which = Sound->Device() + 1;
+    EXPECT_TRUE(Sound->Handle(gone));
+    EXPECT_TRUE(Sound->DeviceOpen()) << "another device's removal closed ours";
+    gone.adevice.iscapture = 1;
+    gone.adevice.which = Sound->Device();
+    Sound->Handle(gone);
+    EXPECT_TRUE(Sound->DeviceOpen()) << "a capture device's removal closed ours";
+    gone.adevice.iscapture = 0;
+    Sound->Handle(gone);
+    EXPECT_FALSE(Sound->DeviceOpen());
+    EXPECT_FALSE(AudioUp());
+    Sound->Play(TCue::Crash);
+    EXPECT_TRUE(Sound->DeviceOpen());
+    EXPECT_TRUE(Lines.empty());
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    EXPECT_FALSE(Sound->Handle(key));
+}
+
+}  // namespace
