@@ -30,7 +30,7 @@ void Give(app::TCue cue) {
 class TCueForm : public scene::TForm {
 public:
     TCueForm() {
-        SetCaption("Plumwick sound test");
+        SetCaption("Plumwick");
         auto* field = Own(std::make_unique<scene::TRectangle>());
         field->SetAlign(scene::TAlignLayout::Client);
         field->OnMouseDown.Fn = [](scene::TFmxObject*, scene::TMouseButton button,

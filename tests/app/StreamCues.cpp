@@ -51,10 +51,12 @@ struct TSegment {
     std::vector<unsigned char> Bytes;
     std::vector<TChunk> Chunks;
     double End = 0;
-    // When the buffer at byte `offset` was written. The driver writes through stdio, which
-    // passes buffers on in blocks; a buffer followed by others in the same block was written
-    // that many buffer periods before the block arrived.
+    // When the buffer at byte `offset` was written. The driver writes a buffer a period, then
+    // sleeps; it writes through stdio, which holds what it is given until a write finds its
+    // block full, and then passes the block on. So a block arrives a period after the last
+    // buffer in it was written, and each buffer before that one a period earlier.
     double TimeOf(std::size_t offset) const {
+        constexpr std::size_t bufferBytes = app::TSound::kBufferFrames * sizeof(float);
         std::size_t end = Bytes.size();
         double at = 0;
         for (std::size_t i = Chunks.size(); i-- > 0;) {
@@ -64,9 +66,20 @@ struct TSegment {
             }
             end = Chunks[i].Offset;
         }
-        const double later = static_cast<double>(end - offset) / sizeof(float) -
-                             app::TSound::kBufferFrames;
-        return at - std::max(later, 0.0) * 1000.0 / app::TSound::kRate;
+        const double after = static_cast<double>(end - offset) / bufferBytes;
+        return at - after * Period();
+    }
+    // The driver's period in milliseconds, as the blocks' arrivals show it.
+    double Period() const {
+        constexpr double bufferBytes = app::TSound::kBufferFrames * sizeof(float);
+        std::vector<double> periods;
+        for (std::size_t i = 1; i < Chunks.size(); ++i)
+            periods.push_back((Chunks[i].At - Chunks[i - 1].At) /
+                              ((Chunks[i].Offset - Chunks[i - 1].Offset) / bufferBytes));
+        if (periods.empty()) return 1000.0 * app::TSound::kBufferFrames / app::TSound::kRate;
+        std::nth_element(periods.begin(), periods.begin() + static_cast<long>(periods.size() / 2),
+                         periods.end());
+        return periods[periods.size() / 2];
     }
 };
 
