@@ -1,11 +1,34 @@
 #include "app/Sound.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <span>
 
 namespace app {
+
+namespace {
+
+void Unsaid(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints its own errors on standard error, several lines for a machine without
+// a card, where SDL's one message says it all. Its printer is a setting of the library, which
+// SDL loads by name: the same library is loaded here, for good, and told to print nothing.
+void QuietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        using TPrinter = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (auto* set = reinterpret_cast<int (*)(TPrinter)>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&Unsaid);
+        return true;
+    }();
+    static_cast<void>(done);
+}
+
+}  // namespace
 
 TSound::TSound(bool muted, TClock clock, TReport report)
     : Clock_(clock ? std::move(clock) : TClock(SDL_GetTicks64)),
@@ -41,6 +64,7 @@ void TSound::SetMuted(bool muted) {
 
 bool TSound::OpenDevice() {
     const Uint64 start = SDL_GetPerformanceCounter();
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Fail(std::string("no sound: ") + SDL_GetError());
         return false;

@@ -5,8 +5,8 @@
 #     nothing else is; the delay from the cue to its buffer is reported;
 #   - the device closes once the last sound has been quiet for a while;
 #   - M silences and M again brings the sound back; --mute starts silent;
-#   - without a device (SDL_AUDIODRIVER=none, or a driver that does not exist) the program
-#     says so in one line and goes on, silent.
+#   - without a device (SDL_AUDIODRIVER=none, a driver that does not exist, ALSA without a
+#     card) the program says so in one line and goes on, silent.
 # The form of plumwick_test_sound gives a cue for each press and tells when it gave it.
 #
 #   sound_test.sh SOUND_FORM_BINARY STREAM_CUES_BINARY [SHOT_DIR]
@@ -127,8 +127,10 @@ PYTHON
 ok "M and --mute silence the cues given meanwhile"
 
 # --- No device ---------------------------------------------------------------------------------
-for driver in none no-such-driver; do
-    SDL_AUDIODRIVER=$driver start_window "$program" 2>"$work/none.err"
+# ALSA with a configuration that knows no device stands for a machine without a sound card.
+: >"$work/no-card.conf"
+for driver in none no-such-driver alsa; do
+    ALSA_CONFIG_PATH=$work/no-card.conf SDL_AUDIODRIVER=$driver start_window "$program" 2>"$work/none.err"
     for _ in 1 2 3; do click 100 100 1; done
     key Return
     wait_given "$work/none.err" 4
