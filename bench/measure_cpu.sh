@@ -3,7 +3,9 @@
 # program that only presents a frame 100 times a second at the same size:
 #
 #   - CPU (user + system, from /proc/PID/task/*/schedstat) while a game waits for its first tap, while a
-#     game is played, and while the result is shown;
+#     game is played, and while the result is shown, with the threads the program has then (no
+#     sound thread may be left while nothing sounds);
+#   - CPU while a game is played with its sound and muted (--mute);
 #   - the step rate of the game's clock over the game played (PLUMWICK_STATS=1);
 #   - the time from launch to the first frame shown, for both programs.
 #
@@ -12,6 +14,10 @@
 #
 # The second form measures the game at 640 x 480 on a Wayland compositor (see measure_wayland
 # below) beside the same game on X11.
+#
+# The sound goes to SDL's disk audio driver, written to /dev/null at the pace of a sound card,
+# so that a machine without one measures the same work; MEASURE_AUDIO=system leaves SDL to
+# choose the device (a desktop's sound server).
 #
 # The game is played by its own autopilot (--demo), which taps whenever the bird sinks below
 # the next gap, so that a game lasts the whole measurement; no other program reads the screen
@@ -41,6 +47,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export PLUMWICK_STATS=1
+if [ "${MEASURE_AUDIO:-disk}" = disk ]; then
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+fi
 
 # CPU time of every thread of process $1 in nanoseconds (user + system, from the scheduler's
 # own accounting, which counts to the nanosecond where /proc/PID/stat counts in ticks).
@@ -54,6 +63,8 @@ cpu_over() {
     awk -v d=$((b - a)) -v s="$2" 'BEGIN { printf "%.2f", 100 * d / 1e9 / s }'
 }
 now_ns() { date +%s%N; }
+# The number of threads of process $1.
+threads() { ls /proc/"$1"/task | wc -l; }
 # Whether a game played only $1 seconds: it ended inside the 10 s measured after 1.5 s of play,
 # leaving idle time in its figure.
 ended_early() { awk -v s="$1" 'BEGIN { exit !(s < 11.5) }'; }
@@ -93,14 +104,18 @@ measure_round() {
 
     if [ "$r" = 1 ]; then
         start Plumwick "$w" "$h" "$game"
-        result[$size waiting]=$(cpu_over "$pid" 5)
+        result[$size waiting]="$(cpu_over "$pid" 5) ($(threads "$pid") threads)"
         # One tap, then left alone: the bird falls and the result shows; the clock stops soon
-        # after.
+        # after, and the sound's device closes a while after the last sound.
         xdotool mousemove 30 $((h / 2)) click 1
         sleep 6
-        result[$size result]=$(cpu_over "$pid" 5)
+        result[$size result]="$(cpu_over "$pid" 5) ($(threads "$pid") threads)"
         stop
     fi
+    start Plumwick "$w" "$h" "$game" --demo --mute
+    sleep 1.5
+    result[$size $r muted]=$(cpu_over "$pid" 10)
+    stop
     start Plumwick "$w" "$h" "$game" --demo
     sleep 1.5
     result[$size $r playing]=$(cpu_over "$pid" 10)
@@ -255,7 +270,8 @@ for size in 640x480 1920x1080; do
             ratios+=("$q")
         fi
         echo "    round $r: floor ${result[$size $r floor]} (${result[$size $r floor rate]} frames/s)," \
-             "playing ${result[$size $r playing]} (${q}x floor); step rate ${result[$size $r steps]}$note"
+             "playing ${result[$size $r playing]} (${q}x floor), muted ${result[$size $r muted]};" \
+             "step rate ${result[$size $r steps]}$note"
     done
     if [ ${#ratios[@]} -gt 0 ]; then
         median=$(median "${ratios[@]}")
