@@ -17,6 +17,7 @@
 #include "replay/Driver.h"
 #include "replay/Reader.h"
 #include "replay/Recorder.h"
+#include "scene/GameBinding.h"
 
 namespace app {
 
@@ -24,10 +25,10 @@ class TSession {
 public:
     using TClock = std::function<std::uint64_t()>;
 
-    // `probe` reads the game's state for recordings, replays and the closing figures; `clock`
-    // is the millisecond counter the replay's pace and the demo's pauses are measured on
-    // (SDL's unless given).
-    explicit TSession(replay::TGameProbe probe, TClock clock = {});
+    // `game` is the game played: its state is read for recordings, replays and the closing
+    // figures, and its autopilot plays the demo. `clock` is the millisecond counter the
+    // replay's pace and the demo's pauses are measured on (SDL's unless given).
+    explicit TSession(scene::TGameBinding game, TClock clock = {});
     ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -75,7 +76,7 @@ private:
     void PlayDue();
     void Pilot();
 
-    replay::TGameProbe Probe_;
+    scene::TGameBinding Game_;
     TClock Clock_;
     TMainWindow* Window_ = nullptr;
     scene::TForm* Form_ = nullptr;

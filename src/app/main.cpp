@@ -15,8 +15,7 @@
 #include "app/Session.h"
 #include "app/Sound.h"
 #include "cli/CommandLine.h"
-#include "game/Resources.h"
-#include "replay/GameState.h"
+#include "game/Binding.h"
 #include "replay/Reader.h"
 
 namespace {
@@ -98,7 +97,8 @@ int main(int argc, char** argv) {
     // Before anything of the platform starts: a wrong command line opens no window.
     const cli::TCommandLine line = cli::Read(kProgram, argc, argv, std::cout, std::cerr);
     if (line.Exit) return *line.Exit;
-    app::TSession session(replay::PlumwickState);
+    const scene::TGameBinding game = PlumwickUnit1::Binding();
+    app::TSession session(game);
     if (const auto status = Prepare(line, session)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     app::Application.Session = &session;
     app::Application.Sound = &sound;
     app::Application.Initialize();
-    app::Application.CreateForm(PlumwickUnit1::CreatePlumwickForm);
+    app::Application.CreateForm([&game] { return game.CreateForm(); });
     app::Application.Run();
     app::Application.Session = nullptr;
     app::Application.Sound = nullptr;

@@ -19,7 +19,7 @@
 #include "app/Session.h"
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
-#include "replay/GameState.h"
+#include "game/Binding.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ public:
 
     std::uint64_t Now = 1000;
     app::TLoopTimerService Timers{[this] { return Now; }};
-    app::TSession Session{replay::PlumwickState, [this] { return Now; }};
+    app::TSession Session{PlumwickUnit1::Binding(), [this] { return Now; }};
     std::unique_ptr<PlumwickUnit1::TPlumwickForm> Form;
 };
 
