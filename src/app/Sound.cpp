@@ -30,6 +30,21 @@ void QuietAlsa() {
 
 }  // namespace
 
+TCue CueOf(scene::TGameEvent event) {
+    switch (event) {
+        case scene::TGameEvent::Tap: return TCue::Wing;
+        case scene::TGameEvent::Point: return TCue::Point;
+        case scene::TGameEvent::Crash: return TCue::Crash;
+        case scene::TGameEvent::Bottom: return TCue::Bottom;
+        case scene::TGameEvent::Click: return TCue::Click;
+    }
+    return TCue::Click;
+}
+
+scene::TGameEvents TSound::Events() {
+    return [this](scene::TGameEvent event) { Play(CueOf(event)); };
+}
+
 TSound::TSound(bool muted, TClock clock, TReport report)
     : Clock_(clock ? std::move(clock) : TClock(SDL_GetTicks64)),
       Report_(report ? std::move(report)

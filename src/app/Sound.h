@@ -20,8 +20,12 @@
 
 #include "app/SoundCue.h"
 #include "app/SoundMixer.h"
+#include "scene/GameBinding.h"
 
 namespace app {
+
+// The sound of what a game reports: its tap is the wing.
+TCue CueOf(scene::TGameEvent event);
 
 class TSound {
 public:
@@ -45,6 +49,8 @@ public:
 
     // Plays the sound of `cue` from its start, unless muted or without a device.
     void Play(TCue cue);
+    // What a game's binding reports goes here: each event plays its sound.
+    scene::TGameEvents Events();
 
     // Muting silences at once and closes the device.
     void SetMuted(bool muted);

@@ -97,12 +97,14 @@ int main(int argc, char** argv) {
     // Before anything of the platform starts: a wrong command line opens no window.
     const cli::TCommandLine line = cli::Read(kProgram, argc, argv, std::cout, std::cerr);
     if (line.Exit) return *line.Exit;
-    const scene::TGameBinding game = PlumwickUnit1::Binding();
+    scene::TGameBinding game = PlumwickUnit1::Binding();
     app::TSession session(game);
     if (const auto status = Prepare(line, session)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
+    // The game's events are heard, whoever plays it: the player, a replay or the autopilot.
     app::TSound sound(muted);
+    game.OnEvent = sound.Events();
     app::Application.Session = &session;
     app::Application.Sound = &sound;
     app::Application.Initialize();

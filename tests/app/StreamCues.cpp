@@ -69,17 +69,12 @@ struct TSegment {
         const double after = static_cast<double>(end - offset) / bufferBytes;
         return at - after * Period();
     }
-    // The driver's period in milliseconds, as the blocks' arrivals show it.
+    // The driver's period in milliseconds, as the blocks' arrivals show it on average.
     double Period() const {
         constexpr double bufferBytes = app::TSound::kBufferFrames * sizeof(float);
-        std::vector<double> periods;
-        for (std::size_t i = 1; i < Chunks.size(); ++i)
-            periods.push_back((Chunks[i].At - Chunks[i - 1].At) /
-                              ((Chunks[i].Offset - Chunks[i - 1].Offset) / bufferBytes));
-        if (periods.empty()) return 1000.0 * app::TSound::kBufferFrames / app::TSound::kRate;
-        std::nth_element(periods.begin(), periods.begin() + static_cast<long>(periods.size() / 2),
-                         periods.end());
-        return periods[periods.size() / 2];
+        if (Chunks.size() < 2) return 1000.0 * app::TSound::kBufferFrames / app::TSound::kRate;
+        return (Chunks.back().At - Chunks.front().At) /
+               ((Chunks.back().Offset - Chunks.front().Offset) / bufferBytes);
     }
 };
 

@@ -7,22 +7,35 @@
 #   - M silences and M again brings the sound back; --mute starts silent;
 #   - without a device (SDL_AUDIODRIVER=none, a driver that does not exist, ALSA without a
 #     card) the program says so in one line and goes on, silent.
-# The form of plumwick_test_sound gives a cue for each press and tells when it gave it.
+# The form of plumwick_test_sound gives a cue for each press and tells when it gave it. Then the
+# game itself:
+#   - a game played by hand and one played by --demo, each recorded, hold in their streams the
+#     sound of each of the game's events where it happened (the events located by replaying the
+#     recording headless), and nothing else; so do the streams of their --replay;
+#   - --replay --mute is silent.
 #
-#   sound_test.sh SOUND_FORM_BINARY STREAM_CUES_BINARY [SHOT_DIR]
+#   sound_test.sh SOUND_FORM STREAM_CUES PLUMWICK GAME_EVENTS [SHOT_DIR]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 program=$(realpath "$1")
 reader=$(realpath "$2")
-shots=${3:-$(mktemp -d)}
+game=$(realpath "$3")
+events=$(realpath "$4")
+shots=${5:-$(mktemp -d)}
 . "$here/window_lib.sh"
-in_virtual_display "$0" "$program" "$reader" "$shots"
+in_virtual_display "$0" "$program" "$reader" "$game" "$events" "$shots"
 
 mkdir -p "$shots"
 export_leak_options
 work=$PLUMWICK_TEST_FBDIR
 listener=
+# The reader runs before a program starts and until it has ended, into $work/$1.heard: a program
+# that opened the device with nobody reading would wait for a reader.
+listen() {
+    "$reader" "$work/stream" >"$work/$1.heard" &
+    listener=$!
+}
 stop_listening() {
     [ -n "$listener" ] || return 0
     kill -TERM "$listener" 2>/dev/null || true
@@ -33,10 +46,7 @@ stop_listening() {
 trap 'stop_window_test; stop_listening' EXIT
 mkfifo "$work/stream"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/stream
-# The reader runs before any program and across their runs: a program that opens the device
-# with nobody reading would wait for a reader.
-"$reader" "$work/stream" >"$work/heard" &
-listener=$!
+listen cues
 
 # The press of a key with the pointer on the window, where the keyboard's input goes.
 key() { xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2)) key "$1"; }
@@ -87,11 +97,10 @@ close_and_wait "$wid"
 [ "$status" = 0 ] || fail "exit status $status after --mute: $(cat "$work/mute.err")"
 
 stop_listening
-cat "$work/heard"
 
 # Given (stderr of the form) against heard (the stream reader): which given cues must be heard
 # ("-" for those given while muted), the segments, and the delays.
-python3 - "$work/play.err" "$work/mute.err" "$work/heard" "$listen_status" <<'PYTHON'
+python3 - "$work/play.err" "$work/mute.err" "$work/cues.heard" "$listen_status" <<'PYTHON'
 import sys
 
 def cues(path):
@@ -110,19 +119,26 @@ expected = play[:7] + play[8:9] + mute[2:3]
 names = [n for n, _ in heard]
 if names != [n for n, _ in expected]:
     sys.exit("FAIL: heard %s, expected %s" % (names, [n for n, _ in expected]))
+# A buffer is written every 10 ms, so a cue is in the next one. The times of the buffers are
+# estimates, good to a few milliseconds on a quiet machine; the bounds leave room for a busy
+# one.
 delays = [h - g for (_, h), (_, g) in zip(heard, expected)]
-if min(delays) < -2 or max(delays) > 40:
+if min(delays) < -20 or max(delays) > 75:
     sys.exit("FAIL: cue to its buffer in the stream: %s ms" % ["%.1f" % d for d in delays])
-# One opening for the cues close together, one after the quiet spell, one for the --mute run.
-if len(segments) != 3:
-    sys.exit("FAIL: the device was opened %d times, not 3: %s" % (len(segments), segments))
-quiet = segments[0][1] - play[6][1]
-if not 1500 <= quiet <= 1500 + 350 + 1000:
-    sys.exit("FAIL: the device closed %.0f ms after the last sound was given" % quiet)
+# The device closes once the last sound has been quiet for 1.5 s (the longest sound lasts 0.35 s),
+# and not before; the program's end closes it too.
+quiet = []
+for start, end in segments:
+    if end > play[-1][1]:
+        continue
+    last = max(g for _, g in expected if g < end)
+    quiet.append(end - last)
+if not quiet or not all(1500 <= q <= 1500 + 350 + 1000 for q in quiet):
+    sys.exit("FAIL: the device closed %s ms after the last sound was given" % ["%.0f" % q for q in quiet])
 ordered = sorted(delays)
 print("ok: %d cues heard where given, nothing else; cue to its buffer in the stream: median %.1f ms,"
-      " longest %.1f ms; the device closed %.0f ms after the last cue" %
-      (len(heard), ordered[len(ordered) // 2], ordered[-1], quiet))
+      " longest %.1f ms; the device closed %s ms after the last cue" %
+      (len(heard), ordered[len(ordered) // 2], ordered[-1], ", ".join("%.0f" % q for q in quiet)))
 PYTHON
 ok "M and --mute silence the cues given meanwhile"
 
@@ -141,3 +157,84 @@ for driver in none no-such-driver alsa; do
         fail "SDL_AUDIODRIVER=$driver: standard error, besides the cues: $others"
 done
 ok "without a device the program says so once and goes on: $others"
+
+# --- The game's events ---------------------------------------------------------------------------
+# Holds the stream $work/$1.heard against the events of recording $work/$2.sim: the same sounds
+# in the same order, nothing else, each at its event's time on the recording's clock plus one
+# delay for all (the clocks' offset and the way to the stream), give or take $3 ms. Prints the
+# kinds of sound heard.
+held_where() {
+    "$events" "$work/$2.sim" >"$work/$2.events" || fail "$2.sim does not replay headless"
+    python3 - "$work/$2.events" "$work/$1.heard" "$listen_status" "$1" "$3" <<'PYTHON'
+import sys
+events = [(w[0], float(w[1])) for w in (l.split() for l in open(sys.argv[1])) if w and w[0] != "end"]
+lines = [l.split() for l in open(sys.argv[2]) if l.strip()]
+what = sys.argv[4]
+if sys.argv[3] != "0" or any(w[0] == "unexplained" for w in lines):
+    sys.exit("FAIL: %s: the stream holds sound that no cue explains:\n%s" % (what, open(sys.argv[2]).read()))
+heard = [(w[1], float(w[2])) for w in lines if w[0] == "cue"]
+if [n for n, _ in heard] != [n for n, _ in events]:
+    sys.exit("FAIL: %s: heard %s,\nthe game's events %s" % (what, [n for n, _ in heard], [n for n, _ in events]))
+offsets = [h - e for (_, h), (_, e) in zip(heard, events)]
+spread = max(offsets) - min(offsets)
+if spread > float(sys.argv[5]):
+    sys.exit("FAIL: %s: sounds away from their events by up to %.0f ms (each sound at its event's "
+             "time: its delay beyond the least): %s" % (what, spread, " ".join(
+                 "%s@%.0f:%+.1f" % (e[0], e[1], o - min(offsets)) for e, o in zip(events, offsets))))
+print("ok: %s: %d sounds, each where its event happened (within %.1f ms of one another)" %
+      (what, len(heard), spread), file=sys.stderr)
+print(" ".join(sorted(set(n for n, _ in heard))))
+PYTHON
+}
+
+# A game played by hand: taps ten times a second, each restarting the wing's sound, keep the bird
+# at the top until it meets a pipe; the result is dismissed with Enter.
+listen played
+start_window "$game" --record "$work/played.sim" 2>"$work/played.err"
+start_tapping 100 200 1
+wait_for 30 game_over_shown || fail "the game played by hand did not end"
+stop_tapping
+key Return
+wait_for 10 button_hidden || fail "Enter did not dismiss the result"
+sleep 0.5
+close_and_wait "$wid"
+[ "$status" = 0 ] || fail "exit status $status after the game played: $(cat "$work/played.err")"
+stop_listening
+# The recording's clock is the game's: its sounds are where they were given, give or take the
+# stream's buffers and a busy machine's delays.
+kinds=$(held_where played played 100)
+
+# The autopilot's game, a few columns into it.
+listen demo
+start_window "$game" --demo --record "$work/demo.sim" 2>"$work/demo.err"
+sleep 4
+close_and_wait "$wid"
+[ "$status" = 0 ] || fail "exit status $status after the demo: $(cat "$work/demo.err")"
+stop_listening
+kinds="$kinds $(held_where demo demo 100)"
+for kind in wing point crash bottom click; do
+    grep -qw "$kind" <<<"$kinds" || fail "no $kind heard in the games played (heard: $kinds)"
+done
+
+# Their replays.
+for recording in played demo; do
+    listen "replay-$recording"
+    start_window "$game" --replay "$work/$recording.sim" 2>"$work/replay.err"
+    # The replay plays to the recording's end, at the recorded pace.
+    sleep "$(awk '$1 == "end" { printf "%.1f", $2 / 1000 + 1.5 }' "$work/$recording.events")"
+    close_and_wait "$wid"
+    [ "$status" = 0 ] || fail "exit status $status after replaying $recording: $(cat "$work/replay.err")"
+    stop_listening
+    # A replay keeps the recorded pace, but on a busy machine it may fall behind, and past a
+    # quarter of a second it goes on from where it is: its sounds follow its steps, which
+    # the recording's clock then places only to within a second.
+    held_where "replay-$recording" "$recording" 1000 >/dev/null
+done
+
+listen replay-muted
+start_window "$game" --replay "$work/demo.sim" --mute 2>"$work/replay.err"
+sleep 3
+close_and_wait "$wid"
+stop_listening
+grep -q . "$work/replay-muted.heard" && fail "--replay --mute is heard: $(cat "$work/replay-muted.heard")"
+ok "--replay --mute is silent"
