@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <limits>
 #include <span>
+#include <string>
 
 namespace app {
 
 namespace {
 
-void Unsaid(const char*, int, const char*, int, const char*, ...) {}
+void PrintNothing(const char*, int, const char*, int, const char*, ...) {}
 
 // ALSA's library prints its own errors on standard error, several lines for a machine without
 // a card, where SDL's one message says it all. Its printer is a setting of the library, which
@@ -22,7 +23,7 @@ void QuietAlsa() {
         if (!alsa) return false;
         using TPrinter = void (*)(const char*, int, const char*, int, const char*, ...);
         if (auto* set = reinterpret_cast<int (*)(TPrinter)>(dlsym(alsa, "snd_lib_error_set_handler")))
-            set(&Unsaid);
+            set(&PrintNothing);
         return true;
     }();
     static_cast<void>(done);
@@ -148,11 +149,10 @@ void TSound::Mix(void* self, Uint8* stream, int bytes) {
 }
 
 std::string TSound::Summary() const {
-    char line[160];
-    std::snprintf(line, sizeof line, "sound: %llu cues played, device opened %llu times, longest open %.1f ms",
-                  static_cast<unsigned long long>(Cues_), static_cast<unsigned long long>(Opens_),
-                  static_cast<double>(LongestOpenUs_) / 1000.0);
-    return line;
+    const std::uint64_t tenths = (LongestOpenUs_ + 50) / 100;
+    return "sound: " + std::to_string(Cues_) + " cues played, device opened " +
+           std::to_string(Opens_) + " times, longest opening " + std::to_string(tenths / 10) +
+           "." + std::to_string(tenths % 10) + " ms";
 }
 
 }  // namespace app

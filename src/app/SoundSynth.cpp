@@ -41,18 +41,18 @@ private:
 class TSweep {
 public:
     TSweep(double from, double to, double length, int rate)
-        : From_(from), Ratio_(to / from), Length_(length), Rate_(rate) {}
+        : Frequency_(from), Step_(std::pow(to / from, 1.0 / (length * rate))),
+          Glide_(static_cast<long>(length * rate)), Rate_(rate) {}
     double Next() {
-        const double t = static_cast<double>(Sample_++) / Rate_;
-        const double f = From_ * std::pow(Ratio_, std::min(t / Length_, 1.0));
-        Phase_ += kTwoPi * f / Rate_;
+        Phase_ += kTwoPi * Frequency_ / Rate_;
+        if (Glide_-- > 0) Frequency_ *= Step_;
         return std::sin(Phase_);
     }
 
 private:
-    double From_, Ratio_, Length_;
+    double Frequency_, Step_;
+    long Glide_;
     int Rate_;
-    long Sample_ = 0;
     double Phase_ = 0;
 };
 

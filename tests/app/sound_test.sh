@@ -3,7 +3,7 @@
 # driver writes the stream into a FIFO, whose reader names the cues each part of it holds.
 #   - every cue given is in the stream, in a buffer written right after it was given, and
 #     nothing else is; the delay from the cue to its buffer is reported;
-#   - the device closes once the last sound has been quiet for a while;
+#   - the device closes once the last sound has been quiet for a while, and its thread goes;
 #   - M silences and M again brings the sound back; --mute starts silent;
 #   - without a device (SDL_AUDIODRIVER=none, a driver that does not exist, ALSA without a
 #     card) the program says so in one line and goes on, silent.
@@ -71,8 +71,14 @@ key space
 sleep 0.4
 key Return
 wait_given "$work/play.err" 7
-# The quiet spell passes and the device closes; the program waits, then M and a muted press.
-sleep 3
+# SDL's thread of the open device runs while a sound plays, and is gone once the quiet spell
+# has passed: then nothing of the sound wakes the program.
+audio_threads() { cat /proc/"$pid"/task/*/comm 2>/dev/null | grep -c '^SDLAudio' || true; }
+[ "$(audio_threads)" -ge 1 ] || fail "no audio thread while a sound plays: $(cat /proc/"$pid"/task/*/comm)"
+no_audio_thread() { [ "$(audio_threads)" = 0 ]; }
+wait_for 5 no_audio_thread || fail "an audio thread is left after the quiet spell"
+# Then M and a muted press.
+sleep 0.5
 key m
 click 100 100 1
 sleep 0.3
