@@ -238,14 +238,17 @@ TCommand ParseArgs(std::string_view name, TArgs& a) {
         return TAdvanceLine{ms};
     }
     if (name == "press" || name == "release") {
-        TButtonLine line;
-        line.Down = name == "press";
-        line.X = a.Coordinate("X");
-        line.Y = a.Coordinate("Y");
-        if (!(line.Down && a.Peek() == "double")) line.Button = a.Button();
-        line.Double = line.Down && a.TakeIf("double");
+        const bool down = name == "press";
+        scene::TInput input;
+        input.Kind = down ? scene::TInput::TKind::Press : scene::TInput::TKind::Release;
+        input.Point.X = a.Coordinate("X");
+        input.Point.Y = a.Coordinate("Y");
+        if (!(down && a.Peek() == "double")) input.Button = a.Button();
+        if (down)
+            input.Shift = scene::ButtonShift(input.Button) |
+                          (a.TakeIf("double") ? scene::TShift::ssDouble : 0);
         a.End();
-        return line;
+        return input;
     }
     if (name == "click") {
         const float x = a.Coordinate("X");
@@ -254,9 +257,11 @@ TCommand ParseArgs(std::string_view name, TArgs& a) {
         return TClickLine{x, y};
     }
     if (name == "key") {
-        const scene::TKey key = a.Key();
+        scene::TInput input;
+        input.Kind = scene::TInput::TKind::Key;
+        input.Key = a.Key();
         a.End();
-        return TKeyLine{key};
+        return input;
     }
     if (name == "dump") {
         a.End();
@@ -301,6 +306,24 @@ std::string FloatText(float v) {
 std::string HashText(std::uint64_t hash) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string InputText(const scene::TInput& input) {
+    using TKind = scene::TInput::TKind;
+    if (input.Kind == TKind::Move) return {};
+    if (input.Kind == TKind::Key) {
+        for (const TKeyName& k : kKeys)
+            if (k.Key == input.Key) return "key " + std::string(k.Name);
+        return "key other";
+    }
+    const bool down = input.Kind == TKind::Press;
+    std::string text = std::string(down ? "press " : "release ") + FloatText(input.Point.X) +
+                       " " + FloatText(input.Point.Y);
+    for (const TName& b : kButtons)
+        if (b.Button == input.Button && b.Button != scene::TMouseButton::mbLeft)
+            text.append(" ").append(b.Name);
+    if (down && (input.Shift & scene::TShift::ssDouble)) text.append(" double");
     return text;
 }
 
@@ -352,20 +375,8 @@ std::string FormatLine(const TCommand& command) {
                 return text;
             },
             [](const TAdvanceLine& c) { return "advance " + std::to_string(c.Ms); },
-            [](const TButtonLine& c) {
-                std::string text = std::string(c.Down ? "press " : "release ") + FloatText(c.X) +
-                                   " " + FloatText(c.Y);
-                for (const TName& b : kButtons)
-                    if (b.Button == c.Button && b.Button != scene::TMouseButton::mbLeft)
-                        text.append(" ").append(b.Name);
-                return c.Down && c.Double ? text + " double" : text;
-            },
+            [](const scene::TInput& c) { return InputText(c); },
             [](const TClickLine& c) { return "click " + FloatText(c.X) + " " + FloatText(c.Y); },
-            [](const TKeyLine& c) {
-                for (const TKeyName& k : kKeys)
-                    if (k.Key == c.Key) return "key " + std::string(k.Name);
-                return std::string("key other");
-            },
             [](const TExpectLine& c) {
                 std::string text = "expect score " + std::to_string(c.Score) + " best " +
                                    std::to_string(c.Best) + " steps " + std::to_string(c.Steps);
