@@ -79,6 +79,10 @@ TCommand ParseLine(std::string_view line);
 // so that they read back to the same float.
 std::string FormatLine(const TCommand& command);
 
+// The commands with their arguments and what each does, a line or more each, as the headless
+// driver's help lists them.
+std::string CommandHelp();
+
 // A token as it may be shown in a message: its first `limit` bytes, "..." after the quotes
 // when there are more, and bytes that would garble the message written as \xNN.
 std::string Shown(std::string_view token, std::size_t limit = 40);
