@@ -64,7 +64,7 @@ std::uint64_t TSession::Now() const { return LoopTimers_ ? LoopTimers_->CounterM
 
 void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers) {
     Window_ = &window;
-    window.OnInput = [this](const TFormInput& input) {
+    window.OnInput = [this](const scene::TInput& input) {
         // A replay or a demo plays by itself: the player's presses are not the game's.
         return !Replaying_ && !Demo_ && Input(input);
     };
@@ -87,32 +87,22 @@ void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
     Over_ = Game_.State(form).Over;
 }
 
-bool TSession::Input(const TFormInput& input) {
-    if (!Recorder_ || input.Kind == TFormInput::TKind::Move) return true;
-    replay::TCommand line;
-    if (input.Kind == TFormInput::TKind::Key) {
-        line = replay::TKeyLine{input.Key};
-    } else {
-        const bool down = input.Kind == TFormInput::TKind::Press;
-        line = replay::TButtonLine{down, input.X, input.Y, input.Button,
-                                   down && (input.Shift & scene::TShift::ssDouble) != 0};
-    }
-    Recorder_->Input(*Form_, line, Now());
+bool TSession::Input(const scene::TInput& input) {
+    if (!Recorder_ || input.Kind == scene::TInput::TKind::Move) return true;
+    Recorder_->Input(*Form_, input, Now());
     ReportRecordingFailure();
     return true;
 }
 
 void TSession::Press(scene::TPointF at) {
     LoopTimers_->Latch();
-    TFormInput input;
-    input.X = at.X;
-    input.Y = at.Y;
-    Apply(*Form_, input);
-    for (const auto kind : {TFormInput::TKind::Press, TFormInput::TKind::Release}) {
-        input.Kind = kind;
-        input.Shift = kind == TFormInput::TKind::Press ? scene::TShift::ssLeft : 0;
+    using TKind = scene::TInput::TKind;
+    for (const scene::TInput& input :
+         {scene::TInput{TKind::Move, at},
+          scene::TInput{TKind::Press, at, scene::TMouseButton::mbLeft, scene::TShift::ssLeft},
+          scene::TInput{TKind::Release, at}}) {
         Input(input);
-        Apply(*Form_, input);
+        Form_->Deliver(input);
     }
     LoopTimers_->Unlatch();
 }

@@ -67,7 +67,7 @@ public:
     std::uint64_t GamesOver() const { return GamesOver_; }
 
 private:
-    bool Input(const TFormInput& input);
+    bool Input(const scene::TInput& input);
     void Press(scene::TPointF at);
     void ReportRecordingFailure();
     std::uint64_t Now() const;

@@ -34,8 +34,9 @@ public:
     // `counterMs` is the clock's millisecond counter at each call; it starts from 0, as the
     // headless driver's.
     void Start(const scene::TForm& form, std::uint64_t counterMs);
-    // A press, release or key that the form receives at `counterMs`, before it has handled it.
-    void Input(const scene::TForm& form, const TCommand& input, std::uint64_t counterMs);
+    // Input that the form receives at `counterMs`, before it has handled it: a press, release
+    // or key is written as its line (see TCommand); a move is left out.
+    void Input(const scene::TForm& form, const scene::TInput& input, std::uint64_t counterMs);
     // One pass of the clock's timer at `counterMs`.
     void Step(const scene::TForm& form, std::uint64_t counterMs);
     // After anything the form handled: a new client size is written, and a game that has
