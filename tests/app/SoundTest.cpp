@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/InputMap.h"
 #include "app/Sound.h"
 #include "app/SoundMixer.h"
 #include "app/SoundSynth.h"
@@ -136,6 +137,36 @@ TEST(SoundMixer, CuesAtOnceAddUpAndStayWithinFullScale) {
     for (std::size_t i = 0; i < sum.size(); ++i)
         ASSERT_FLOAT_EQ(out[i], std::clamp(sum[i], -1.0f, 1.0f)) << "frame " << i;
     EXPECT_LE(Peak(out), 1.0f);
+}
+
+TEST(MuteKey, IsMAloneAndNotHeld) {
+    struct TCase {
+        SDL_Keycode Key;
+        Uint16 Mod;
+        Uint8 Repeat;
+        Uint32 Type;
+        bool Mute;
+    } cases[] = {
+        {SDLK_m, KMOD_NONE, 0, SDL_KEYDOWN, true},
+        {SDLK_m, KMOD_LSHIFT, 0, SDL_KEYDOWN, true},
+        {SDLK_m, KMOD_NUM | KMOD_CAPS, 0, SDL_KEYDOWN, true},
+        {SDLK_m, KMOD_NONE, 1, SDL_KEYDOWN, false},
+        {SDLK_m, KMOD_NONE, 0, SDL_KEYUP, false},
+        {SDLK_m, KMOD_LCTRL, 0, SDL_KEYDOWN, false},
+        {SDLK_m, KMOD_RALT, 0, SDL_KEYDOWN, false},
+        {SDLK_m, KMOD_LGUI, 0, SDL_KEYDOWN, false},
+        {SDLK_n, KMOD_NONE, 0, SDL_KEYDOWN, false},
+    };
+    for (const TCase& c : cases) {
+        SDL_Event event{};
+        event.type = c.Type;
+        event.key.keysym.sym = c.Key;
+        event.key.keysym.mod = c.Mod;
+        event.key.repeat = c.Repeat;
+        EXPECT_EQ(app::IsMuteKey(event), c.Mute)
+            << SDL_GetKeyName(c.Key) << " mod " << c.Mod << " repeat " << int{c.Repeat}
+            << " type " << c.Type;
+    }
 }
 
 // The device on one of SDL's audio drivers, on a clock of the test's.
