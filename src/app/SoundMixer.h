@@ -33,8 +33,8 @@ private:
 
 class TSoundMixer {
 public:
-    // The level of a lone sound's loudest sample, well below full scale: several sounds at
-    // once stay clear of clipping.
+    // The level of the loudest sound's loudest sample, well below full scale: several sounds
+    // at once stay clear of clipping.
     static constexpr float kVolume = 0.3f;
     // Frames over which a restarted sound fades out.
     static constexpr int kFadeFrames = 240;

@@ -76,12 +76,12 @@ std::vector<float> Wing(int rate) {
     constexpr double kLength = 0.11;
     auto out = Samples(kLength, rate);
     TNoise noise(0x5eed0001);
-    TLowPass air(1800, rate);
+    TLowPass air(900, rate);
     TSweep tone(420, 220, kLength, rate);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const double env = Envelope(t, kLength, 0.008, 0.035, 0.01);
-        out[i] = static_cast<float>(env * (0.7 * air.Next(noise.Next()) * 2.5 + 0.45 * tone.Next()));
+        out[i] = static_cast<float>(env * (1.2 * air.Next(noise.Next()) + 0.5 * tone.Next()));
     }
     return out;
 }
@@ -147,12 +147,12 @@ std::vector<float> Click(int rate) {
     return out;
 }
 
-// Scaled so that the loudest sample is 1 in magnitude, the last one exactly 0.
-std::vector<float> Normalised(std::vector<float> samples) {
+// Scaled so that the loudest sample is `level` in magnitude, the last one exactly 0.
+std::vector<float> Normalised(std::vector<float> samples, float level) {
     float peak = 0;
     for (const float s : samples) peak = std::max(peak, std::abs(s));
     if (peak > 0)
-        for (float& s : samples) s /= peak;
+        for (float& s : samples) s *= level / peak;
     if (!samples.empty()) samples.back() = 0;
     return samples;
 }
@@ -160,12 +160,13 @@ std::vector<float> Normalised(std::vector<float> samples) {
 }  // namespace
 
 std::vector<float> SynthesiseCue(TCue cue, int rate) {
+    // The wing, heard with every tap, and the click are softer than what happens to the bird.
     switch (cue) {
-        case TCue::Wing: return Normalised(Wing(rate));
-        case TCue::Point: return Normalised(Point(rate));
-        case TCue::Crash: return Normalised(Crash(rate));
-        case TCue::Bottom: return Normalised(Bottom(rate));
-        case TCue::Click: return Normalised(Click(rate));
+        case TCue::Wing: return Normalised(Wing(rate), 0.6f);
+        case TCue::Point: return Normalised(Point(rate), 0.9f);
+        case TCue::Crash: return Normalised(Crash(rate), 1.0f);
+        case TCue::Bottom: return Normalised(Bottom(rate), 0.9f);
+        case TCue::Click: return Normalised(Click(rate), 0.6f);
     }
     return {};
 }

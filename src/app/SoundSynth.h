@@ -9,7 +9,8 @@
 namespace app {
 
 // The samples of `cue` at `rate` frames per second. The same cue and rate always give the
-// same samples; the loudest sample of every cue is 1 in magnitude, the mixer sets the volume.
+// same samples. The loudest sample of a cue is its level against the others, 1 at most; the
+// mixer sets the volume of all.
 std::vector<float> SynthesiseCue(TCue cue, int rate);
 
 }  // namespace app

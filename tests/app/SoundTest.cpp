@@ -53,7 +53,8 @@ TEST(SoundSynth, EveryCueIsShortStartsAndEndsAtZeroAndIsTheSameEachTime) {
         EXPECT_LE(samples.size(), std::size_t{kRate * 4 / 10});
         EXPECT_EQ(samples.front(), 0.0f);
         EXPECT_EQ(samples.back(), 0.0f);
-        EXPECT_FLOAT_EQ(Peak(samples), 1.0f);
+        EXPECT_LE(Peak(samples), 1.0f);
+        EXPECT_GE(Peak(samples), 0.5f);
         // No jump a speaker would click at: a step between neighbours is a fraction of the
         // peak, as the sounds' highest tones (below 3 kHz) allow.
         float step = 0;
@@ -87,7 +88,7 @@ TEST(SoundMixer, ALoneCueIsItsSoundAtTheVolumeWhateverTheBuffers) {
             EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(samples.size()), out.end(),
                                     [](float s) { return s == 0.0f; }));
             EXPECT_FALSE(mixer.Sounding());
-            EXPECT_FLOAT_EQ(Peak(out), TSoundMixer::kVolume);
+            EXPECT_FLOAT_EQ(Peak(out), TSoundMixer::kVolume * Peak(samples));
         }
     }
 }
