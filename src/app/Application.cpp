@@ -131,7 +131,8 @@ void TApplication::Run() {
     Stats_.Report();
     if (Session && Stats_.Enabled() && Form_)
         std::fprintf(stderr, "plumwick: %s\n", Session->Summary().c_str());
-    if (Sound && Stats_.Enabled()) std::fprintf(stderr, "plumwick: %s\n", Sound->Summary().c_str());
+    if (Sound && Stats_.Enabled())
+        std::fprintf(stderr, "plumwick: %s\n", Sound->Summary().c_str());
     Shutdown();
 }
 

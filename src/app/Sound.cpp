@@ -22,7 +22,8 @@ void QuietAlsa() {
         void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!alsa) return false;
         using TPrinter = void (*)(const char*, int, const char*, int, const char*, ...);
-        if (auto* set = reinterpret_cast<int (*)(TPrinter)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        using TSetPrinter = int (*)(TPrinter);
+        if (auto* set = reinterpret_cast<TSetPrinter>(dlsym(alsa, "snd_lib_error_set_handler")))
             set(&PrintNothing);
         return true;
     }();
@@ -102,7 +103,8 @@ bool TSound::OpenDevice() {
     }
     Mixer_.Clear();
     ++Opens_;
-    const Uint64 us = (SDL_GetPerformanceCounter() - start) * 1000000 / SDL_GetPerformanceFrequency();
+    const Uint64 us =
+        (SDL_GetPerformanceCounter() - start) * 1000000 / SDL_GetPerformanceFrequency();
     LongestOpenUs_ = std::max<std::uint64_t>(LongestOpenUs_, us);
     QuietAtMs_ = 0;
     return true;

@@ -97,7 +97,8 @@ std::vector<float> Point(int rate) {
             const double env = Envelope(u, length, 0.004, 0.05, 0.02);
             return env * (std::sin(kTwoPi * f * u) + 0.25 * std::sin(kTwoPi * 2 * f * u));
         };
-        out[i] = static_cast<float>(note(988, 0, kSecond + 0.02) + note(1480, kSecond, kLength - kSecond));
+        out[i] = static_cast<float>(note(988, 0, kSecond + 0.02) +
+                                    note(1480, kSecond, kLength - kSecond));
     }
     return out;
 }
@@ -112,7 +113,8 @@ std::vector<float> Crash(int rate) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const double knock = Envelope(t, kLength, 0.003, 0.06, 0.03) * thud.Next();
-        const double rattle = Envelope(t, kLength, 0.002, 0.03, 0.03) * muffle.Next(noise.Next()) * 3;
+        const double rattle =
+            Envelope(t, kLength, 0.002, 0.03, 0.03) * muffle.Next(noise.Next()) * 3;
         out[i] = static_cast<float>(0.8 * knock + 0.6 * rattle);
     }
     return out;
@@ -141,8 +143,8 @@ std::vector<float> Click(int rate) {
     auto out = Samples(kLength, rate);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        out[i] = static_cast<float>(Envelope(t, kLength, 0.001, 0.008, 0.005) *
-                                    (std::sin(kTwoPi * 1600 * t) + 0.3 * std::sin(kTwoPi * 2400 * t)));
+        const double tone = std::sin(kTwoPi * 1600 * t) + 0.3 * std::sin(kTwoPi * 2400 * t);
+        out[i] = static_cast<float>(Envelope(t, kLength, 0.001, 0.008, 0.005) * tone);
     }
     return out;
 }

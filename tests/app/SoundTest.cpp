@@ -78,7 +78,8 @@ TEST(SoundMixer, SilenceIsExactZeros) {
 TEST(SoundMixer, ALoneCueIsItsSoundAtTheVolumeWhateverTheBuffers) {
     for (const std::size_t buffer : {std::size_t{1}, std::size_t{100}, std::size_t{512}}) {
         for (const TCue cue : app::kCues) {
-            SCOPED_TRACE(std::string(app::CueName(cue)) + " in buffers of " + std::to_string(buffer));
+            SCOPED_TRACE(std::string(app::CueName(cue)) + " in buffers of " +
+                         std::to_string(buffer));
             TSoundMixer mixer(Bank());
             mixer.Start(cue);
             const std::vector<float>& samples = Bank()->Samples(cue);
@@ -181,7 +182,8 @@ protected:
     void Make(const char* driver, bool muted = false) {
         setenv("SDL_AUDIODRIVER", driver, 1);
         Sound = std::make_unique<app::TSound>(
-            muted, [this] { return Now; }, [this](const std::string& line) { Lines.push_back(line); });
+            muted, [this] { return Now; },
+            [this](const std::string& line) { Lines.push_back(line); });
     }
     static bool AudioUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
 
@@ -220,8 +222,8 @@ TEST_F(SoundDevice, TheDeviceIsOpenOnlyWhileSoundsPlayAndAQuietSpellAfter) {
     // A later, longer sound keeps it open until that one has been quiet long enough.
     Now += 50;
     Sound->Play(TCue::Bottom);
-    const std::uint64_t closeAt = Now + static_cast<std::uint64_t>(Bank()->DurationMs(TCue::Bottom)) +
-                                  app::TSound::kQuietMs;
+    const std::uint64_t closeAt =
+        Now + static_cast<std::uint64_t>(Bank()->DurationMs(TCue::Bottom)) + app::TSound::kQuietMs;
     Now = closeAt - 1;
     Sound->Tick();
     EXPECT_TRUE(Sound->DeviceOpen());
