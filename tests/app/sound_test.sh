@@ -151,8 +151,10 @@ ok "M and --mute silence the cues given meanwhile"
 # --- No device ---------------------------------------------------------------------------------
 # ALSA with a configuration that knows no device stands for a machine without a sound card.
 : >"$work/no-card.conf"
+# The leak checker of a sanitizer build keeps its list of suppressions used to itself.
 for driver in none no-such-driver alsa; do
-    ALSA_CONFIG_PATH=$work/no-card.conf SDL_AUDIODRIVER=$driver start_window "$program" 2>"$work/none.err"
+    LSAN_OPTIONS=$LSAN_OPTIONS:print_suppressions=0 ALSA_CONFIG_PATH=$work/no-card.conf \
+        SDL_AUDIODRIVER=$driver start_window "$program" 2>"$work/none.err"
     for _ in 1 2 3; do click 100 100 1; done
     key Return
     wait_given "$work/none.err" 4
@@ -207,8 +209,9 @@ close_and_wait "$wid"
 [ "$status" = 0 ] || fail "exit status $status after the game played: $(cat "$work/played.err")"
 stop_listening
 # The recording's clock is the game's: its sounds are where they were given, give or take the
-# stream's buffers and a busy machine's delays.
-kinds=$(held_where played played 100)
+# stream's buffers (10 ms) and a busy machine's delays (a sanitizer build on a loaded machine
+# has shown 104 ms).
+kinds=$(held_where played played 150)
 
 # The autopilot's game, a few columns into it.
 listen demo
@@ -217,7 +220,7 @@ sleep 4
 close_and_wait "$wid"
 [ "$status" = 0 ] || fail "exit status $status after the demo: $(cat "$work/demo.err")"
 stop_listening
-kinds="$kinds $(held_where demo demo 100)"
+kinds="$kinds $(held_where demo demo 150)"
 for kind in wing point crash bottom click; do
     grep -qw "$kind" <<<"$kinds" || fail "no $kind heard in the games played (heard: $kinds)"
 done
