@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/InputMap.h"
-#include "game/GameFixture.h"
+#include "support/GameFixture.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "render/ChangeTracker.h"
 #include "render/DisplayList.h"
-#include "render/SceneBuilder.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
+#include "support/SceneBuilder.h"
 
 using namespace scene;
 using namespace render;
@@ -29,7 +29,7 @@ protected:
 
     template <class T>
     T* Add(TFmxObject& parent, float x, float y, float w, float h) {
-        return builder::Add<T>(form, parent, x, y, w, h);
+        return support::Add<T>(form, parent, x, y, w, h);
     }
     TRectangle* AddRect(TFmxObject& parent, float x, float y, float w, float h) {
         TRectangle* r = Add<TRectangle>(parent, x, y, w, h);
