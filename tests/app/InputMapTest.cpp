@@ -10,6 +10,7 @@
 
 #include "app/InputMap.h"
 #include "support/GameFixture.h"
+#include "support/TempPath.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
 // a while; with no device and no controller it sleeps as long as it likes.
 TEST(InputMapControllers, ADeviceComingWakesTheLoopForAWhile) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "plumwick-input-devices";
+    const fs::path dir = support::TempPath("input-devices");
     fs::remove_all(dir);
     fs::create_directories(dir);
     app::TGameControllers controllers(dir.c_str());

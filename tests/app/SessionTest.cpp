@@ -20,6 +20,7 @@
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
 #include "game/Binding.h"
+#include "support/TempPath.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ public:
 };
 
 TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
-    const std::string file = testing::TempDir() + "plumwick-session-demo.sim";
+    const std::string file = support::TempPath("session-demo.sim");
     std::filesystem::remove(file);
     TLoop loop;
     loop.Session.Demo();
@@ -86,6 +87,7 @@ TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
          at = text.find("# game over\n", at + 1))
         ++overs;
     EXPECT_EQ(overs, loop.Session.GamesOver());
+    std::filesystem::remove(file);
 }
 
 // A stream of recording lines that counts what has been taken from it: the header, a size,

@@ -11,6 +11,7 @@
 #include "SmallForm.h"
 #include "scene/Form.h"
 #include "sim/Script.h"
+#include "support/TempPath.h"
 
 namespace simtest {
 namespace {
@@ -207,7 +208,7 @@ TEST(ScriptRun, EndOrCloseEndsWithStatusZeroAndCloseStopsReading) {
 // line whole, and anything else stops it at its line with status 2 before it runs. So is a
 // script with nothing to run.
 TEST(ScriptRun, ARecordingHoldsOnlyWhatTheRecorderWrites) {
-    const std::string shot = testing::TempDir() + "plumwick-recorded-shot.png";
+    const std::string shot = support::TempPath("recorded-shot.png");
     const std::string check = "expect score 0 best 0 steps 0 trail 0123456789abcdef";
     const struct {
         std::string Script;
@@ -308,10 +309,9 @@ protected:
         return {status, out.str(), err.str()};
     }
     std::filesystem::path TempDir() {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("plumwick-sim-test-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                               ->random_seed()) +
-                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        auto dir = support::TempPath(
+            std::string("sim-test-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         Dirs_.push_back(dir);
         return dir;
