@@ -53,10 +53,6 @@ public:
     // 0 after a normal end, 1 when the start failed or the window could no longer be drawn in.
     int ExitCode() const { return ExitCode_; }
 
-    // Shows an error that escaped a handler in the error box; the loop goes on. The clock
-    // stands still while the box is open.
-    void ShowException(const std::exception_ptr& error);
-
     // Shows a message in a modal error box over `parent` (may be null) and returns when the
     // user has dismissed it. SDL's message box unless replaced.
     std::function<void(const std::string& message, SDL_Window* parent)> ErrorBox;
@@ -66,6 +62,9 @@ public:
     TSession* Session = nullptr;
 
 private:
+    // Shows an error that escaped a handler in the error box; the loop goes on. The clock
+    // stands still while the box is open.
+    void ShowException(const std::exception_ptr& error);
     bool OpenDisplay();
     // Makes the form and its window; false, with the failure reported, when either fails.
     bool CreateWindow();

@@ -49,7 +49,7 @@ bool TLoopTimerService::DestroyTimer(anim::TFmxHandle timer) { return Timers_.er
 double TLoopTimerService::GetTick() { return static_cast<double>(Now()) / 1000.0; }
 
 int TLoopTimerService::WaitMs() const {
-    if (Timers_.empty()) return -1;
+    if (Timers_.empty() || Pauses_ > 0) return -1;
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
     for (const auto& [handle, timer] : Timers_) next = std::min(next, timer.NextDeadline);
     const std::uint64_t now = Now();
@@ -58,6 +58,7 @@ int TLoopTimerService::WaitMs() const {
 }
 
 int TLoopTimerService::RunDue() {
+    if (Pauses_ > 0) return 0;
     const std::uint64_t now = Now();
     std::vector<anim::TFmxHandle> due;
     for (const auto& [handle, timer] : Timers_)

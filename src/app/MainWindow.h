@@ -1,5 +1,6 @@
 // A form's window on SDL: the window itself, the mapping of SDL's window and input events to
-// the form, fullscreen, and the presenting of the form's frames.
+// the form, fullscreen, and the drawing of the form's frames: the part of the window a frame
+// covers, the rendering of what changed, and its presenting.
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Presenter.h"
 #include "app/InputMap.h"
@@ -25,10 +27,8 @@ public:
     TMainWindow& operator=(const TMainWindow&) = delete;
 
     // Shows `form` in this window: the caption and the client size take effect at once, and
-    // every visible change of the scene makes a frame due. The form must outlive the window
-    // or be detached first.
+    // every visible change of the scene makes a frame due. The form must outlive the window.
     void Attach(scene::TForm& form);
-    void Detach();
 
     // First showing: shows and raises the window.
     void Show();
@@ -62,6 +62,21 @@ public:
     std::function<void(const std::string& line)> OnDrawable;
 
 private:
+    // Where a frame goes: the drawn area in device pixels, whether it is the whole drawable,
+    // and the window's own pixels of it to render into (null: the renderer's back buffer,
+    // copied when presented).
+    struct TFrameArea {
+        scene::TBoxI Area;
+        bool Whole = false;
+        cairo_surface_t* Target = nullptr;
+    };
+    TFrameArea FrameArea(const SDL_Rect& part, bool fresh);
+    std::vector<scene::TBoxI> RenderFrame(const TFrameArea& frame, bool fresh);
+    // Shows the damaged rectangles, or the whole area; false when nothing was shown.
+    bool PresentFrame(const TFrameArea& frame, const std::vector<scene::TBoxI>& damage);
+    // Tells OnDrawable of a drawable of a new size.
+    void TellDrawable();
+
     void SyncClientSize();
     // A size in units in window coordinates (input is mapped back to units by DeliverInput).
     int CoordinatesOf(int units) const;

@@ -1,7 +1,5 @@
 #include "app/Session.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -39,8 +37,7 @@ int ClampMs(std::uint64_t ms) {
 
 }  // namespace
 
-TSession::TSession(replay::TGameProbe probe, TClock clock)
-    : Probe_(std::move(probe)), Clock_(clock ? std::move(clock) : TClock(SDL_GetTicks64)) {}
+TSession::TSession(replay::TGameProbe probe) : Probe_(std::move(probe)) {}
 
 TSession::~TSession() = default;
 
@@ -82,7 +79,7 @@ void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
     }
     if (Replaying_) {
         Driver_ = std::make_unique<replay::TFormDriver>(ReplayTimers_, Probe_);
-        Origin_ = Clock_();
+        Origin_ = Now();
         if (Window_) Window_->FollowForm();
         PlayDue();
     }
@@ -157,7 +154,7 @@ void TSession::Pilot() {
         return;
     }
     const bool over = Probe_(*Form_).Over;
-    const std::uint64_t now = Clock_();
+    const std::uint64_t now = Now();
     if (IdleSince_ == 0) IdleSince_ = now;
     if (now - IdleSince_ < (over ? kDemoResultMs : kDemoStartMs)) return;
     const auto& form = static_cast<const PlumwickUnit1::TPlumwickForm&>(*Form_);
@@ -172,7 +169,7 @@ int TSession::WaitMs() const {
         // A line not read yet is read on the next turn.
         if (!Line_) return ReadOut_ ? -1 : 0;
         const std::uint64_t due = Origin_ + CounterMs_ + RunMs(Line_->Command);
-        const std::uint64_t now = Clock_();
+        const std::uint64_t now = Now();
         return due > now ? ClampMs(due - now) : 0;
     }
     // The demo's pause starts on the next turn when the clock stands with none under way.
@@ -180,7 +177,7 @@ int TSession::WaitMs() const {
         return Standing() ? 0 : -1;
     if (Demo_ && IdleSince_ != 0) {
         const std::uint64_t wait = Over_ ? kDemoResultMs : kDemoStartMs;
-        const std::uint64_t waited = Clock_() - IdleSince_;
+        const std::uint64_t waited = Now() - IdleSince_;
         return waited >= wait ? 0 : ClampMs(wait - waited);
     }
     return -1;
@@ -210,7 +207,7 @@ void TSession::PlayDue() {
         const replay::TScriptLine& line = *Line_;
         const std::uint64_t ms = RunMs(line.Command);
         const std::uint64_t due = Origin_ + CounterMs_ + ms;
-        const std::uint64_t now = Clock_();
+        const std::uint64_t now = Now();
         if (due > now) return;
         if (now - due > kReplayMaxLagMs) Origin_ += now - due - kReplayMaxLagMs;
         const auto* step = std::get_if<replay::TStepLine>(&line.Command);

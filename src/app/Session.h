@@ -22,12 +22,9 @@ namespace app {
 
 class TSession {
 public:
-    using TClock = std::function<std::uint64_t()>;
-
-    // `probe` reads the game's state for recordings, replays and the closing figures; `clock`
-    // is the millisecond counter the replay's pace and the demo's pauses are measured on
-    // (SDL's unless given).
-    explicit TSession(replay::TGameProbe probe, TClock clock = {});
+    // `probe` reads the game's state for recordings, replays and the closing figures. The
+    // replay's pace and the demo's waits are measured on the loop's clock, given to Start.
+    explicit TSession(replay::TGameProbe probe);
     ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -76,7 +73,6 @@ private:
     void Pilot();
 
     replay::TGameProbe Probe_;
-    TClock Clock_;
     TMainWindow* Window_ = nullptr;
     scene::TForm* Form_ = nullptr;
     TLoopTimerService* LoopTimers_ = nullptr;

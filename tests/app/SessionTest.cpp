@@ -54,7 +54,7 @@ public:
 
     std::uint64_t Now = 1000;
     app::TLoopTimerService Timers{[this] { return Now; }};
-    app::TSession Session{replay::PlumwickState, [this] { return Now; }};
+    app::TSession Session{replay::PlumwickState};
     std::unique_ptr<PlumwickUnit1::TPlumwickForm> Form;
 };
 
