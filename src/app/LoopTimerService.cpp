@@ -27,7 +27,9 @@ void TLoopTimerService::Unlatch() {
 }
 
 void TLoopTimerService::Pause() {
-    if (Pauses_++ == 0) PausedAt_ = Clock_();
+    // Within a latch the time stands at the latched value: the event that pauses and
+    // everything until the resume see one time, and a recording holds no time between.
+    if (Pauses_++ == 0) PausedAt_ = Latches_ > 0 ? LatchedAt_ + Skipped_ : Clock_();
 }
 
 void TLoopTimerService::Resume() {

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -232,13 +233,16 @@ void TMainWindow::Obey(TWindowCommand command) {
             SDL_SetWindowFullscreen(Window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             break;
         case TWindowCommand::LeaveFullscreen: SDL_SetWindowFullscreen(Window_, 0); break;
+        case TWindowCommand::TogglePause:
+            if (OnPause) OnPause();
+            break;
         case TWindowCommand::None: break;
     }
 }
 
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
-    if (PresentAll_ || Form_->SceneRevision() != DrawnRevision_) return true;
+    if (PresentAll_ || Paused_ != PausedDrawn_ || Form_->SceneRevision() != DrawnRevision_) return true;
     const SDL_Rect part = DrawnPart();
     return !SDL_RectEquals(&part, &Drawn_);
 }
@@ -327,9 +331,55 @@ TMainWindow::TFrameArea TMainWindow::FrameArea(const SDL_Rect& part, bool fresh)
 // it has not drawn before; without pixels of the window's own it draws into its back buffer,
 // which Present copies from.
 std::vector<scene::TBoxI> TMainWindow::RenderFrame(const TFrameArea& frame, bool fresh) {
-    if (frame.Target) return Renderer_->Render(*Form_, frame.Target);
-    if (fresh) PresentAll_ = true;
-    return Renderer_->Render(*Form_);
+    // What is drawn over the form is not the renderer's: a frame with it, and the first one
+    // without it, are drawn and shown whole.
+    if (Paused_ || PausedDrawn_) {
+        Renderer_->Invalidate();
+        PresentAll_ = true;
+    }
+    std::vector<scene::TBoxI> damage;
+    if (frame.Target) {
+        damage = Renderer_->Render(*Form_, frame.Target);
+    } else {
+        if (fresh) PresentAll_ = true;
+        damage = Renderer_->Render(*Form_);
+    }
+    if (Paused_) DrawPaused(frame.Target ? frame.Target : Renderer_->BackBuffer());
+    PausedDrawn_ = Paused_;
+    return damage;
+}
+
+void TMainWindow::ShowPaused(bool paused) { Paused_ = paused; }
+
+void TMainWindow::DrawPaused(cairo_surface_t* target) const {
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+    cairo_paint(cr);
+    // The word grows and shrinks with the field: an eighth of its shorter side, in pixels,
+    // never so small that it cannot be read.
+    const double size = std::max(14.0, std::min(width, height) / 8.0);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, "Paused", -1);
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    cairo_move_to(cr, (width - textWidth) / 2.0, (height - textHeight) / 2.0);
+    // White with a dark edge: legible over the sky, the pipes and the button alike.
+    pango_cairo_layout_path(cr, layout);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, size / 8);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(target);
 }
 
 bool TMainWindow::PresentFrame(const TFrameArea& frame, const std::vector<scene::TBoxI>& damage) {

@@ -52,8 +52,13 @@ public:
     // to fit whatever size it has. Called again whenever the form's size changed.
     void FollowForm();
 
+    // Draws "Paused" over the form, on a dimmed field, until called with false.
+    void ShowPaused(bool paused);
+
     // Called when the user asks to close the window.
     std::function<void()> OnClose;
+    // Called when the player asks to pause or to resume (P, Pause, a controller's Start).
+    std::function<void()> OnPause;
     // Called with each input before the form gets it; the form gets only what it returns true
     // for.
     std::function<bool(const TFormInput& input)> OnInput;
@@ -85,6 +90,8 @@ private:
     // The window's pixels of `area` as an image of their own, kept from frame to frame.
     cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TBoxI& area);
     bool Fullscreen() const;
+    // Dims `target`, an image of the drawn area, and writes "Paused" in its middle.
+    void DrawPaused(cairo_surface_t* target) const;
     void Obey(TWindowCommand command);
 
     SDL_Window* Window_ = nullptr;
@@ -103,6 +110,9 @@ private:
     // or a restore, when the window system has lost what it showed.
     bool PresentAll_ = true;
     bool Minimised_ = false;
+    // Whether "Paused" is to be drawn over the form, and whether the last frame drew it.
+    bool Paused_ = false;
+    bool PausedDrawn_ = false;
     // SDL's window coordinates per unit of the form: the desktop's scale on X11, where they
     // are device pixels; 1 where the window system scales (Wayland).
     double WindowScale_ = 1;

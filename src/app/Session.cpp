@@ -63,10 +63,8 @@ std::uint64_t TSession::Now() const { return LoopTimers_ ? LoopTimers_->CounterM
 
 void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers) {
     Window_ = &window;
-    window.OnInput = [this](const TFormInput& input) {
-        // A replay or a demo plays by itself: the player's presses are not the game's.
-        return !Replaying_ && !Demo_ && Input(input);
-    };
+    window.OnInput = [this](const TFormInput& input) { return Input(input); };
+    window.OnPause = [this] { TogglePause(); };
     Start(form, timers);
 }
 
@@ -87,6 +85,25 @@ void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
 }
 
 bool TSession::Input(const TFormInput& input) {
+    // A replay or a demo plays by itself: the player's presses are not the game's.
+    return !Paused_ && !Replaying_ && !Demo_ && Record(input);
+}
+
+void TSession::TogglePause() {
+    if (!Form_) return;
+    Paused_ = !Paused_;
+    if (Paused_)
+        LoopTimers_->Pause();
+    else
+        LoopTimers_->Resume();
+    if (Recorder_) {
+        Recorder_->Input(*Form_, replay::TPauseLine{}, Now());
+        ReportRecordingFailure();
+    }
+    if (Window_) Window_->ShowPaused(Paused_);
+}
+
+bool TSession::Record(const TFormInput& input) {
     if (!Recorder_ || input.Kind == TFormInput::TKind::Move) return true;
     replay::TCommand line;
     if (input.Kind == TFormInput::TKind::Key) {
@@ -110,7 +127,7 @@ void TSession::Press(scene::TPointF at) {
     for (const auto kind : {TFormInput::TKind::Press, TFormInput::TKind::Release}) {
         input.Kind = kind;
         input.Shift = kind == TFormInput::TKind::Press ? scene::TShift::ssLeft : 0;
-        Input(input);
+        Record(input);
         Apply(*Form_, input);
     }
     LoopTimers_->Unlatch();
@@ -132,8 +149,8 @@ void TSession::Stepped() {
 
 void TSession::Tick() {
     if (!Form_) return;
-    if (Replaying_) PlayDue();
-    if (Demo_) Pilot();
+    if (Replaying_ && !Paused_) PlayDue();
+    if (Demo_ && !Paused_) Pilot();
     const bool over = Probe_(*Form_).Over;
     if (over && !Over_) ++GamesOver_;
     Over_ = over;
@@ -165,6 +182,7 @@ void TSession::Pilot() {
 }
 
 int TSession::WaitMs() const {
+    if (Paused_) return -1;
     if (Replaying_) {
         // A line not read yet is read on the next turn.
         if (!Line_) return ReadOut_ ? -1 : 0;

@@ -45,6 +45,14 @@ public:
     void Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers);
     // Start without a window: `form` plays on `timers` as it would in one.
     void Start(scene::TForm& form, TLoopTimerService& timers);
+    // Takes an input on its way to the form, and records it; returns whether the form gets
+    // it: not while paused, nor in a replay or a demo, which play by themselves.
+    bool Input(const TFormInput& input);
+    // The player's pause key: the loop's clock stands (no step runs, and its time is left
+    // out), no input reaches the form, and the window shows "Paused", until the key again.
+    // A recording holds both presses; a replay's pace and the demo's waits stand too.
+    void TogglePause();
+    bool Paused() const { return Paused_; }
     // A pass of the clock's timer ran on the loop's timers, which are latched.
     void Stepped();
     // Once every turn of the loop, after the events and the timers.
@@ -63,7 +71,7 @@ public:
     std::uint64_t GamesOver() const { return GamesOver_; }
 
 private:
-    bool Input(const TFormInput& input);
+    bool Record(const TFormInput& input);
     void Press(scene::TPointF at);
     void ReportRecordingFailure();
     std::uint64_t Now() const;
@@ -99,6 +107,7 @@ private:
     bool Demo_ = false;
     std::uint64_t IdleSince_ = 0;
 
+    bool Paused_ = false;
     bool Over_ = false;
     std::uint64_t GamesOver_ = 0;
     bool Failed_ = false;

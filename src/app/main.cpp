@@ -30,7 +30,8 @@ constexpr cli::TProgram kProgram{
     .Description = "Play Plumwick: keep a small bird in the air through a course of pipe columns.",
     .Options = kOptions,
     .Epilogue = "Press a mouse button anywhere on the play field, Space, Up or a gamepad's A\n"
-                "button to send the bird up; F11 or Alt+Enter for fullscreen.\n"
+                "button to send the bird up; P, Pause or the gamepad's Start to pause and\n"
+                "resume; F11 or Alt+Enter for fullscreen.\n"
                 "A replay and a demo ignore presses; closing the window ends them.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
 

@@ -258,6 +258,10 @@ TCommand ParseArgs(std::string_view name, TArgs& a) {
         a.End();
         return TKeyLine{key};
     }
+    if (name == "pause") {
+        a.End();
+        return TPauseLine{};
+    }
     if (name == "dump") {
         a.End();
         return TDumpLine{};
@@ -372,6 +376,7 @@ std::string FormatLine(const TCommand& command) {
                 if (c.Trail) text += " trail " + HashText(*c.Trail);
                 return text;
             },
+            [](const TPauseLine&) { return std::string("pause"); },
             [](const TDumpLine&) { return std::string("dump"); },
             [](const TShotLine& c) { return "shot " + c.File; },
             [](const TCloseLine&) { return std::string("close"); },

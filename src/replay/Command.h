@@ -51,6 +51,9 @@ struct TClickLine {
 struct TKeyLine {
     scene::TKey Key = scene::TKey::Other;
 };
+// The player's pause key: the game holds, no step runs and no input reaches it, until the
+// next pause line.
+struct TPauseLine {};
 struct TDumpLine {};
 struct TShotLine {
     std::string File;
@@ -67,8 +70,8 @@ struct TExpectLine {
 };
 
 using TCommand = std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine,
-                              TButtonLine, TClickLine, TKeyLine, TDumpLine, TShotLine, TCloseLine,
-                              TExpectLine>;
+                              TButtonLine, TClickLine, TKeyLine, TPauseLine, TDumpLine, TShotLine,
+                              TCloseLine, TExpectLine>;
 
 // A line that cannot be read or run; the message names the command and what is wrong. A
 // mismatch is a well-formed check that the game's state failed.
@@ -83,7 +86,7 @@ public:
 TCommand ParseLine(std::string_view line);
 
 // The line of a command that a recording holds (no line feed): the recording header, size,
-// step, advance, press, release, key and expect. Coordinates are written so that they read
+// step, advance, press, release, key, pause and expect. Coordinates are written so that they read
 // back to the same float.
 std::string FormatLine(const TCommand& command);
 

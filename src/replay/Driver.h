@@ -18,9 +18,10 @@ public:
     TFormDriver(anim::TScriptedTimerService& timers, TGameProbe probe);
 
     // Runs `command` on `form` when it drives or checks the form (recording, size, step,
-    // advance, press, release, click, key, expect) and returns true; any other command is the
-    // caller's to run. Throws EScriptError for a recording line after another command, and,
-    // as a mismatch, for a check that the game's state fails.
+    // advance, press, release, click, key, pause, expect) and returns true; any other command
+    // is the caller's to run. Throws EScriptError for a recording line after another command,
+    // for a step, a move of the time or input while paused (the window runs and records none),
+    // and, as a mismatch, for a check that the game's state fails.
     bool Run(scene::TForm& form, const TCommand& command);
 
     void Resize(scene::TForm& form, std::int32_t width, std::int32_t height);
@@ -39,6 +40,8 @@ public:
     // Whether the script said it is a recording, and whether its last command was a check.
     bool Recording() const { return Recording_; }
     bool LastWasCheck() const { return LastWasCheck_; }
+    // Whether a pause line holds the game.
+    bool Paused() const { return Paused_; }
     // The fingerprints of the scene after every step so far, folded; a check folds in the
     // scene at its time too, so that it covers the input since the last step.
     std::uint64_t Trail() const { return Trail_; }
@@ -53,6 +56,7 @@ private:
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;
+    bool Paused_ = false;
 };
 
 }  // namespace replay

@@ -39,6 +39,8 @@ constexpr cli::TProgram kProgram{
                 "  click X Y             press and release the left button\n"
                 "  key KEY               press KEY: enter, space, escape, left, up, right,\n"
                 "                        down or other\n"
+                "  pause                 pause the game, or resume it: no step, time or\n"
+                "                        input until the next pause line\n"
                 "  dump                  write the scene as one line of JSON\n"
                 "  shot FILE [SCALE]     write the window as a PNG image\n"
                 "  close                 close the window; the script ends there\n"

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
@@ -20,6 +21,7 @@
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
 #include "replay/GameState.h"
+#include "replay/SceneDump.h"
 
 namespace {
 
@@ -50,6 +52,19 @@ public:
         Timers.Unlatch();
         Session.Tick();
         return true;
+    }
+
+    // Space, on its way from the window to the form; whether the form got it.
+    bool Tap() {
+        app::TFormInput space;
+        space.Kind = app::TFormInput::TKind::Key;
+        space.Key = scene::TKey::Space;
+        if (!Session.Input(space)) return false;
+        app::Apply(*Form, space);
+        return true;
+    }
+    std::string Dump() {
+        return replay::DumpState(Timers.CounterMs(), PlumwickUnit1::CourseSeed, *Form);
     }
 
     std::uint64_t Now = 1000;
@@ -141,6 +156,50 @@ TEST(SessionReplay, ALongStepLineRunsASliceATurnAndAClosedWindowStopsIt) {
         EXPECT_LE(expiries, 1000u * static_cast<std::uint64_t>(turn));
         EXPECT_EQ(loop.Session.WaitMs(), 0);
     }
+}
+
+// The pause key holds the game however long it lasts: no step runs and the loop sleeps until
+// something wakes it, a press does nothing, and the game goes on from the same state at its
+// own pace, with no step over the paused time. The recording holds both presses of the key
+// and nothing between them.
+TEST(SessionPause, StopsTheStepsAndResumesWithoutAJump) {
+    const std::string file = testing::TempDir() + "plumwick-session-pause.sim";
+    std::filesystem::remove(file);
+    TLoop loop;
+    loop.Session.Record(std::make_unique<app::TRecordingFile>(file), file);
+    loop.Session.Start(*loop.Form, loop.Timers);
+    std::vector<double> steps;  // the clock's time at every pass of a 10 ms timer
+    loop.Timers.CreateTimer(10, [&] { steps.push_back(loop.Timers.GetTick()); });
+    ASSERT_TRUE(loop.Tap());
+    for (int turn = 0; turn < 30; ++turn) ASSERT_TRUE(loop.Turn());
+    const std::size_t before = steps.size();
+    ASSERT_GT(before, 10u);
+
+    loop.Session.TogglePause();
+    ASSERT_TRUE(loop.Session.Paused());
+    const std::string held = loop.Dump();
+    EXPECT_FALSE(loop.Turn()) << "the loop wakes while paused";
+    loop.Now += 60000;
+    EXPECT_FALSE(loop.Tap()) << "a press reached the form while paused";
+    EXPECT_FALSE(loop.Turn());
+    EXPECT_EQ(steps.size(), before);
+    EXPECT_EQ(loop.Dump(), held);
+
+    loop.Session.TogglePause();
+    EXPECT_FALSE(loop.Session.Paused());
+    EXPECT_EQ(loop.Dump(), held) << "resuming moved the game";
+    for (int turn = 0; turn < 10; ++turn) ASSERT_TRUE(loop.Turn());
+    ASSERT_GT(steps.size(), before + 5);
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        EXPECT_LE(steps[i] - steps[i - 1], 0.0105) << "a step of " << steps[i] - steps[i - 1]
+                                                   << " s after step " << i;
+    EXPECT_TRUE(loop.Tap());
+
+    loop.Session.Finish();
+    EXPECT_FALSE(loop.Session.Failed());
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\npause\npause\n"), std::string::npos) << text;
 }
 
 }  // namespace
