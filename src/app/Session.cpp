@@ -6,8 +6,6 @@
 #include <limits>
 #include <utility>
 
-#include "game/Autopilot.h"
-
 namespace app {
 
 namespace {
@@ -37,7 +35,7 @@ int ClampMs(std::uint64_t ms) {
 
 }  // namespace
 
-TSession::TSession(replay::TGameProbe probe) : Probe_(std::move(probe)) {}
+TSession::TSession(scene::TGameBinding game) : Game_(std::move(game)) {}
 
 TSession::~TSession() = default;
 
@@ -45,7 +43,7 @@ void TSession::Record(std::unique_ptr<TRecordingFile> file, std::string name) {
     File_ = std::move(file);
     FileName_ = std::move(name);
     Recorder_ = std::make_unique<replay::TRecorder>(
-        [this](std::string_view text) { return File_->Write(text); }, Probe_);
+        [this](std::string_view text) { return File_->Write(text); }, Game_.State);
 }
 
 void TSession::Replay(std::unique_ptr<std::istream> in, std::string name) {
@@ -76,12 +74,12 @@ void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
         ReportRecordingFailure();
     }
     if (Replaying_) {
-        Driver_ = std::make_unique<replay::TFormDriver>(ReplayTimers_, Probe_);
+        Driver_ = std::make_unique<replay::TFormDriver>(ReplayTimers_, Game_.State);
         Origin_ = Now();
         if (Window_) Window_->FollowForm();
         PlayDue();
     }
-    Over_ = Probe_(form).Over;
+    Over_ = Game_.State(form).Over;
 }
 
 bool TSession::Input(const TFormInput& input) {
@@ -140,10 +138,8 @@ void TSession::Stepped() {
         ReportRecordingFailure();
     }
     // Between two steps, as the soak's autopilot plays; the result is left to Tick.
-    if (Demo_ && !Probe_(*Form_).Over) {
-        if (const auto at = PlumwickUnit1::AutopilotPress(
-                static_cast<const PlumwickUnit1::TPlumwickForm&>(*Form_)))
-            Press(*at);
+    if (Demo_ && !Game_.State(*Form_).Over) {
+        if (const auto at = Game_.Autopilot(*Form_)) Press(*at);
     }
 }
 
@@ -151,7 +147,7 @@ void TSession::Tick() {
     if (!Form_) return;
     if (Replaying_ && !Paused_) PlayDue();
     if (Demo_ && !Paused_) Pilot();
-    const bool over = Probe_(*Form_).Over;
+    const bool over = Game_.State(*Form_).Over;
     if (over && !Over_) ++GamesOver_;
     Over_ = over;
     if (Recorder_) {
@@ -162,7 +158,7 @@ void TSession::Tick() {
 
 // Whether the game waits for a press with its clock standing: before the first tap, or while
 // the result shows.
-bool TSession::Standing() const { return LoopTimers_->WaitMs() < 0 || Probe_(*Form_).Over; }
+bool TSession::Standing() const { return LoopTimers_->WaitMs() < 0 || Game_.State(*Form_).Over; }
 
 // While the clock stands no step asks the autopilot; it presses after a pause of its own.
 void TSession::Pilot() {
@@ -170,12 +166,11 @@ void TSession::Pilot() {
         IdleSince_ = 0;
         return;
     }
-    const bool over = Probe_(*Form_).Over;
+    const bool over = Game_.State(*Form_).Over;
     const std::uint64_t now = Now();
     if (IdleSince_ == 0) IdleSince_ = now;
     if (now - IdleSince_ < (over ? kDemoResultMs : kDemoStartMs)) return;
-    const auto& form = static_cast<const PlumwickUnit1::TPlumwickForm&>(*Form_);
-    Press(PlumwickUnit1::AutopilotPress(form).value_or(PlumwickUnit1::AutopilotTapPoint(form)));
+    Press(Game_.Autopilot(*Form_).value_or(Game_.AutopilotTap(*Form_)));
     // The press that dismisses the result leaves the clock standing until the first tap: the
     // pause before that tap starts now, or nothing would wake the loop for it.
     IdleSince_ = Standing() ? now : 0;
@@ -279,7 +274,7 @@ void TSession::ReportRecordingFailure() {
 
 std::string TSession::Summary() const {
     if (!Form_) return "no game";
-    const replay::TGameState state = Probe_(*Form_);
+    const scene::TGameState state = Game_.State(*Form_);
     return "score " + std::to_string(state.Score) + ", best " + std::to_string(state.Best) +
            " after " + std::to_string(GamesOver_) + " games over";
 }

@@ -17,14 +17,16 @@
 #include "replay/Driver.h"
 #include "replay/Reader.h"
 #include "replay/Recorder.h"
+#include "scene/GameBinding.h"
 
 namespace app {
 
 class TSession {
 public:
-    // `probe` reads the game's state for recordings, replays and the closing figures. The
-    // replay's pace and the demo's waits are measured on the loop's clock, given to Start.
-    explicit TSession(replay::TGameProbe probe);
+    // `game` is the game played: its state is read for recordings, replays and the closing
+    // figures, and its autopilot plays the demo. The replay's pace and the demo's waits are
+    // measured on the loop's clock, given to Start.
+    explicit TSession(scene::TGameBinding game);
     ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -80,7 +82,7 @@ private:
     void PlayDue();
     void Pilot();
 
-    replay::TGameProbe Probe_;
+    scene::TGameBinding Game_;
     TMainWindow* Window_ = nullptr;
     scene::TForm* Form_ = nullptr;
     TLoopTimerService* LoopTimers_ = nullptr;

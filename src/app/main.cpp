@@ -13,8 +13,7 @@
 #include "app/Application.h"
 #include "app/Session.h"
 #include "cli/CommandLine.h"
-#include "game/Resources.h"
-#include "replay/GameState.h"
+#include "game/Binding.h"
 #include "replay/Reader.h"
 
 namespace {
@@ -95,11 +94,12 @@ int main(int argc, char** argv) {
     // Before anything of the platform starts: a wrong command line opens no window.
     const cli::TCommandLine line = cli::Read(kProgram, argc, argv, std::cout, std::cerr);
     if (line.Exit) return *line.Exit;
-    app::TSession session(replay::PlumwickState);
+    const scene::TGameBinding game = PlumwickUnit1::Binding();
+    app::TSession session(game);
     if (const auto status = Prepare(line, session)) return *status;
     app::Application.Session = &session;
     app::Application.Initialize();
-    app::Application.CreateForm(PlumwickUnit1::CreatePlumwickForm);
+    app::Application.CreateForm([&game] { return game.CreateForm(); });
     app::Application.Run();
     app::Application.Session = nullptr;
     return session.Failed() ? 1 : app::Application.ExitCode();

@@ -244,6 +244,7 @@ void TPlumwickForm::GameOver() {
 void TPlumwickForm::StartButton1Click(TFmxObject* /*Sender*/) {
     StartButton1->SetVisible(false);
     Reset();
+    Report(scene::TGameEvent::Click);
 }
 
 void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
@@ -259,6 +260,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
     if (LayoutBird->AbsoluteRect().Bottom >= world.Bottom) {
         FloatAnimationFlugelShlag->StopAtCurrent();
         GameOver();
+        Report(scene::TGameEvent::Bottom);
         return;
     }
 
@@ -279,6 +281,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
             column->SetTag(1);
             StartButton1->SetTag(StartButton1->Tag() + 1);
             PointsLabel2->SetText(ScoreText(StartButton1->Tag()));
+            Report(scene::TGameEvent::Point);
         }
 
         // The bird's rectangle is only the coarse test; the body decides.
@@ -293,6 +296,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
                 if (top.IntersectsWith(body) || bottom.IntersectsWith(body)) {
                     LayoutWorld->SetHitTest(false);
                     ColorAnimation1->Start();
+                    Report(scene::TGameEvent::Crash);
                     return;
                 }
             }
@@ -329,6 +333,7 @@ void TPlumwickForm::LayoutWorldMouseDown(TFmxObject* /*Sender*/, scene::TMouseBu
     FloatAnimationFlugelShlag->SetStartValue(FlyingWingSweep);
     FloatAnimationFlugelShlag->SetStopValue(-FlyingWingSweep);
     FloatAnimationFliegen->Start();
+    Report(scene::TGameEvent::Tap);
 }
 
 void TPlumwickForm::FormKeyDown(TFmxObject* /*Sender*/, scene::TKey Key) {

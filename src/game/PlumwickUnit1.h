@@ -8,6 +8,7 @@
 
 #include "anim/ColorAnimation.h"
 #include "anim/FloatAnimation.h"
+#include "scene/GameBinding.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -62,6 +63,10 @@ public:
     // a press of a mouse button there; every other key changes nothing.
     void FormKeyDown(scene::TFmxObject* Sender, scene::TKey Key);
 
+    // Where the form reports a tap, a point, a crash, the bottom and the result's click, as
+    // each happens; may be empty.
+    scene::TGameEvents Events;
+
     // The components of the stored layout, bound by name when it is loaded.
     scene::TLayout* LayoutWorld = nullptr;
     scene::TLayout* LayoutBird = nullptr;
@@ -90,6 +95,11 @@ public:
     scene::TEllipse* Ellipse8 = nullptr;
     scene::TCircle* Circle3 = nullptr;
     scene::TLayout* Layout1 = nullptr;
+
+private:
+    void Report(scene::TGameEvent event) const {
+        if (Events) Events(event);
+    }
 };
 
 }  // namespace PlumwickUnit1

@@ -32,7 +32,8 @@ std::string WholeNumber(double v) {
 
 }  // namespace
 
-TSimulator::TSimulator(TGame game) : Game_(std::move(game)), Driver_(Timers_, Game_.State) {
+TSimulator::TSimulator(scene::TGameBinding game)
+    : Game_(std::move(game)), Driver_(Timers_, Game_.State) {
     anim::SetTimerService(&Timers_);
     // Installing a new service shuts an earlier clock down; this covers the one case where it
     // does not (the service was installed already), since the program starts without a clock.

@@ -13,8 +13,8 @@
 
 #include "anim/ScriptedTimerService.h"
 #include "replay/Driver.h"
-#include "replay/GameState.h"
 #include "scene/Events.h"
+#include "scene/GameBinding.h"
 
 namespace scene {
 class TForm;
@@ -22,24 +22,13 @@ class TForm;
 
 namespace sim {
 
-// What the simulator plays: how to make the main form (read from its stored layout with its
-// view, OnCreate run), where the course generator's state is read for dumps, and the state
-// that expect lines check.
-struct TGame {
-    std::function<std::unique_ptr<scene::TForm>()> CreateForm;
-    std::function<std::uint32_t()> CourseSeed;
-    replay::TGameProbe State = {};
-};
-
-// The game itself: the Plumwick form and its course generator.
-TGame PlumwickGame();
-
 class TSimulator {
 public:
     // Starts as the windowed program does before its first frame: the scripted timer service
-    // installed with its counter at 0 and no animation clock, then the form created.
-    // Whatever the form's creation throws is passed on.
-    explicit TSimulator(TGame game);
+    // installed with its counter at 0 and no animation clock, then the game's form created,
+    // its events going to the binding's OnEvent. Whatever the form's creation throws is
+    // passed on.
+    explicit TSimulator(scene::TGameBinding game);
     // Closes the window when the script did not.
     ~TSimulator();
     TSimulator(const TSimulator&) = delete;
@@ -80,7 +69,7 @@ public:
     anim::TScriptedTimerService& Timers() { return Timers_; }
 
 private:
-    TGame Game_;
+    scene::TGameBinding Game_;
     anim::TScriptedTimerService Timers_;
     replay::TFormDriver Driver_;
     std::unique_ptr<scene::TForm> Form_;

@@ -20,7 +20,7 @@
 #include "app/Session.h"
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
-#include "replay/GameState.h"
+#include "game/Binding.h"
 #include "replay/SceneDump.h"
 
 namespace {
@@ -69,7 +69,7 @@ public:
 
     std::uint64_t Now = 1000;
     app::TLoopTimerService Timers{[this] { return Now; }};
-    app::TSession Session{replay::PlumwickState};
+    app::TSession Session{PlumwickUnit1::Binding()};
     std::unique_ptr<PlumwickUnit1::TPlumwickForm> Form;
 };
 

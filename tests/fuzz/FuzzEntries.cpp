@@ -16,6 +16,7 @@
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "game/Autopilot.h"
+#include "game/Binding.h"
 #include "game/PlumwickUnit1.h"
 #include "scene/Form.h"
 #include "scene/LayoutReader.h"
@@ -217,7 +218,7 @@ std::optional<std::string> FuzzSimScript(std::string_view data) {
     int status = -1;
     std::optional<std::string> verdict;
     {
-        sim::TSimulator simulator(sim::PlumwickGame());
+        sim::TSimulator simulator(PlumwickUnit1::Binding());
         try {
             status = sim::RunScript(simulator, script, out, err);
         } catch (const std::exception& e) {
@@ -434,7 +435,7 @@ private:
     }
 
     TBytes Bytes_;
-    sim::TSimulator Sim_{sim::PlumwickGame()};
+    sim::TSimulator Sim_{PlumwickUnit1::Binding()};
     TInvariantWatch Watch_;
     std::optional<std::string> Broken_;
     std::uint64_t Steps_ = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Invariants.h"
+#include "game/Binding.h"
 #include "game/PlumwickUnit1.h"
 #include "render/Damage.h"
 #include "render/Renderer.h"
@@ -56,7 +57,7 @@ protected:
         return Over();
     }
 
-    sim::TSimulator Simulator{sim::PlumwickGame()};
+    sim::TSimulator Simulator{PlumwickUnit1::Binding()};
     TInvariantWatch Watch;
 };
 

@@ -11,6 +11,7 @@
 
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
+#include "game/Binding.h"
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
 #include "replay/Command.h"
@@ -71,7 +72,7 @@ public:
                       return "No space left on device";
                   return std::nullopt;
               },
-              replay::PlumwickState) {
+              PlumwickUnit1::Binding().State) {
         anim::SetTimerService(&Timers_);
         Form_ = PlumwickUnit1::CreatePlumwickForm();
     }
@@ -176,7 +177,7 @@ struct TReplayRun {
 };
 
 TReplayRun Replay(const std::string& text) {
-    sim::TSimulator simulator(sim::PlumwickGame());
+    sim::TSimulator simulator(PlumwickUnit1::Binding());
     std::istringstream in(text);
     std::ostringstream out, err;
     const int status = sim::RunScript(simulator, in, out, err);

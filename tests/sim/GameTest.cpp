@@ -3,14 +3,18 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Json.h"
 #include "anim/AniThread.h"
+#include "game/Autopilot.h"
+#include "game/Binding.h"
 #include "game/PlumwickUnit1.h"
 #include "sim/Script.h"
 #include "sim/Simulator.h"
@@ -85,7 +89,7 @@ protected:
                std::to_string((r[1].Float() + r[3].Float()) / 2);
     }
 
-    sim::TSimulator Simulator{sim::PlumwickGame()};
+    sim::TSimulator Simulator{PlumwickUnit1::Binding()};
 };
 
 TEST_F(GameTest, StartsWaitingForTheFirstTap) {
@@ -140,7 +144,7 @@ TEST_F(GameTest, EveryMouseButtonTaps) {
     for (const char* button : {"left", "right", "middle"}) {
         SCOPED_TRACE(button);
         Simulator.Close();
-        sim::TSimulator fresh(sim::PlumwickGame());
+        sim::TSimulator fresh(PlumwickUnit1::Binding());
         std::ostringstream out;
         ASSERT_EQ(fresh.Execute(std::string("press 100 100 ") + button, out), std::nullopt);
         ASSERT_EQ(fresh.Execute("dump", out), std::nullopt);
@@ -232,6 +236,75 @@ TEST_F(GameTest, AShotIsTheFrameAtTheClientSizeTimesTheScale) {
         cairo_surface_destroy(png);
     }
     std::filesystem::remove_all(dir);
+}
+
+// The game reports what happens through its binding, in the very command of the script in
+// which the game's own state shows it: the tap in its press, a point, the crash and the bottom
+// in their clock steps, the result's click in its click; each once. The autopilot plays until
+// a point is scored, then the bird is sent up into the top pipe of the column it is in.
+TEST(GameEvents, EachComesOutInTheCommandWhereItHappensOnce) {
+    using scene::TGameEvent;
+    // An event, and the number of the script's command it came out in.
+    using TSeen = std::pair<TGameEvent, int>;
+    std::vector<TSeen> seen;
+    int command = 0;
+    scene::TGameBinding game = PlumwickUnit1::Binding();
+    game.OnEvent = [&](TGameEvent event) { seen.emplace_back(event, command); };
+    sim::TSimulator simulator(game);
+    const auto& form = static_cast<const PlumwickUnit1::TPlumwickForm&>(*simulator.Form());
+
+    // What the events must be, from the game's state before and after each command.
+    std::vector<TSeen> expected;
+    std::ostringstream out;
+    const auto run = [&](const std::string& line) {
+        const std::int32_t score = form.StartButton1->Tag();
+        const bool inPlay = form.LayoutWorld->HitTest();
+        const bool over = form.StartButton1->Visible();
+        const bool onField = line.starts_with("press") && inPlay && !over;
+        ++command;
+        ASSERT_EQ(simulator.Execute(line, out), std::nullopt) << line;
+        if (onField) expected.emplace_back(TGameEvent::Tap, command);
+        for (std::int32_t s = score; s < form.StartButton1->Tag(); ++s)
+            expected.emplace_back(TGameEvent::Point, command);
+        if (inPlay && !form.LayoutWorld->HitTest() && !form.StartButton1->Visible())
+            expected.emplace_back(TGameEvent::Crash, command);
+        if (!over && form.StartButton1->Visible())
+            expected.emplace_back(TGameEvent::Bottom, command);
+        if (over && !form.StartButton1->Visible())
+            expected.emplace_back(TGameEvent::Click, command);
+    };
+    const auto pointText = [](scene::TPointF p) {
+        return std::to_string(p.X) + " " + std::to_string(p.Y);
+    };
+
+    run("press " + pointText(PlumwickUnit1::AutopilotTapPoint(form)));
+    run("release " + pointText(PlumwickUnit1::AutopilotTapPoint(form)));
+    for (int i = 0; i < 5000 && form.StartButton1->Tag() == 0; ++i) {
+        if (const auto at = PlumwickUnit1::AutopilotPress(form)) {
+            run("press " + pointText(*at));
+            run("release " + pointText(*at));
+        }
+        run("step 10");
+    }
+    for (int i = 0; i < 5000 && form.LayoutWorld->HitTest(); ++i) {
+        run("press " + pointText(PlumwickUnit1::AutopilotTapPoint(form)));
+        run("release " + pointText(PlumwickUnit1::AutopilotTapPoint(form)));
+        run("step 10");
+    }
+    for (int i = 0; i < 5000 && !form.StartButton1->Visible(); ++i) run("step 10");
+    const auto button = PlumwickUnit1::AutopilotPress(form);
+    ASSERT_TRUE(button);
+    run("click " + pointText(*button));
+
+    // The script shows every event: taps and points, one crash, one bottom and one click.
+    const auto count = [&](TGameEvent event) {
+        return std::ranges::count(expected, event, &TSeen::first);
+    };
+    EXPECT_GE(count(TGameEvent::Tap), 2);
+    EXPECT_GE(count(TGameEvent::Point), 1);
+    for (const TGameEvent event : {TGameEvent::Crash, TGameEvent::Bottom, TGameEvent::Click})
+        EXPECT_EQ(count(event), 1) << "event " << static_cast<int>(event);
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -382,10 +382,10 @@ TEST_F(ProgramTest, AFormThatCannotBeCreatedIsReportedNotThrown) {
     std::vector<const char*> argv{"plumwick-sim"};
     std::istringstream in("dump\n");
     std::ostringstream out, err;
-    const sim::TGame broken{[]() -> std::unique_ptr<scene::TForm> {
-                                throw std::runtime_error("layout line 3: unknown class");
-                            },
-                            [] { return 0u; }};
+    scene::TGameBinding broken;
+    broken.MakeForm = [](scene::TGameEvents) -> std::unique_ptr<scene::TForm> {
+        throw std::runtime_error("layout line 3: unknown class");
+    };
     EXPECT_EQ(sim::Main(1, argv.data(), in, out, err, broken), sim::kExitError);
     EXPECT_EQ(err.str(), "plumwick-sim: cannot create the game's form: layout line 3: unknown class\n");
     EXPECT_EQ(out.str(), "");

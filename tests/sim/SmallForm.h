@@ -118,9 +118,13 @@ private:
 };
 
 // A game that plays the small form, with a fixed course seed.
-inline sim::TGame SmallGame(TSmallFormLog& log, std::uint32_t seed = 4242) {
-    return {[&log] { return std::unique_ptr<scene::TForm>(std::make_unique<TSmallForm>(log)); },
-            [seed] { return seed; }};
+inline scene::TGameBinding SmallGame(TSmallFormLog& log, std::uint32_t seed = 4242) {
+    scene::TGameBinding game;
+    game.MakeForm = [&log](scene::TGameEvents) -> std::unique_ptr<scene::TForm> {
+        return std::make_unique<TSmallForm>(log);
+    };
+    game.CourseSeed = [seed] { return seed; };
+    return game;
 }
 
 }  // namespace simtest

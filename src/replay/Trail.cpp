@@ -1,8 +1,8 @@
-#include "replay/GameState.h"
+#include "replay/Trail.h"
 
 #include <string>
 
-#include "game/PlumwickUnit1.h"
+#include "scene/Form.h"
 #include "replay/SceneDump.h"
 
 namespace replay {
@@ -32,11 +32,6 @@ std::uint64_t FoldTrail(std::uint64_t trail, std::uint64_t fingerprint) {
         trail *= kPrime;
     }
     return trail;
-}
-
-TGameState PlumwickState(const scene::TForm& form) {
-    const auto& f = static_cast<const PlumwickUnit1::TPlumwickForm&>(form);
-    return {f.StartButton1->Tag(), f.LayoutWorld->Tag(), f.StartButton1->Visible()};
 }
 
 }  // namespace replay
