@@ -11,6 +11,9 @@
 #include <variant>
 
 #include "app/Application.h"
+#include "app/DemoMode.h"
+#include "app/RecordMode.h"
+#include "app/ReplayMode.h"
 #include "app/Session.h"
 #include "cli/CommandLine.h"
 #include "game/Binding.h"
@@ -73,18 +76,19 @@ std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session
             file->clear();
             file->seekg(0);
         }
-        session.Replay(std::move(file), *replay);
+        session.Add(std::make_unique<app::TReplayMode>(std::move(file), *replay));
     }
     if (record) {
         try {
-            session.Record(std::make_unique<app::TRecordingFile>(*record), *record);
+            session.Add(std::make_unique<app::TRecordMode>(
+                std::make_unique<app::TRecordingFile>(*record), *record));
         } catch (const app::ERecordingFile& e) {
             std::cerr << "plumwick: cannot create the recording " << *record << ": " << e.what()
                       << '\n';
             return 1;
         }
     }
-    if (demo) session.Demo();
+    if (demo) session.Add(std::make_unique<app::TDemoMode>());
     return std::nullopt;
 }
 

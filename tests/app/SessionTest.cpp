@@ -17,6 +17,9 @@
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "app/LoopTimerService.h"
+#include "app/DemoMode.h"
+#include "app/RecordMode.h"
+#include "app/ReplayMode.h"
 #include "app/Session.h"
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
@@ -27,9 +30,11 @@ namespace {
 
 class TLoop {
 public:
-    // `replay`, when given, is the recording the session plays.
-    explicit TLoop(std::unique_ptr<std::istream> replay = nullptr) {
-        if (replay) Session.Replay(std::move(replay), "test.sim");
+    // The session runs the modes given, in their order.
+    explicit TLoop(std::unique_ptr<app::IMode> first = nullptr,
+                   std::unique_ptr<app::IMode> second = nullptr) {
+        for (auto* mode : {&first, &second})
+            if (*mode) Session.Add(std::move(*mode));
         anim::SetTimerService(Session.Timers() ? Session.Timers() : &Timers);
         Form = PlumwickUnit1::CreatePlumwickForm();
     }
@@ -73,12 +78,14 @@ public:
     std::unique_ptr<PlumwickUnit1::TPlumwickForm> Form;
 };
 
+std::unique_ptr<app::IMode> Recording(const std::string& file) {
+    return std::make_unique<app::TRecordMode>(std::make_unique<app::TRecordingFile>(file), file);
+}
+
 TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
     const std::string file = testing::TempDir() + "plumwick-session-demo.sim";
     std::filesystem::remove(file);
-    TLoop loop;
-    loop.Session.Demo();
-    loop.Session.Record(std::make_unique<app::TRecordingFile>(file), file);
+    TLoop loop(Recording(file), std::make_unique<app::TDemoMode>());
     loop.Session.Start(*loop.Form, loop.Timers);
     // A game of the autopilot lasts some thousands of steps; the cap only ends a loop that
     // runs without sleeping.
@@ -131,7 +138,7 @@ private:
 TEST(SessionReplay, ReadsTheRecordingAsItPlays) {
     TRecordingSource source(10000000);
     auto in = std::make_unique<std::istream>(&source);
-    TLoop loop(std::move(in));
+    TLoop loop(std::make_unique<app::TReplayMode>(std::move(in), "test.sim"));
     loop.Session.Start(*loop.Form, loop.Timers);
     for (int turn = 0; turn < 100; ++turn) ASSERT_TRUE(loop.Turn());
     // A hundred turns of 10 ms each play about a hundred steps, a few lines ahead at most.
@@ -143,7 +150,7 @@ TEST(SessionReplay, ALongStepLineRunsASliceATurnAndAClosedWindowStopsIt) {
     auto in = std::make_unique<std::istringstream>(
         "recording 1\nsize 640 480\nstep 0 1000000\n"
         "expect score 0 best 0 steps 0 trail 0000000000000000\n");
-    TLoop loop(std::move(in));
+    TLoop loop(std::make_unique<app::TReplayMode>(std::move(in), "test.sim"));
     auto& replayTimers = static_cast<anim::TScriptedTimerService&>(*loop.Session.Timers());
     loop.Session.Start(*loop.Form, loop.Timers);
     std::uint64_t expiries = 0;
@@ -165,8 +172,7 @@ TEST(SessionReplay, ALongStepLineRunsASliceATurnAndAClosedWindowStopsIt) {
 TEST(SessionPause, StopsTheStepsAndResumesWithoutAJump) {
     const std::string file = testing::TempDir() + "plumwick-session-pause.sim";
     std::filesystem::remove(file);
-    TLoop loop;
-    loop.Session.Record(std::make_unique<app::TRecordingFile>(file), file);
+    TLoop loop(Recording(file));
     loop.Session.Start(*loop.Form, loop.Timers);
     std::vector<double> steps;  // the clock's time at every pass of a 10 ms timer
     loop.Timers.CreateTimer(10, [&] { steps.push_back(loop.Timers.GetTick()); });
