@@ -208,4 +208,26 @@ TEST(SessionPause, StopsTheStepsAndResumesWithoutAJump) {
     EXPECT_NE(text.find("\npause\npause\n"), std::string::npos) << text;
 }
 
+// A paused replay stands as a paused game does: it reads and plays nothing however long the
+// pause lasts, and then goes on at its recorded pace, not in a burst over the paused time.
+TEST(SessionPause, AReplayStandsAndGoesOnAtItsPace) {
+    TRecordingSource source(10000000);
+    TLoop loop(std::make_unique<app::TReplayMode>(std::make_unique<std::istream>(&source),
+                                                  "test.sim"));
+    loop.Session.Start(*loop.Form, loop.Timers);
+    for (int turn = 0; turn < 50; ++turn) ASSERT_TRUE(loop.Turn());
+    loop.Session.TogglePause();
+    const std::uint64_t taken = source.Taken;
+    EXPECT_FALSE(loop.Turn()) << "the loop wakes while paused";
+    loop.Now += 60000;
+    EXPECT_FALSE(loop.Turn());
+    EXPECT_EQ(source.Taken, taken);
+    loop.Session.TogglePause();
+    for (int turn = 0; turn < 50; ++turn) ASSERT_TRUE(loop.Turn());
+    // Fifty turns of 10 ms each: fifty step lines of 8 bytes, and one read ahead; a replay
+    // that made up for the pause would run a quarter of a second more at once.
+    EXPECT_GE(source.Taken, taken + 48u * 8u);
+    EXPECT_LE(source.Taken, taken + 52u * 8u);
+}
+
 }  // namespace
