@@ -58,7 +58,8 @@ public:
     std::function<void(const std::string& message, SDL_Window* parent)> ErrorBox;
     // The millisecond counter the loop's timers run on, read from Run on; SDL's unless set.
     TLoopTimerService::TClock Clock;
-    // Records, replays or lets the autopilot play, when set before Run (see TSession).
+    // The modes besides play (a recording, a replay, the demo) and the pause key, when set
+    // before Run (see TSession); without it the game is played with no pause.
     TSession* Session = nullptr;
 
 private:
