@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds Plumwick and runs every test once, in four build trees, each of which must compile
 # without a single warning:
-#   build        the normal build at full optimisation with debug information (-O3 -g, the
+#   build        the normal build at full optimisation with line tables (-O3 -g1, the
 #                hardening of a plain configure), for the warnings and faults only the optimiser
 #                brings out: the whole suite, the benchmarks built, and each window, compositor
 #                and package test (labels "window" and "package");
 #   build-debug  plumwick-sim unoptimised, which must play the long game to the same bytes;
-#   build-fuzz   the libFuzzer programs (clang), each run briefly from the committed seeds, and
+#   build-fuzz   the libFuzzer programs (clang), each run ten seconds from the committed seeds, and
 #                the long game again from this compiler;
-#   build-asan   the suite under AddressSanitizer and UndefinedBehaviorSanitizer, but for the
+#   build-asan   the suite under AddressSanitizer and UndefinedBehaviorSanitizer at -O1 (the
+#                sanitizers' advised level, half the compile time of -O2), but for the
 #                window and package tests, of which it runs the ones chosen below.
 # Quiet on success apart from the test summaries and one line per tree; a failing build shows
 # its log. Compilers are not wrapped: a launcher such as ccache is used only when the caller
@@ -46,6 +47,10 @@ build() {
   cmake --build "$dir" -j "$jobs" "${targets[@]}" >"$dir/build.log" 2>&1 ||
     { tail -n 200 "$dir/build.log"; exit 1; }
 }
+# Debug information in the test trees is line tables only (-g1): enough for every backtrace a
+# failing test, a sanitizer or gdb prints, at half the compile time of full -g beside the
+# sanitizers.
+lines=-g1
 run_tests() {
   local dir=$1; shift
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300 "$@"
@@ -60,7 +65,7 @@ tree_done() {
 # Tests and benchmarks are asked for by name: play.sh configures the same tree without them.
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_BUILD_TESTS=ON \
   -DPLUMWICK_BUILD_BENCH=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O3 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O3 -g -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O3 $lines -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O3 $lines -DNDEBUG"
 build build
 run_tests build
 tree_done build
@@ -71,13 +76,15 @@ run_tests build-debug -L determinism
 tree_done build-debug
 
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_FUZZ=ON \
-  -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF
+  -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF -DPLUMWICK_FUZZ_SECONDS=10 \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $lines -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $lines -DNDEBUG"
 build build-fuzz fuzz_programs plumwick-sim
 run_tests build-fuzz -L 'fuzz|determinism'
 tree_done build-fuzz
 
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_SANITIZE=ON \
-  -DPLUMWICK_BUILD_BENCH=OFF
+  -DPLUMWICK_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $lines -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $lines -DNDEBUG"
 build build-asan
 chosen=$(IFS='|'; echo "${asan_window_tests[*]}")
 run_tests build-asan -LE 'window|package'

@@ -21,15 +21,12 @@ bool TDemoMode::Standing() const { return Context_->Timers.WaitMs() < 0 || Over(
 
 void TDemoMode::Press(scene::TPointF at) {
     Context_->Timers.Latch();
-    TFormInput input;
-    input.X = at.X;
-    input.Y = at.Y;
-    Context_->Deliver(input);
-    for (const auto kind : {TFormInput::TKind::Press, TFormInput::TKind::Release}) {
-        input.Kind = kind;
-        input.Shift = kind == TFormInput::TKind::Press ? scene::TShift::ssLeft : 0;
+    using TKind = scene::TInput::TKind;
+    for (const scene::TInput& input :
+         {scene::TInput{TKind::Move, at},
+          scene::TInput{TKind::Press, at, scene::TMouseButton::mbLeft, scene::TShift::ssLeft},
+          scene::TInput{TKind::Release, at}})
         Context_->Deliver(input);
-    }
     Context_->Timers.Unlatch();
 }
 

@@ -47,30 +47,29 @@ float UnitsOf(Sint32 coordinate, double scale) {
     return static_cast<float>(coordinate / scale);
 }
 
-TFormInput MouseButton(const SDL_MouseButtonEvent& e, bool down, double scale) {
-    TFormInput input;
-    input.Kind = down ? TFormInput::TKind::Press : TFormInput::TKind::Release;
+scene::TInput MouseButton(const SDL_MouseButtonEvent& e, bool down, double scale) {
+    scene::TInput input;
+    input.Kind = down ? scene::TInput::TKind::Press : scene::TInput::TKind::Release;
     input.Button = *SceneButton(e.button);
     // The queue may lag behind the device, so the state is corrected for this event's button.
     const Uint32 mask = SDL_BUTTON(e.button);
     Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     buttons = down ? (buttons | mask) : (buttons & ~mask);
     input.Shift = ShiftState(buttons, e.clicks);
-    input.X = UnitsOf(e.x, scale);
-    input.Y = UnitsOf(e.y, scale);
+    input.Point = {UnitsOf(e.x, scale), UnitsOf(e.y, scale)};
     return input;
 }
 
 bool IsEnter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
 
-TFormInput KeyInput(scene::TKey key) {
-    TFormInput input;
-    input.Kind = TFormInput::TKind::Key;
+scene::TInput KeyInput(scene::TKey key) {
+    scene::TInput input;
+    input.Kind = scene::TInput::TKind::Key;
     input.Key = key;
     return input;
 }
 
-std::optional<TFormInput> KeyDown(const SDL_KeyboardEvent& e, bool fullscreen,
+std::optional<scene::TInput> KeyDown(const SDL_KeyboardEvent& e, bool fullscreen,
                                   TWindowCommand& command) {
     if (e.repeat) return std::nullopt;
     if (e.keysym.sym == SDLK_F11 && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
@@ -112,8 +111,8 @@ scene::TKey SceneKey(const SDL_Keysym& key) {
     }
 }
 
-std::optional<TFormInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
-                                      TWindowCommand& command) {
+std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
+                                         TWindowCommand& command) {
     command = TWindowCommand::None;
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
@@ -121,10 +120,9 @@ std::optional<TFormInput> FormInputOf(const SDL_Event& event, bool fullscreen, d
             if (!SceneButton(event.button.button)) return std::nullopt;
             return MouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN, scale);
         case SDL_MOUSEMOTION: {
-            TFormInput input;
+            scene::TInput input;
             input.Shift = ShiftState(event.motion.state, 0);
-            input.X = UnitsOf(event.motion.x, scale);
-            input.Y = UnitsOf(event.motion.y, scale);
+            input.Point = {UnitsOf(event.motion.x, scale), UnitsOf(event.motion.y, scale)};
             return input;
         }
         case SDL_KEYDOWN: return KeyDown(event.key, fullscreen, command);
@@ -138,27 +136,6 @@ std::optional<TFormInput> FormInputOf(const SDL_Event& event, bool fullscreen, d
             return std::nullopt;
         default: return std::nullopt;
     }
-}
-
-void Apply(scene::TForm& form, const TFormInput& input) {
-    switch (input.Kind) {
-        case TFormInput::TKind::Move: form.MouseMove(input.Shift, input.X, input.Y); break;
-        case TFormInput::TKind::Press:
-            form.MouseDown(input.Button, input.Shift, input.X, input.Y);
-            break;
-        case TFormInput::TKind::Release:
-            form.MouseUp(input.Button, input.Shift, input.X, input.Y);
-            break;
-        case TFormInput::TKind::Key: form.KeyDown(input.Key); break;
-    }
-}
-
-TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen,
-                            double scale) {
-    TWindowCommand command = TWindowCommand::None;
-    if (const std::optional<TFormInput> input = FormInputOf(event, fullscreen, scale, command))
-        Apply(form, *input);
-    return command;
 }
 
 TGameControllers::TGameControllers(const char* deviceDir)

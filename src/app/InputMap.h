@@ -16,30 +16,13 @@ namespace app {
 // What a window is asked to do with itself.
 enum class TWindowCommand { None, ToggleFullscreen, LeaveFullscreen, TogglePause };
 
-// What an event hands the form: a move, a press or release of a mouse button at a point in
-// units, or a key.
-struct TFormInput {
-    enum class TKind { Move, Press, Release, Key };
-    TKind Kind = TKind::Move;
-    scene::TMouseButton Button = scene::TMouseButton::mbLeft;
-    scene::TShiftState Shift = 0;
-    float X = 0;
-    float Y = 0;
-    scene::TKey Key = scene::TKey::Other;
-};
-
-// The input a mouse, key or controller button event hands the form, if any (arguments as for
-// DeliverInput); `command` is set to what the event asks of the window.
-std::optional<TFormInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
-                                      TWindowCommand& command);
-void Apply(scene::TForm& form, const TFormInput& input);
-
-// Hands a mouse button, key or controller button event to `form`; events of other kinds are
-// left alone. `fullscreen` tells whether the window is fullscreen now: there Escape only
-// leaves it. A held key's repeats are no new presses. `scale` is the window's coordinates
-// per unit of the form (2 on an X11 desktop at twice the density).
-TWindowCommand DeliverInput(scene::TForm& form, const SDL_Event& event, bool fullscreen,
-                            double scale = 1);
+// The input a mouse, key or controller button event hands the form, if any; events of other
+// kinds give none. `command` is set to what the event asks of the window. `fullscreen` tells
+// whether the window is fullscreen now: there Escape only leaves it. A held key's repeats are
+// no new presses. `scale` is the window's coordinates per unit of the form (2 on an X11
+// desktop at twice the density).
+std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
+                                         TWindowCommand& command);
 
 // The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
 // shortcut of the desktop, not a key of the scene.

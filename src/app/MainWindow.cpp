@@ -210,9 +210,9 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
         case SDL_CONTROLLERBUTTONDOWN:
             if (Form_) {
                 TWindowCommand command = TWindowCommand::None;
-                const std::optional<TFormInput> input =
+                const std::optional<scene::TInput> input =
                     FormInputOf(event, Fullscreen(), WindowScale_, command);
-                if (input && (!OnInput || OnInput(*input))) Apply(*Form_, *input);
+                if (input && (!OnInput || OnInput(*input))) Form_->Deliver(*input);
                 Obey(command);
             }
             break;

@@ -61,7 +61,7 @@ public:
     std::function<void()> OnPause;
     // Called with each input before the form gets it; the form gets only what it returns true
     // for.
-    std::function<bool(const TFormInput& input)> OnInput;
+    std::function<bool(const scene::TInput& input)> OnInput;
     // Called after a frame presented at a new drawable size, with a line that tells the video
     // driver, how frames are presented and the drawable's size in pixels and in units.
     std::function<void(const std::string& line)> OnDrawable;
@@ -83,7 +83,7 @@ private:
     void TellDrawable();
 
     void SyncClientSize();
-    // A size in units in window coordinates (input is mapped back to units by DeliverInput).
+    // A size in units in window coordinates (input is mapped back to units by FormInputOf).
     int CoordinatesOf(int units) const;
     // The part of the client area, in units, that frames draw; empty when none of it shows.
     SDL_Rect DrawnPart() const;

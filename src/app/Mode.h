@@ -24,7 +24,7 @@ struct TModeContext {
     // The window that shows the form; null where there is none.
     TMainWindow* Window;
     // Hands an input to the form as the player's own would reach it, every mode seeing it first.
-    std::function<void(const TFormInput& input)> Deliver;
+    std::function<void(const scene::TInput& input)> Deliver;
 
     // The loop's clock, in milliseconds: it stands while the game is paused or an error box
     // holds the loop.
@@ -43,7 +43,7 @@ public:
     // The form is made and shown (see TModeContext).
     virtual void Start(const TModeContext& context) = 0;
     // An input on its way to the form, before the form handles it.
-    virtual void Input(const TFormInput& input) { static_cast<void>(input); }
+    virtual void Input(const scene::TInput& input) { static_cast<void>(input); }
     // The player's pause key, pressed to pause or to resume. While paused the session calls
     // no Stepped, Tick or WaitMs: the mode stands as the game does.
     virtual void PauseKey() {}

@@ -23,22 +23,15 @@ void TRecordMode::Start(const TModeContext& context) {
     ReportFailure();
 }
 
-void TRecordMode::Input(const TFormInput& input) {
-    if (input.Kind == TFormInput::TKind::Move) return;
-    if (input.Kind == TFormInput::TKind::Key) {
-        Line(replay::TKeyLine{input.Key});
-        return;
-    }
-    const bool down = input.Kind == TFormInput::TKind::Press;
-    Line(replay::TButtonLine{down, input.X, input.Y, input.Button,
-                             down && (input.Shift & scene::TShift::ssDouble) != 0});
+void TRecordMode::Input(const scene::TInput& input) {
+    if (!Recorder_) return;
+    Recorder_->Input(Context_->Form, input, Context_->NowMs());
+    ReportFailure();
 }
 
-void TRecordMode::PauseKey() { Line(replay::TPauseLine{}); }
-
-void TRecordMode::Line(const replay::TCommand& line) {
+void TRecordMode::PauseKey() {
     if (!Recorder_) return;
-    Recorder_->Input(Context_->Form, line, Context_->NowMs());
+    Recorder_->Pause(Context_->Form, Context_->NowMs());
     ReportFailure();
 }
 

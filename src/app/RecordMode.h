@@ -17,7 +17,7 @@ public:
     TRecordMode(std::unique_ptr<TRecordingFile> file, std::string name);
 
     void Start(const TModeContext& context) override;
-    void Input(const TFormInput& input) override;
+    void Input(const scene::TInput& input) override;
     void PauseKey() override;
     void Stepped() override;
     void Tick() override;
@@ -26,7 +26,6 @@ public:
     bool Failed() const override { return Failed_; }
 
 private:
-    void Line(const replay::TCommand& line);
     void ReportFailure();
 
     std::unique_ptr<TRecordingFile> File_;

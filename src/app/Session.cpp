@@ -22,7 +22,7 @@ anim::IFMXTimerService* TSession::Timers() {
 
 void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers) {
     Window_ = &window;
-    window.OnInput = [this](const TFormInput& input) { return Input(input); };
+    window.OnInput = [this](const scene::TInput& input) { return Input(input); };
     window.OnPause = [this] { TogglePause(); };
     Start(form, timers);
 }
@@ -31,17 +31,17 @@ void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
     Form_ = &form;
     LoopTimers_ = &timers;
     const TModeContext context{Game_, form, timers, Window_,
-                               [this](const TFormInput& input) { Deliver(input); }};
+                               [this](const scene::TInput& input) { Deliver(input); }};
     for (const auto& mode : Modes_) mode->Start(context);
     Over_ = Game_.State(form).Over;
 }
 
-void TSession::Deliver(const TFormInput& input) {
+void TSession::Deliver(const scene::TInput& input) {
     for (const auto& mode : Modes_) mode->Input(input);
-    Apply(*Form_, input);
+    Form_->Deliver(input);
 }
 
-bool TSession::Input(const TFormInput& input) {
+bool TSession::Input(const scene::TInput& input) {
     if (Paused_ || !PlayerPlays_) return false;
     for (const auto& mode : Modes_) mode->Input(input);
     return true;

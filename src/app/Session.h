@@ -36,7 +36,7 @@ public:
     void Start(scene::TForm& form, TLoopTimerService& timers);
     // Takes the player's input on its way to the form; returns whether the form gets it: not
     // while paused, nor where a mode plays by itself.
-    bool Input(const TFormInput& input);
+    bool Input(const scene::TInput& input);
     // The player's pause key: the loop's clock stands (no step runs, and its time is left
     // out), no input reaches the form, the modes stand, and the window shows "Paused", until
     // the key again.
@@ -59,7 +59,7 @@ public:
     std::uint64_t GamesOver() const { return GamesOver_; }
 
 private:
-    void Deliver(const TFormInput& input);
+    void Deliver(const scene::TInput& input);
 
     scene::TGameBinding Game_;
     std::vector<std::unique_ptr<IMode>> Modes_;

@@ -208,93 +208,144 @@ private:
     std::string_view Rest_;
 };
 
-constexpr std::string_view kExpectForm = "expect score N best M steps K [trail HASH]";
-
-TCommand ParseArgs(std::string_view name, TArgs& a) {
-    if (name == "recording") {
-        const std::uint32_t version = a.Version();
-        a.End();
-        if (version == 0 || version > kRecordingVersion)
-            a.Fail("version " + std::to_string(version) + " is not one this program reads (1" +
-                   (version > kRecordingVersion ? "; the recording is from a newer Plumwick)"
-                                                : ")"));
-        return TRecordingLine{version};
-    }
-    if (name == "size") {
-        const std::int32_t w = a.Size("W");
-        const std::int32_t h = a.Size("H");
-        a.End();
-        return TSizeLine{w, h};
-    }
-    if (name == "step") {
-        const std::uint32_t ms = a.Milliseconds();
-        const std::uint32_t count = a.HasMore() ? a.Repeats() : 1;
-        a.End();
-        return TStepLine{ms, count};
-    }
-    if (name == "advance") {
-        const std::uint32_t ms = a.Milliseconds();
-        a.End();
-        return TAdvanceLine{ms};
-    }
-    if (name == "press" || name == "release") {
-        TButtonLine line;
-        line.Down = name == "press";
-        line.X = a.Coordinate("X");
-        line.Y = a.Coordinate("Y");
-        if (!(line.Down && a.Peek() == "double")) line.Button = a.Button();
-        line.Double = line.Down && a.TakeIf("double");
-        a.End();
-        return line;
-    }
-    if (name == "click") {
-        const float x = a.Coordinate("X");
-        const float y = a.Coordinate("Y");
-        a.End();
-        return TClickLine{x, y};
-    }
-    if (name == "key") {
-        const scene::TKey key = a.Key();
-        a.End();
-        return TKeyLine{key};
-    }
-    if (name == "pause") {
-        a.End();
-        return TPauseLine{};
-    }
-    if (name == "dump") {
-        a.End();
-        return TDumpLine{};
-    }
-    if (name == "shot") {
-        TShotLine line{std::string(a.File())};
-        if (a.HasMore()) line.Scale = a.Scale();
-        a.End();
-        return line;
-    }
-    if (name == "close") {
-        a.End();
-        return TCloseLine{};
-    }
-    if (name == "expect") {
-        constexpr auto kMaxScore =
-            static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-        TExpectLine line;
-        a.Word("score", kExpectForm);
-        line.Score = static_cast<std::int32_t>(a.Count("N", kMaxScore));
-        a.Word("best", kExpectForm);
-        line.Best = static_cast<std::int32_t>(a.Count("M", kMaxScore));
-        a.Word("steps", kExpectForm);
-        line.Steps = a.Count("K", std::numeric_limits<std::uint64_t>::max());
-        if (a.HasMore()) {
-            a.Word("trail", kExpectForm);
-            line.Trail = a.Hash();
-        }
-        a.End();
-        return line;
-    }
-    throw EScriptError("unknown command " + Shown(name));
+TCommand ParseRecording(TArgs& a) {
+    const std::uint32_t version = a.Version();
+    a.End();
+    if (version == 0 || version > kRecordingVersion)
+        a.Fail("version " + std::to_string(version) + " is not one this program reads (1" +
+               (version > kRecordingVersion ? "; the recording is from a newer Plumwick)" : ")"));
+    return TRecordingLine{version};
 }
+
+TCommand ParseSize(TArgs& a) {
+    const std::int32_t w = a.Size("W");
+    const std::int32_t h = a.Size("H");
+    a.End();
+    return TSizeLine{w, h};
+}
+
+TCommand ParseStep(TArgs& a) {
+    const std::uint32_t ms = a.Milliseconds();
+    const std::uint32_t count = a.HasMore() ? a.Repeats() : 1;
+    a.End();
+    return TStepLine{ms, count};
+}
+
+TCommand ParseAdvance(TArgs& a) {
+    const std::uint32_t ms = a.Milliseconds();
+    a.End();
+    return TAdvanceLine{ms};
+}
+
+TCommand ParseButton(TArgs& a, bool down) {
+    scene::TInput input;
+    input.Kind = down ? scene::TInput::TKind::Press : scene::TInput::TKind::Release;
+    input.Point.X = a.Coordinate("X");
+    input.Point.Y = a.Coordinate("Y");
+    if (!(down && a.Peek() == "double")) input.Button = a.Button();
+    if (down)
+        input.Shift = scene::ButtonShift(input.Button) |
+                      (a.TakeIf("double") ? scene::TShift::ssDouble : 0);
+    a.End();
+    return input;
+}
+
+TCommand ParseClick(TArgs& a) {
+    const float x = a.Coordinate("X");
+    const float y = a.Coordinate("Y");
+    a.End();
+    return TClickLine{x, y};
+}
+
+TCommand ParseKey(TArgs& a) {
+    scene::TInput input;
+    input.Kind = scene::TInput::TKind::Key;
+    input.Key = a.Key();
+    a.End();
+    return input;
+}
+
+TCommand ParseShot(TArgs& a) {
+    TShotLine line{std::string(a.File())};
+    if (a.HasMore()) line.Scale = a.Scale();
+    a.End();
+    return line;
+}
+
+constexpr std::string_view kExpectArguments = "score N best M steps K [trail HASH]";
+
+TCommand ParseExpect(TArgs& a) {
+    constexpr auto kMaxScore = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    const std::string form = "expect " + std::string(kExpectArguments);
+    TExpectLine line;
+    a.Word("score", form);
+    line.Score = static_cast<std::int32_t>(a.Count("N", kMaxScore));
+    a.Word("best", form);
+    line.Best = static_cast<std::int32_t>(a.Count("M", kMaxScore));
+    a.Word("steps", form);
+    line.Steps = a.Count("K", std::numeric_limits<std::uint64_t>::max());
+    if (a.HasMore()) {
+        a.Word("trail", form);
+        line.Trail = a.Hash();
+    }
+    a.End();
+    return line;
+}
+
+// A command of the language: its name, its arguments as the help shows them, what it does in
+// the help's words (a line feed starts a new line of the help), and the reading of its
+// arguments.
+struct TCommandForm {
+    std::string_view Name;
+    std::string_view Arguments;
+    std::string_view Help;
+    TCommand (*Parse)(TArgs& args);
+};
+
+constexpr TCommandForm kCommands[] = {
+    {"size", "W H", "make the client area W x H, as a window resize", ParseSize},
+    {"step", "MS [COUNT]",
+     "COUNT times (at most 1000000): time moves on MS, the\nclock's timer expires", ParseStep},
+    {"advance", "MS", "time moves on MS, no expiry", ParseAdvance},
+    {"press", "X Y [BUTTON] [double]",
+     "press BUTTON: left (default), right, middle, x1, x2;\n"
+     "double: the second press of a double click",
+     [](TArgs& a) { return ParseButton(a, true); }},
+    {"release", "X Y [BUTTON]", "release BUTTON", [](TArgs& a) { return ParseButton(a, false); }},
+    {"click", "X Y", "press and release the left button", ParseClick},
+    {"key", "KEY", "press KEY: enter, space, escape, left, up, right,\ndown or other", ParseKey},
+    {"pause", "", "pause the game, or resume it: no step, time or\ninput until the next pause line",
+     [](TArgs& a) -> TCommand {
+         a.End();
+         return TPauseLine{};
+     }},
+    {"dump", "", "write the scene as one line of JSON",
+     [](TArgs& a) -> TCommand {
+         a.End();
+         return TDumpLine{};
+     }},
+    {"shot", "FILE [SCALE]", "write the window as a PNG image", ParseShot},
+    {"close", "", "close the window; the script ends there",
+     [](TArgs& a) -> TCommand {
+         a.End();
+         return TCloseLine{};
+     }},
+    {"expect", kExpectArguments,
+     "check the game's score, best score and the clock\n"
+     "steps run so far; in a recording, also the trail:\n"
+     "a fingerprint of the scene after every step",
+     ParseExpect},
+    {"recording", "VERSION",
+     "the first line of a recording of the windowed game,\nwhich must end with an expect line",
+     ParseRecording},
+};
+
+const TCommandForm* FindCommand(std::string_view name) {
+    for (const TCommandForm& command : kCommands)
+        if (command.Name == name) return &command;
+    return nullptr;
+}
+
 
 std::string FloatText(float v) {
     char text[32];
@@ -308,6 +359,24 @@ std::string HashText(std::uint64_t hash) {
     return text;
 }
 
+std::string InputText(const scene::TInput& input) {
+    using TKind = scene::TInput::TKind;
+    if (input.Kind == TKind::Move) return {};
+    if (input.Kind == TKind::Key) {
+        for (const TKeyName& k : kKeys)
+            if (k.Key == input.Key) return "key " + std::string(k.Name);
+        return "key other";
+    }
+    const bool down = input.Kind == TKind::Press;
+    std::string text = std::string(down ? "press " : "release ") + FloatText(input.Point.X) +
+                       " " + FloatText(input.Point.Y);
+    for (const TName& b : kButtons)
+        if (b.Button == input.Button && b.Button != scene::TMouseButton::mbLeft)
+            text.append(" ").append(b.Name);
+    if (down && (input.Shift & scene::TShift::ssDouble)) text.append(" double");
+    return text;
+}
+
 template <class... F>
 struct TOverloaded : F... {
     using F::operator()...;
@@ -316,6 +385,27 @@ template <class... F>
 TOverloaded(F...) -> TOverloaded<F...>;
 
 }  // namespace
+
+std::string CommandHelp() {
+    // The help's lines: the command's form, and what it does from this column on.
+    constexpr std::size_t kColumn = 24;
+    std::string text;
+    for (const TCommandForm& command : kCommands) {
+        std::string form = "  " + std::string(command.Name);
+        if (!command.Arguments.empty()) form.append(" ").append(command.Arguments);
+        text += form;
+        if (form.size() + 2 > kColumn)
+            text.append("\n").append(kColumn, ' ');
+        else
+            text.append(kColumn - form.size(), ' ');
+        for (const char c : command.Help) {
+            text += c;
+            if (c == '\n') text.append(kColumn, ' ');
+        }
+        text += '\n';
+    }
+    return text;
+}
 
 std::string Shown(std::string_view token, std::size_t limit) {
     std::string out = "'";
@@ -337,8 +427,10 @@ TCommand ParseLine(std::string_view line) {
     std::string_view rest = SkipBlanks(line);
     if (rest.empty() || rest.front() == '#') return TNothing{};
     const std::string_view name = TakeToken(rest);
+    const TCommandForm* command = FindCommand(name);
+    if (!command) throw EScriptError("unknown command " + Shown(name));
     TArgs args(name, rest);
-    return ParseArgs(name, args);
+    return command->Parse(args);
 }
 
 std::string FormatLine(const TCommand& command) {
@@ -356,20 +448,8 @@ std::string FormatLine(const TCommand& command) {
                 return text;
             },
             [](const TAdvanceLine& c) { return "advance " + std::to_string(c.Ms); },
-            [](const TButtonLine& c) {
-                std::string text = std::string(c.Down ? "press " : "release ") + FloatText(c.X) +
-                                   " " + FloatText(c.Y);
-                for (const TName& b : kButtons)
-                    if (b.Button == c.Button && b.Button != scene::TMouseButton::mbLeft)
-                        text.append(" ").append(b.Name);
-                return c.Down && c.Double ? text + " double" : text;
-            },
+            [](const scene::TInput& c) { return InputText(c); },
             [](const TClickLine& c) { return "click " + FloatText(c.X) + " " + FloatText(c.Y); },
-            [](const TKeyLine& c) {
-                for (const TKeyName& k : kKeys)
-                    if (k.Key == c.Key) return "key " + std::string(k.Name);
-                return std::string("key other");
-            },
             [](const TExpectLine& c) {
                 std::string text = "expect score " + std::to_string(c.Score) + " best " +
                                    std::to_string(c.Best) + " steps " + std::to_string(c.Steps);

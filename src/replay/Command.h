@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "scene/Events.h"
+#include "scene/Input.h"
 
 namespace replay {
 
@@ -35,21 +35,9 @@ struct TStepLine {
 struct TAdvanceLine {
     std::uint32_t Ms = 0;
 };
-// A press or a release of a mouse button at a client point; a press may be the second of a
-// double click, which a button does not click on.
-struct TButtonLine {
-    bool Down = true;
-    float X = 0;
-    float Y = 0;
-    scene::TMouseButton Button = scene::TMouseButton::mbLeft;
-    bool Double = false;
-};
 struct TClickLine {
     float X = 0;
     float Y = 0;
-};
-struct TKeyLine {
-    scene::TKey Key = scene::TKey::Other;
 };
 // The player's pause key: the game holds, no step runs and no input reaches it, until the
 // next pause line.
@@ -69,8 +57,12 @@ struct TExpectLine {
     std::optional<std::uint64_t> Trail = std::nullopt;
 };
 
+// A press, release or key line is the input itself. A press or release line puts the pointer
+// at its point first, and holds of the shift state only what the line says: a press holds
+// its own button and may be the second of a double click (which a button does not click on),
+// a release holds nothing. The pointer's moves have no line.
 using TCommand = std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine,
-                              TButtonLine, TClickLine, TKeyLine, TPauseLine, TDumpLine, TShotLine,
+                              scene::TInput, TClickLine, TPauseLine, TDumpLine, TShotLine,
                               TCloseLine, TExpectLine>;
 
 // A line that cannot be read or run; the message names the command and what is wrong. A
@@ -86,9 +78,13 @@ public:
 TCommand ParseLine(std::string_view line);
 
 // The line of a command that a recording holds (no line feed): the recording header, size,
-// step, advance, press, release, key, pause and expect. Coordinates are written so that they read
-// back to the same float.
+// step, advance, press, release, key, pause and expect; nothing for a move. Coordinates are written
+// so that they read back to the same float.
 std::string FormatLine(const TCommand& command);
+
+// The commands with their arguments and what each does, a line or more each, as the headless
+// driver's help lists them.
+std::string CommandHelp();
 
 // A token as it may be shown in a message: its first `limit` bytes, "..." after the quotes
 // when there are more, and bytes that would garble the message written as \xNN.

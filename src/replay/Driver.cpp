@@ -7,18 +7,6 @@ namespace replay {
 
 namespace {
 
-scene::TShiftState ButtonState(scene::TMouseButton button) {
-    switch (button) {
-        case scene::TMouseButton::mbLeft: return scene::TShift::ssLeft;
-        case scene::TMouseButton::mbRight: return scene::TShift::ssRight;
-        case scene::TMouseButton::mbMiddle: return scene::TShift::ssMiddle;
-        // The shift state has no bits for the side buttons.
-        case scene::TMouseButton::mbX1:
-        case scene::TMouseButton::mbX2: return 0;
-    }
-    return 0;
-}
-
 // The state as an expect line would give it.
 std::string Describe(const TExpectLine& state) { return FormatLine(state).substr(7); }
 
@@ -36,9 +24,8 @@ bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
     LastWasCheck_ = std::holds_alternative<TExpectLine>(command);
     if (Paused_ && (std::holds_alternative<TStepLine>(command) ||
                     std::holds_alternative<TAdvanceLine>(command) ||
-                    std::holds_alternative<TButtonLine>(command) ||
-                    std::holds_alternative<TClickLine>(command) ||
-                    std::holds_alternative<TKeyLine>(command))) {
+                    std::holds_alternative<scene::TInput>(command) ||
+                    std::holds_alternative<TClickLine>(command))) {
         const std::string line = FormatLine(command);
         throw EScriptError(line.substr(0, line.find(' ')) +
                            ": the game is paused; a pause line resumes it");
@@ -51,16 +38,11 @@ bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
         Step(form, step->Ms, step->Count);
     } else if (const auto* advance = std::get_if<TAdvanceLine>(&command)) {
         Advance(advance->Ms);
-    } else if (const auto* button = std::get_if<TButtonLine>(&command)) {
-        if (button->Down)
-            Press(form, button->X, button->Y, button->Button, button->Double);
-        else
-            Release(form, button->X, button->Y, button->Button);
+    } else if (const auto* input = std::get_if<scene::TInput>(&command)) {
+        Input(form, *input);
     } else if (const auto* click = std::get_if<TClickLine>(&command)) {
         Press(form, click->X, click->Y);
         Release(form, click->X, click->Y);
-    } else if (const auto* key = std::get_if<TKeyLine>(&command)) {
-        form.KeyDown(key->Key);
     } else if (std::holds_alternative<TPauseLine>(command)) {
         Paused_ = !Paused_;
     } else if (const auto* expect = std::get_if<TExpectLine>(&command)) {
@@ -99,15 +81,24 @@ void TFormDriver::Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count
 
 void TFormDriver::Advance(std::uint32_t ms) { Timers_.Advance(ms); }
 
-void TFormDriver::Press(scene::TForm& form, float x, float y, scene::TMouseButton button,
-                        bool isDouble) {
-    form.MouseMove(0, x, y);
-    form.MouseDown(button, ButtonState(button) | (isDouble ? scene::TShift::ssDouble : 0), x, y);
+void TFormDriver::Input(scene::TForm& form, const scene::TInput& input) {
+    using TKind = scene::TInput::TKind;
+    if (input.Kind == TKind::Press || input.Kind == TKind::Release) {
+        // The pointer comes to the point first, with the buttons held as they are before.
+        scene::TInput move;
+        move.Point = input.Point;
+        move.Shift = input.Kind == TKind::Release ? scene::ButtonShift(input.Button) : 0;
+        form.Deliver(move);
+    }
+    form.Deliver(input);
+}
+
+void TFormDriver::Press(scene::TForm& form, float x, float y, scene::TMouseButton button) {
+    Input(form, {scene::TInput::TKind::Press, {x, y}, button, scene::ButtonShift(button)});
 }
 
 void TFormDriver::Release(scene::TForm& form, float x, float y, scene::TMouseButton button) {
-    form.MouseMove(ButtonState(button), x, y);
-    form.MouseUp(button, 0, x, y);
+    Input(form, {scene::TInput::TKind::Release, {x, y}, button});
 }
 
 }  // namespace replay

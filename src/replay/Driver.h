@@ -30,9 +30,12 @@ public:
     // runs while the clock has no timer). In a recording each step adds to the trail.
     void Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count = 1);
     void Advance(std::uint32_t ms);
-    // The pointer moves to the client point, then the button goes down or up there.
+    // A press, release or key as its line gives it (see TCommand): a press or release moves
+    // the pointer to its point first.
+    void Input(scene::TForm& form, const scene::TInput& input);
+    // A press or release line's input at the client point, and its delivery.
     void Press(scene::TForm& form, float x, float y,
-               scene::TMouseButton button = scene::TMouseButton::mbLeft, bool isDouble = false);
+               scene::TMouseButton button = scene::TMouseButton::mbLeft);
     void Release(scene::TForm& form, float x, float y,
                  scene::TMouseButton button = scene::TMouseButton::mbLeft);
 

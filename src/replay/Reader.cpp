@@ -76,9 +76,10 @@ std::variant<TScriptLine, std::nullopt_t, TLineError> TScriptReader::Next() {
         // inside itself, whatever it still reads as.
         if (Recording_ && read == TLineRead::Unterminated)
             return fail(Number_, CutShort(Number_).Message);
-        TCommand command;
+        TScriptLine line{Number_, TNothing{}};
+        const TCommand& command = line.Command;
         try {
-            command = ParseLine(Text_);
+            line.Command = ParseLine(Text_);
         } catch (const EScriptError& e) {
             return fail(Number_, e.what());
         }
@@ -100,7 +101,7 @@ std::variant<TScriptLine, std::nullopt_t, TLineError> TScriptReader::Next() {
             if (auto error = Check(command)) return fail(error->Line, error->Message);
             LastWasCheck_ = std::holds_alternative<TExpectLine>(command);
         }
-        return TScriptLine{Number_, std::move(command)};
+        return line;
     }
 }
 

@@ -43,11 +43,19 @@ void TRecorder::Start(const scene::TForm& form, std::uint64_t counterMs) {
     WriteOut(form, "the start");
 }
 
-void TRecorder::Input(const scene::TForm& form, const TCommand& input, std::uint64_t counterMs) {
-    if (!Recording_) return;
+void TRecorder::Input(const scene::TForm& form, const scene::TInput& input,
+                      std::uint64_t counterMs) {
+    if (!Recording_ || input.Kind == scene::TInput::TKind::Move) return;
     SyncSize(form, counterMs);
     Catch(counterMs);
     Line(input);
+}
+
+void TRecorder::Pause(const scene::TForm& form, std::uint64_t counterMs) {
+    if (!Recording_) return;
+    SyncSize(form, counterMs);
+    Catch(counterMs);
+    Line(TPauseLine{});
 }
 
 void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {

@@ -156,6 +156,19 @@ TPointF ToLocal(const TControl& c, float x, float y) {
 }
 }  // namespace
 
+void TForm::Deliver(const TInput& input) {
+    switch (input.Kind) {
+        case TInput::TKind::Move: MouseMove(input.Shift, input.Point.X, input.Point.Y); break;
+        case TInput::TKind::Press:
+            MouseDown(input.Button, input.Shift, input.Point.X, input.Point.Y);
+            break;
+        case TInput::TKind::Release:
+            MouseUp(input.Button, input.Shift, input.Point.X, input.Point.Y);
+            break;
+        case TInput::TKind::Key: KeyDown(input.Key); break;
+    }
+}
+
 void TForm::MouseDown(TMouseButton button, TShiftState shift, float x, float y) {
     TPointF local;
     TControl* target = ObjectAtPoint({x, y}, &local);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/Control.h"
+#include "scene/Input.h"
 
 namespace scene {
 
@@ -76,6 +77,10 @@ public:
 
     // Lays out the aligned children in the client area less Padding.
     void Realign() override;
+
+    // The one way input reaches a form: a move, a press, a release or a key, handed to the
+    // handler of its kind below.
+    void Deliver(const TInput& input);
 
     // Mouse input in client coordinates. A press goes to the topmost hit-testable control
     // under the point; the release of that button goes to the same control. Each button is

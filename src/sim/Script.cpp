@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/CommandLine.h"
+#include "replay/Command.h"
 #include "replay/Reader.h"
 
 namespace sim {
@@ -21,44 +22,29 @@ void Report(std::ostream& err, long line, const std::string& message) {
     err << "plumwick-sim: line " << line << ": " << message << '\n';
 }
 
-constexpr cli::TProgram kProgram{
-    .Name = "plumwick-sim",
-    .Operands = "[SCRIPT]",
-    .MaxOperands = 1,
-    .Description = "Play Plumwick without a window, driven by the commands of SCRIPT, one a line.\n"
-                   "With no SCRIPT, or when SCRIPT is -, read standard input.",
-    .Epilogue = "Commands:\n"
-                "  size W H              make the client area W x H, as a window resize\n"
-                "  step MS [COUNT]       COUNT times (at most 1000000): time moves on MS, the\n"
-                "                        clock's timer expires\n"
-                "  advance MS            time moves on MS, no expiry\n"
-                "  press X Y [BUTTON] [double]\n"
-                "                        press BUTTON: left (default), right, middle, x1, x2;\n"
-                "                        double: the second press of a double click\n"
-                "  release X Y [BUTTON]  release BUTTON\n"
-                "  click X Y             press and release the left button\n"
-                "  key KEY               press KEY: enter, space, escape, left, up, right,\n"
-                "                        down or other\n"
-                "  pause                 pause the game, or resume it: no step, time or\n"
-                "                        input until the next pause line\n"
-                "  dump                  write the scene as one line of JSON\n"
-                "  shot FILE [SCALE]     write the window as a PNG image\n"
-                "  close                 close the window; the script ends there\n"
-                "  expect score N best M steps K [trail HASH]\n"
-                "                        check the game's score, best score and the clock\n"
-                "                        steps run so far; in a recording, also the trail:\n"
-                "                        a fingerprint of the scene after every step\n"
-                "  recording VERSION     the first line of a recording of the windowed game,\n"
-                "                        which must end with an expect line\n"
-                "Blank lines and lines starting with # are skipped; a line is at most 64 KiB.\n"
-                "A recording holds only the lines the window's recorder writes, each ended by a\n"
-                "line feed, every expect line with its trail: shot, dump, close and click are\n"
-                "errors in it.\n"
-                "\n"
-                "Exit status: 0 when the script ran to its end or to close,\n"
-                "1 when an expect line does not match the game,\n"
-                "2 when the command line is wrong, the script is empty or cut short, or a line\n"
-                "of the script fails."};
+// The program's command line and help, the commands listed from the language's own table.
+const cli::TProgram& Program() {
+    static const std::string epilogue =
+        "Commands:\n" + replay::CommandHelp() +
+        "Blank lines and lines starting with # are skipped; a line is at most 64 KiB.\n"
+        "A recording holds only the lines the window's recorder writes, each ended by a\n"
+        "line feed, every expect line with its trail: shot, dump, close and click are\n"
+        "errors in it.\n"
+        "\n"
+        "Exit status: 0 when the script ran to its end or to close,\n"
+        "1 when an expect line does not match the game,\n"
+        "2 when the command line is wrong, the script is empty or cut short, or a line\n"
+        "of the script fails.";
+    static const cli::TProgram program{
+        .Name = "plumwick-sim",
+        .Operands = "[SCRIPT]",
+        .MaxOperands = 1,
+        .Description =
+            "Play Plumwick without a window, driven by the commands of SCRIPT, one a line.\n"
+            "With no SCRIPT, or when SCRIPT is -, read standard input.",
+        .Epilogue = epilogue};
+    return program;
+}
 
 }  // namespace
 
@@ -89,7 +75,7 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
 
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
          std::ostream& err, const scene::TGameBinding& game) {
-    const cli::TCommandLine line = cli::Read(kProgram, argc, argv, out, err);
+    const cli::TCommandLine line = cli::Read(Program(), argc, argv, out, err);
     if (line.Exit) return *line.Exit;
     const bool fromFile = !line.Operands.empty() && line.Operands.front() != "-";
     std::ifstream file;

@@ -13,8 +13,14 @@
 
 namespace {
 
-using app::DeliverInput;
 using app::TWindowCommand;
+
+// An event handed over as the window hands it: its input, if any, delivered to the form.
+TWindowCommand DeliverEvent(scene::TForm& form, const SDL_Event& e, bool fullscreen) {
+    TWindowCommand command = TWindowCommand::None;
+    if (const auto input = app::FormInputOf(e, fullscreen, 1, command)) form.Deliver(*input);
+    return command;
+}
 
 SDL_Event Key(SDL_Keycode sym, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
     SDL_Event e{};
@@ -48,7 +54,7 @@ SDL_Event ControllerButton(Uint8 button) {
 class InputMapTest : public gametest::GameFixture {
 protected:
     TWindowCommand Deliver(const SDL_Event& e, bool fullscreen = false) {
-        return DeliverInput(*Form, e, fullscreen);
+        return DeliverEvent(*Form, e, fullscreen);
     }
     // Plays a game to its end with one tap of `start`.
     void PlayToTheEnd(const SDL_Event& start) {
@@ -179,7 +185,7 @@ TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
         scene::TForm form;
         std::vector<scene::TKey> delivered;
         form.OnKeyDown.Fn = [&](scene::TFmxObject*, scene::TKey key) { delivered.push_back(key); };
-        EXPECT_EQ(DeliverInput(form, row.Event, row.Fullscreen), row.Command);
+        EXPECT_EQ(DeliverEvent(form, row.Event, row.Fullscreen), row.Command);
         EXPECT_EQ(delivered, row.Delivered);
     }
 }

@@ -61,11 +61,11 @@ public:
 
     // Space, on its way from the window to the form; whether the form got it.
     bool Tap() {
-        app::TFormInput space;
-        space.Kind = app::TFormInput::TKind::Key;
+        scene::TInput space;
+        space.Kind = scene::TInput::TKind::Key;
         space.Key = scene::TKey::Space;
         if (!Session.Input(space)) return false;
-        app::Apply(*Form, space);
+        Form->Deliver(space);
         return true;
     }
     std::string Dump() {

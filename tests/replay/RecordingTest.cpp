@@ -27,16 +27,19 @@ namespace {
 using PlumwickUnit1::TPlumwickForm;
 
 TEST(RecordingLines, EveryLineARecordingWritesReadsBackToTheSameCommand) {
+    using TKind = scene::TInput::TKind;
     const replay::TCommand commands[] = {
         replay::TRecordingLine{},
         replay::TSizeLine{0, 2147483647},
         replay::TStepLine{4294967295u, 1},
         replay::TAdvanceLine{0},
-        replay::TButtonLine{true, 0.1f, -3.4e38f, scene::TMouseButton::mbX2, true},
-        replay::TButtonLine{true, 1.4e-45f, 100.0f, scene::TMouseButton::mbLeft, false},
-        replay::TButtonLine{false, 123.456f, 1e-7f, scene::TMouseButton::mbMiddle, false},
-        replay::TKeyLine{scene::TKey::Space},
-        replay::TKeyLine{scene::TKey::Other},
+        scene::TInput{TKind::Press, {0.1f, -3.4e38f}, scene::TMouseButton::mbX2,
+                      scene::TShift::ssDouble},
+        scene::TInput{TKind::Press, {1.4e-45f, 100.0f}, scene::TMouseButton::mbLeft,
+                      scene::TShift::ssLeft},
+        scene::TInput{TKind::Release, {123.456f, 1e-7f}, scene::TMouseButton::mbMiddle},
+        scene::TInput{TKind::Key, {}, scene::TMouseButton::mbLeft, 0, scene::TKey::Space},
+        scene::TInput{TKind::Key, {}, scene::TMouseButton::mbLeft, 0, scene::TKey::Other},
         replay::TPauseLine{},
         replay::TExpectLine{2147483647, 0, 18446744073709551615u, 0xfedcba9876543210u},
         replay::TExpectLine{0, 1, 2},
@@ -46,13 +49,21 @@ TEST(RecordingLines, EveryLineARecordingWritesReadsBackToTheSameCommand) {
         SCOPED_TRACE(line);
         const replay::TCommand read = replay::ParseLine(line);
         ASSERT_EQ(read.index(), command.index());
-        if (const auto* b = std::get_if<replay::TButtonLine>(&command)) {
-            const auto& r = std::get<replay::TButtonLine>(read);
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(r.X), std::bit_cast<std::uint32_t>(b->X));
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(r.Y), std::bit_cast<std::uint32_t>(b->Y));
+        if (const auto* b = std::get_if<scene::TInput>(&command)) {
+            const auto& r = std::get<scene::TInput>(read);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(r.Point.X),
+                      std::bit_cast<std::uint32_t>(b->Point.X));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(r.Point.Y),
+                      std::bit_cast<std::uint32_t>(b->Point.Y));
+            EXPECT_EQ(r.Kind, b->Kind);
             EXPECT_EQ(r.Button, b->Button);
-            EXPECT_EQ(r.Down, b->Down);
-            EXPECT_EQ(r.Double, b->Double);
+            EXPECT_EQ(r.Key, b->Key);
+            // A press holds its own button, and the double click when the line says so.
+            const scene::TShiftState shift = b->Kind == TKind::Press
+                                                 ? scene::ButtonShift(b->Button) |
+                                                       (b->Shift & scene::TShift::ssDouble)
+                                                 : 0;
+            EXPECT_EQ(r.Shift, shift);
         } else {
             EXPECT_EQ(replay::FormatLine(read), line);
         }
@@ -91,21 +102,19 @@ public:
     }
     void Idle(std::uint32_t ms) { Timers_.Advance(ms); }
     void Press(float x, float y, bool isDouble = false) {
-        Input(replay::TButtonLine{true, x, y, scene::TMouseButton::mbLeft, isDouble});
-        Form_->MouseDown(scene::TMouseButton::mbLeft,
-                         scene::TShift::ssLeft | (isDouble ? scene::TShift::ssDouble : 0), x, y);
-        Input(replay::TButtonLine{false, x, y});
-        Form_->MouseUp(scene::TMouseButton::mbLeft, 0, x, y);
+        using TKind = scene::TInput::TKind;
+        Input({TKind::Press, {x, y}, scene::TMouseButton::mbLeft,
+               scene::TShift::ssLeft | (isDouble ? scene::TShift::ssDouble : 0)});
+        Input({TKind::Release, {x, y}});
         Recorder_.Sync(*Form_, Timers_.Counter());
     }
     void Key(scene::TKey key) {
-        Input(replay::TKeyLine{key});
-        Form_->KeyDown(key);
+        Input({scene::TInput::TKind::Key, {}, scene::TMouseButton::mbLeft, 0, key});
         Recorder_.Sync(*Form_, Timers_.Counter());
     }
     // The pause key, on or off: the loop's counter stands while paused, so nothing here moves
     // the time.
-    void Pause() { Input(replay::TPauseLine{}); }
+    void Pause() { Recorder_.Pause(*Form_, Timers_.Counter()); }
     void Resize(std::int32_t w, std::int32_t h) {
         Form_->SetClientSize(w, h);
         Recorder_.Sync(*Form_, Timers_.Counter());
@@ -132,7 +141,11 @@ public:
     int FailFrom = -1;
 
 private:
-    void Input(const replay::TCommand& line) { Recorder_.Input(*Form_, line, Timers_.Counter()); }
+    // As the window hands input over: recorded, then delivered.
+    void Input(const scene::TInput& input) {
+        Recorder_.Input(*Form_, input, Timers_.Counter());
+        Form_->Deliver(input);
+    }
 
     anim::TScriptedTimerService Timers_;
     std::unique_ptr<TPlumwickForm> Form_;
