@@ -40,8 +40,6 @@ public:
     // button, which belongs to no window.
     void HandleEvent(const SDL_Event& event);
 
-    // Whether something is to be drawn or presented.
-    bool FrameDue() const;
     // Draws what changed and presents it; nothing while the window is minimised or hidden.
     // Returns whether a frame was presented. Throws EPresentError when SDL no longer gives
     // the window pixels to show.
@@ -75,6 +73,8 @@ private:
         bool Whole = false;
         cairo_surface_t* Target = nullptr;
     };
+    // Whether something is to be drawn or presented.
+    bool FrameDue() const;
     TFrameArea FrameArea(const SDL_Rect& part, bool fresh);
     std::vector<scene::TBoxI> RenderFrame(const TFrameArea& frame, bool fresh);
     // Shows the damaged rectangles, or the whole area; false when nothing was shown.

@@ -44,8 +44,6 @@ public:
     // Whether the script said it is a recording, and whether its last command was a check.
     bool Recording() const { return Recording_; }
     bool LastWasCheck() const { return LastWasCheck_; }
-    // Whether a pause line holds the game.
-    bool Paused() const { return Paused_; }
     // The fingerprints of the scene after every step so far, folded; a check folds in the
     // scene at its time too, so that it covers the input since the last step.
     std::uint64_t Trail() const { return Trail_; }
@@ -60,6 +58,7 @@ private:
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;
+    // Whether a pause line holds the game.
     bool Paused_ = false;
 };
 
