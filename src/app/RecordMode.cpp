@@ -1,6 +1,7 @@
 #include "app/RecordMode.h"
 
 #include <cstdio>
+#include <functional>
 #include <utility>
 
 namespace app {
@@ -23,35 +24,26 @@ void TRecordMode::Start(const TModeContext& context) {
     ReportFailure();
 }
 
+// Hands the recorder what happened at the loop's time, while it records.
+template <class TWriteLines>
+void TRecordMode::Write(TWriteLines&& write) {
+    if (!Recorder_) return;
+    std::invoke(std::forward<TWriteLines>(write), *Recorder_, Context_->Form, Context_->NowMs());
+    ReportFailure();
+}
+
 void TRecordMode::Input(const scene::TInput& input) {
-    if (!Recorder_) return;
-    Recorder_->Input(Context_->Form, input, Context_->NowMs());
-    ReportFailure();
+    Write([&input](replay::TRecorder& recorder, const scene::TForm& form, std::uint64_t now) {
+        recorder.Input(form, input, now);
+    });
 }
 
-void TRecordMode::PauseKey() {
-    if (!Recorder_) return;
-    Recorder_->Pause(Context_->Form, Context_->NowMs());
-    ReportFailure();
-}
-
-void TRecordMode::Stepped() {
-    if (!Recorder_) return;
-    Recorder_->Step(Context_->Form, Context_->NowMs());
-    ReportFailure();
-}
-
-void TRecordMode::Tick() {
-    if (!Recorder_) return;
-    Recorder_->Sync(Context_->Form, Context_->NowMs());
-    ReportFailure();
-}
+void TRecordMode::PauseKey() { Write(&replay::TRecorder::Pause); }
+void TRecordMode::Stepped() { Write(&replay::TRecorder::Step); }
+void TRecordMode::Tick() { Write(&replay::TRecorder::Sync); }
 
 void TRecordMode::Finish() {
-    if (Recorder_) {
-        Recorder_->Finish(Context_->Form, Context_->NowMs());
-        ReportFailure();
-    }
+    Write(&replay::TRecorder::Finish);
     if (File_ && !Failed_) {
         if (const auto failure = File_->Close(kRecordingDrainMs)) {
             Failed_ = true;

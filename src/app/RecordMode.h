@@ -26,6 +26,8 @@ public:
     bool Failed() const override { return Failed_; }
 
 private:
+    template <class TWriteLines>
+    void Write(TWriteLines&& write);
     void ReportFailure();
 
     std::unique_ptr<TRecordingFile> File_;
