@@ -144,6 +144,14 @@ const TBadScript kBadScripts[] = {
                     "(1)\n"},
     {"step 1\nrecording 1", "plumwick-sim: line 2: recording: only the first command may say "
                             "that the script is a recording\n"},
+    // While paused the game takes no step, time or input; a size change it takes.
+    {"pause 1", "plumwick-sim: line 1: pause: unexpected '1' after the arguments\n"},
+    {"pause\nstep 10", "plumwick-sim: line 2: step: the game is paused; a pause line resumes it\n"},
+    {"pause\nsize 300 200\nadvance 1",
+     "plumwick-sim: line 3: advance: the game is paused; a pause line resumes it\n"},
+    {"pause\npause\npause\nclick 1 1",
+     "plumwick-sim: line 4: click: the game is paused; a pause line resumes it\n"},
+    {"pause\nkey space", "plumwick-sim: line 2: key: the game is paused; a pause line resumes it\n"},
     // Long input: a token in a message is cut after 40 bytes, and a line is read up to 64 KiB.
     {kLongName.substr(1), "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'\n"},
     {kLongName, "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'...\n"},
