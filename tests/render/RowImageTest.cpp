@@ -27,14 +27,15 @@ std::uint32_t* Pixels(cairo_surface_t* s, int y) {
 
 // A sprite as the renderer makes them: rows of clear, opaque and partly covered runs, many
 // rows repeating the row above, and every premultiplied value there is, including a pixel
-// with colour but no alpha.
-TSurfacePtr Sprite(int w, int h, std::mt19937& rng) {
+// with colour but no alpha. With `rowsEach` above 1 every row is repeated at least that many
+// times, as down the pipes of a column.
+TSurfacePtr Sprite(int w, int h, std::mt19937& rng, int rowsEach = 1) {
     TSurfacePtr s = Image(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_flush(s.get());
     std::uniform_int_distribution<int> byte(0, 255), kind(0, 5);
     for (int y = 0; y < h; ++y) {
         std::uint32_t* row = Pixels(s.get(), y);
-        if (y > 0 && kind(rng) < 3) {
+        if (y > 0 && (y % rowsEach != 0 || kind(rng) < 3)) {
             std::memcpy(row, Pixels(s.get(), y - 1), static_cast<std::size_t>(w) * 4);
             continue;
         }
@@ -116,15 +117,18 @@ TEST(RowImage, CompositesExactlyAsCairoDoesThroughAnyArea) {
         {"missing the sprite", 10, 7, {150, 0, 200, 5}},
     };
     std::mt19937 rng(7);
-    for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
-        for (const TPlacement& p : placements) {
-            SCOPED_TRACE(std::string(p.Name) + (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32"));
-            const TSurfacePtr sprite = Sprite(97, 71, rng);
-            const TSurfacePtr ours = Frame(format, 200, 120, rng);
-            const TSurfacePtr cairos = Copy(ours.get());
-            TRowImage(sprite.get()).CompositeOver(ours.get(), p.X, p.Y, p.Area);
-            CairoOver(cairos.get(), sprite.get(), p.X, p.Y, p.Area);
-            EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
+    for (const int rowsEach : {1, 12}) {
+        for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
+            for (const TPlacement& p : placements) {
+                SCOPED_TRACE(std::string(p.Name) + (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32") +
+                             (rowsEach > 1 ? ", rows repeated" : ""));
+                const TSurfacePtr sprite = Sprite(97, 71, rng, rowsEach);
+                const TSurfacePtr ours = Frame(format, 200, 120, rng);
+                const TSurfacePtr cairos = Copy(ours.get());
+                TRowImage(sprite.get()).CompositeOver(ours.get(), p.X, p.Y, p.Area);
+                CairoOver(cairos.get(), sprite.get(), p.X, p.Y, p.Area);
+                EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
+            }
         }
     }
 }
