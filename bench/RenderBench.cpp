@@ -7,6 +7,7 @@
 //   - incremental: the renderer during play, only the damage redrawn into the frame of the
 //     last call. It gives the pixels of the drawing from scratch, which the set-up checks
 //     before timing.
+// Beside them, the bird's sprites alone: the rasterising that every frame of play pays.
 //
 // Arguments: device width, device height, scale (in hundredths), and whether the course has
 // gaps drawn for the window's height. The client area in units is the device size divided by
@@ -26,6 +27,8 @@
 #include "game/Resources.h"
 #include "render/ReferencePainter.h"
 #include "render/Renderer.h"
+#include "render/Sprite.h"
+#include "render/TextCache.h"
 
 namespace {
 
@@ -172,6 +175,37 @@ void BM_FrameUnchanged(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(renderer.Render(play.Form(), target.get()));
 }
 
+// The part of a frame in play that no cache can spare: Cairo rasterising the sprites of the
+// bird, which turns, moves and beats its wing every frame (the display list is collected too).
+void BM_BirdSprites(benchmark::State& state) {
+    const double scale = ScaleArg(state);
+    TPlay play = PlayFor(state);
+    const scene::TControl* bird = play.Form().LayoutBird;
+    const auto inBird = [bird](const scene::TFmxObject* o) {
+        for (; o; o = o->Parent())
+            if (o == bird) return true;
+        return false;
+    };
+    render::TTextCache texts;
+    const render::TTextSource text = [&texts](const scene::TTextControl& c,
+                                              const scene::TMatrix& m) -> const render::TTextLayout& {
+        return texts.Get(c, m);
+    };
+    const scene::TBoxI frame = render::TRenderer::DeviceSize(play.Form(), scale);
+    render::TSpritePainter painter;
+    std::int64_t sprites = 0;
+    for (auto _ : state) {
+        play.Step();
+        for (const render::TDrawItem& item :
+             render::CollectDrawItems(play.Form(), scene::TMatrix::Scale(scale, scale), frame, text))
+            if (item.Sprite && inBird(item.Control)) {
+                benchmark::DoNotOptimize(painter.Paint(item));
+                ++sprites;
+            }
+    }
+    state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h", "scale%", "gaps"});
     b->Args({640, 480, 100, 1});
@@ -185,6 +219,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FrameNaive)->Apply(Sizes);
 BENCHMARK(BM_FrameFromScratch)->Apply(Sizes);
 BENCHMARK(BM_FrameIncremental)->Apply(Sizes);
+BENCHMARK(BM_BirdSprites)->ArgNames({"w", "h", "scale%", "gaps"})->Args({640, 480, 100, 1})->Args({1920, 1080, 150, 1})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameUnchanged)->Args({640, 480, 100, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

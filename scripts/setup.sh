@@ -17,6 +17,7 @@ play_packages=(
 # The tests, benchmarks and checks, on top of the above.
 test_packages=(
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
+  nlohmann-json3-dev                        # reading JSON back in the tests
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display

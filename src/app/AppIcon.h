@@ -3,6 +3,7 @@
 // drawing.
 #pragma once
 
+#include <SDL.h>
 #include <cairo.h>
 
 namespace app {
@@ -12,5 +13,8 @@ void DrawAppIcon(cairo_t* cr, int size);
 
 // The icon as a new ARGB32 image of size × size pixels; the caller destroys it.
 cairo_surface_t* NewAppIconImage(int size);
+
+// Gives `window` the icon at size × size pixels, which desktops scale for their task lists.
+void SetAppIcon(SDL_Window* window, int size);
 
 }  // namespace app

@@ -183,8 +183,8 @@ void TApplication::Loop() {
             if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
         }
         if (Controllers_) {
-            Controllers_->TakeDeviceChanges(SDL_GetTicks64());
-            const int limit = Controllers_->SleepLimitMs(SDL_GetTicks64());
+            Controllers_->TakeDeviceChanges(Timers_->ClockMs());
+            const int limit = Controllers_->SleepLimitMs(Timers_->ClockMs());
             if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
         }
         if (wait.Next(event, timeoutMs)) {

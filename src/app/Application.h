@@ -54,21 +54,21 @@ public:
     // 0 after a normal end, 1 when the start failed or the window could no longer be drawn in.
     int ExitCode() const { return ExitCode_; }
 
-    // Shows an error that escaped a handler in the error box; the loop goes on. The clock
-    // stands still while the box is open.
-    void ShowException(const std::exception_ptr& error);
-
     // Shows a message in a modal error box over `parent` (may be null) and returns when the
     // user has dismissed it. SDL's message box unless replaced.
     std::function<void(const std::string& message, SDL_Window* parent)> ErrorBox;
     // The millisecond counter the loop's timers run on, read from Run on; SDL's unless set.
     TLoopTimerService::TClock Clock;
-    // Records, replays or lets the autopilot play, when set before Run (see TSession).
+    // The modes besides play (a recording, a replay, the demo) and the pause key, when set
+    // before Run (see TSession); without it the game is played with no pause.
     TSession* Session = nullptr;
     // Plays the game's sounds, when set before Run; M mutes and unmutes it.
     TSound* Sound = nullptr;
 
 private:
+    // Shows an error that escaped a handler in the error box; the loop goes on. The clock
+    // stands still while the box is open.
+    void ShowException(const std::exception_ptr& error);
     bool OpenDisplay();
     // Makes the form and its window; false, with the failure reported, when either fails.
     bool CreateWindow();

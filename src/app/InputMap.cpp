@@ -81,6 +81,11 @@ std::optional<scene::TInput> KeyDown(const SDL_KeyboardEvent& e, bool fullscreen
         command = TWindowCommand::ToggleFullscreen;
         return std::nullopt;
     }
+    if (e.keysym.sym == SDLK_PAUSE ||
+        (e.keysym.sym == SDLK_p && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))) {
+        command = TWindowCommand::TogglePause;
+        return std::nullopt;
+    }
     const scene::TKey key = SceneKey(e.keysym);
     if (key == scene::TKey::Escape && fullscreen) {
         command = TWindowCommand::LeaveFullscreen;
@@ -131,6 +136,8 @@ std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen
         case SDL_CONTROLLERBUTTONDOWN:
             if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
                 return KeyInput(scene::TKey::Space);
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START)
+                command = TWindowCommand::TogglePause;
             return std::nullopt;
         default: return std::nullopt;
     }

@@ -1,6 +1,7 @@
 // Input from SDL's mouse, keyboard and game controllers, as a form takes it: every mouse
 // button press is a tap, the keys the scene knows are its keys, and a controller's south face
-// button (A, cross) is Space. F11, Alt+Enter and Escape in fullscreen belong to the window.
+// button (A, cross) is Space. F11, Alt+Enter and Escape in fullscreen belong to the window;
+// P, Pause and a controller's Start button to the program, which pauses the game.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +14,7 @@
 namespace app {
 
 // What a window is asked to do with itself.
-enum class TWindowCommand { None, ToggleFullscreen, LeaveFullscreen };
+enum class TWindowCommand { None, ToggleFullscreen, LeaveFullscreen, TogglePause };
 
 // The input a mouse, key or controller button event hands the form, if any; events of other
 // kinds give none. `command` is set to what the event asks of the window. `fullscreen` tells

@@ -27,7 +27,9 @@ void TLoopTimerService::Unlatch() {
 }
 
 void TLoopTimerService::Pause() {
-    if (Pauses_++ == 0) PausedAt_ = Clock_();
+    // Within a latch the time stands at the latched value: the event that pauses and
+    // everything until the resume see one time, and a recording holds no time between.
+    if (Pauses_++ == 0) PausedAt_ = Latches_ > 0 ? LatchedAt_ + Skipped_ : Clock_();
 }
 
 void TLoopTimerService::Resume() {
@@ -49,7 +51,7 @@ bool TLoopTimerService::DestroyTimer(anim::TFmxHandle timer) { return Timers_.er
 double TLoopTimerService::GetTick() { return static_cast<double>(Now()) / 1000.0; }
 
 int TLoopTimerService::WaitMs() const {
-    if (Timers_.empty()) return -1;
+    if (Timers_.empty() || Pauses_ > 0) return -1;
     std::uint64_t next = std::numeric_limits<std::uint64_t>::max();
     for (const auto& [handle, timer] : Timers_) next = std::min(next, timer.NextDeadline);
     const std::uint64_t now = Now();
@@ -58,6 +60,7 @@ int TLoopTimerService::WaitMs() const {
 }
 
 int TLoopTimerService::RunDue() {
+    if (Pauses_ > 0) return 0;
     const std::uint64_t now = Now();
     std::vector<anim::TFmxHandle> due;
     for (const auto& [handle, timer] : Timers_)

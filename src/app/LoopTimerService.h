@@ -33,18 +33,24 @@ public:
     double GetTick() override;
 
     // How long the loop may sleep: milliseconds until the earliest deadline, 0 when a timer
-    // is due, -1 when there is no timer.
+    // is due, -1 when there is no timer or the time is paused.
     int WaitMs() const;
     // Runs one expiry of every timer that is due and moves its deadline to the first point
     // of its grid after now. Callbacks may create and destroy timers, their own included; a
-    // timer created here waits for its first period. Returns the number of expiries run.
+    // timer created here waits for its first period. Returns the number of expiries run: none
+    // while paused.
     int RunDue();
 
     // Stops the service's time until the matching Resume (pairs may nest): the time between
-    // is left out of GetTick and of every timer's grid, as if it had not passed. A modal
-    // message box holds the loop that long, and its time is nobody's step.
+    // is left out of GetTick and of every timer's grid, as if it had not passed, and no timer
+    // runs. A modal message box holds the loop that long, and the player's pause holds the
+    // game: their time is nobody's step.
     void Pause();
     void Resume();
+
+    // The injected millisecond counter itself, paused or not: for what runs on the loop's
+    // time beside the game (the controllers' watch).
+    std::uint64_t ClockMs() const { return Clock_(); }
 
     // The counter as GetTick gives it, in milliseconds.
     std::uint64_t CounterMs() const { return Now(); }

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,36 +26,6 @@ namespace {
 
 // The icon size handed to the window system; desktops scale it for their task lists.
 constexpr int WindowIconSize = 48;
-
-void SetWindowIcon(SDL_Window* window) {
-    cairo_surface_t* image = NewAppIconImage(WindowIconSize);
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, WindowIconSize, WindowIconSize, 32,
-                                                       SDL_PIXELFORMAT_ARGB8888);
-    if (icon && cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
-        // Cairo keeps colours premultiplied by alpha, SDL wants them straight.
-        const unsigned char* src = cairo_image_surface_get_data(image);
-        const int srcStride = cairo_image_surface_get_stride(image);
-        for (int y = 0; y < WindowIconSize; ++y) {
-            const auto* in = reinterpret_cast<const Uint32*>(src + y * srcStride);
-            auto* out = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(icon->pixels) +
-                                                  y * icon->pitch);
-            for (int x = 0; x < WindowIconSize; ++x) {
-                const Uint32 p = in[x];
-                const Uint32 a = p >> 24;
-                if (a == 0) {
-                    out[x] = 0;
-                    continue;
-                }
-                auto straight = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
-                out[x] = (a << 24) | (straight((p >> 16) & 0xFF) << 16) |
-                         (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
-            }
-        }
-        SDL_SetWindowIcon(window, icon);
-    }
-    if (icon) SDL_FreeSurface(icon);
-    cairo_surface_destroy(image);
-}
 
 // How frames reach the screen. On X11 the window's own surface is shared memory, the cheapest
 // path. SDL 2 gives a Wayland window device pixels only through a renderer (its window surface
@@ -146,12 +117,12 @@ TMainWindow::TMainWindow() : Renderer_(std::make_unique<render::TRenderer>()) {
         throw;
     }
     LeavePlacementToWindowManager(Window_);
-    SetWindowIcon(Window_);
+    SetAppIcon(Window_, WindowIconSize);
     WindowScale_ = WindowDesktopScale(Window_);
 }
 
 TMainWindow::~TMainWindow() {
-    Detach();
+    Form_ = nullptr;
     Surface_.reset();
     SDL_DestroyWindow(Window_);
 }
@@ -168,8 +139,6 @@ int TMainWindow::CoordinatesOf(int units) const {
     return std::max(static_cast<int>(std::lround(units * WindowScale_)), 1);
 }
 
-void TMainWindow::Detach() { Form_ = nullptr; }
-
 void TMainWindow::Show() {
     SDL_ShowWindow(Window_);
     SDL_RaiseWindow(Window_);
@@ -180,25 +149,8 @@ void TMainWindow::Show() {
 void TMainWindow::FollowForm() {
     FollowsForm_ = true;
     if (!Form_) return;
-    const double w = Form_->ClientWidth() * WindowScale_;
-    const double h = Form_->ClientHeight() * WindowScale_;
-    SDL_Rect usable{0, 0, 0, 0};
-    const int display = SDL_GetWindowDisplayIndex(Window_);
-    const bool bounded = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
-                         usable.w > 0 && usable.h > 0;
-    const double fit =
-        bounded && w > 0 && h > 0 ? std::min({1.0, usable.w / w, usable.h / h}) : 1.0;
-    const int width = std::max(1, static_cast<int>(std::lround(w * fit)));
-    const int height = std::max(1, static_cast<int>(std::lround(h * fit)));
-    SDL_SetWindowSize(Window_, width, height);
-    // A window grown past the screen's edge is moved back onto it, where it fits.
-    if (bounded) {
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(Window_, &x, &y);
-        const int inX = std::max(usable.x, std::min(x, usable.x + usable.w - width));
-        const int inY = std::max(usable.y, std::min(y, usable.y + usable.h - height));
-        if (inX != x || inY != y) SDL_SetWindowPosition(Window_, inX, inY);
-    }
+    FitWindowToScreen(Window_, Form_->ClientWidth() * WindowScale_,
+                      Form_->ClientHeight() * WindowScale_);
     SyncClientSize();
 }
 
@@ -281,13 +233,16 @@ void TMainWindow::Obey(TWindowCommand command) {
             SDL_SetWindowFullscreen(Window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             break;
         case TWindowCommand::LeaveFullscreen: SDL_SetWindowFullscreen(Window_, 0); break;
+        case TWindowCommand::TogglePause:
+            if (OnPause) OnPause();
+            break;
         case TWindowCommand::None: break;
     }
 }
 
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
-    if (PresentAll_ || Form_->SceneRevision() != DrawnRevision_) return true;
+    if (PresentAll_ || Paused_ != PausedDrawn_ || Form_->SceneRevision() != DrawnRevision_) return true;
     const SDL_Rect part = DrawnPart();
     return !SDL_RectEquals(&part, &Drawn_);
 }
@@ -333,10 +288,20 @@ bool TMainWindow::DrawFrame() {
     if (SDL_RectEmpty(&part)) return false;
     bool fresh = false;
     if (!Surface_->Begin(fresh)) return false;
+    const TFrameArea frame = FrameArea(part, fresh);
+    const std::vector<scene::TBoxI> damage = RenderFrame(frame, fresh);
+    const bool presented = PresentFrame(frame, damage);
+    Drawn_ = part;
+    DrawnRevision_ = Form_->SceneRevision();
+    PresentAll_ = false;
+    if (presented) TellDrawable();
+    return presented;
+}
 
-    // On a high-density screen a unit of the form covers several pixels: the drawable has more
-    // pixels than the window has coordinates where the window system scales (Wayland), and a
-    // unit is several coordinates where the program scales (X11).
+// On a high-density screen a unit of the form covers several pixels: the drawable has more
+// pixels than the window has coordinates where the window system scales (Wayland), and a unit
+// is several coordinates where the program scales (X11).
+TMainWindow::TFrameArea TMainWindow::FrameArea(const SDL_Rect& part, bool fresh) {
     int coordinates = 0, coordinatesHigh = 0;
     SDL_GetWindowSize(Window_, &coordinates, &coordinatesHigh);
     const double pixelsPerCoordinate =
@@ -347,28 +312,82 @@ bool TMainWindow::DrawFrame() {
     const bool all = part.w == coordinates && part.h == coordinatesHigh;
     Renderer_->SetViewport(all ? scene::TBoxI{0, 0, Surface_->Width(), Surface_->Height()}
                                : PixelsOf(part, pixelsPerCoordinate));
-    const scene::TBoxI area = Renderer_->DrawnArea(*Form_);
-    const bool whole = area.Width() == Surface_->Width() && area.Height() == Surface_->Height();
-
-    std::vector<scene::TBoxI> damage;
+    TFrameArea frame;
+    frame.Area = Renderer_->DrawnArea(*Form_);
+    frame.Whole =
+        frame.Area.Width() == Surface_->Width() && frame.Area.Height() == Surface_->Height();
     cairo_surface_t* direct = Surface_->Direct();
-    if (direct && !whole && (area.X1 > Surface_->Width() || area.Y1 > Surface_->Height()))
+    if (direct && !frame.Whole &&
+        (frame.Area.X1 > Surface_->Width() || frame.Area.Y1 > Surface_->Height()))
         direct = nullptr;
     // A new surface may lie where the old one was: its part is made anew, so that the renderer
     // sees a target it has not drawn before.
     if (fresh) Part_.reset();
-    if (direct) {
-        // The renderer copies what changed into the window's pixels, and everything into a
-        // surface it has not drawn before.
-        damage = Renderer_->Render(*Form_, whole ? direct : DirectPart(direct, area));
-    } else {
-        damage = Renderer_->Render(*Form_);
-        if (fresh) PresentAll_ = true;
+    if (direct) frame.Target = frame.Whole ? direct : DirectPart(direct, frame.Area);
+    return frame;
+}
+
+// The renderer copies what changed into the window's pixels, and everything into a surface
+// it has not drawn before; without pixels of the window's own it draws into its back buffer,
+// which Present copies from.
+std::vector<scene::TBoxI> TMainWindow::RenderFrame(const TFrameArea& frame, bool fresh) {
+    // What is drawn over the form is not the renderer's: a frame with it, and the first one
+    // without it, are drawn and shown whole.
+    if (Paused_ || PausedDrawn_) {
+        Renderer_->Invalidate();
+        PresentAll_ = true;
     }
+    std::vector<scene::TBoxI> damage;
+    if (frame.Target) {
+        damage = Renderer_->Render(*Form_, frame.Target);
+    } else {
+        if (fresh) PresentAll_ = true;
+        damage = Renderer_->Render(*Form_);
+    }
+    if (Paused_) DrawPaused(frame.Target ? frame.Target : Renderer_->BackBuffer());
+    PausedDrawn_ = Paused_;
+    return damage;
+}
+
+void TMainWindow::ShowPaused(bool paused) { Paused_ = paused; }
+
+void TMainWindow::DrawPaused(cairo_surface_t* target) const {
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+    cairo_paint(cr);
+    // The word grows and shrinks with the field: an eighth of its shorter side, in pixels,
+    // never so small that it cannot be read.
+    const double size = std::max(14.0, std::min(width, height) / 8.0);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, "Paused", -1);
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    cairo_move_to(cr, (width - textWidth) / 2.0, (height - textHeight) / 2.0);
+    // White with a dark edge: legible over the sky, the pipes and the button alike.
+    pango_cairo_layout_path(cr, layout);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, size / 8);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(target);
+}
+
+bool TMainWindow::PresentFrame(const TFrameArea& frame, const std::vector<scene::TBoxI>& damage) {
+    const scene::TBoxI& area = frame.Area;
     std::vector<SDL_Rect> rects;
     if (PresentAll_) {
-        rects.push_back(whole ? SDL_Rect{0, 0, Surface_->Width(), Surface_->Height()}
-                              : SDL_Rect{area.X0, area.Y0, area.Width(), area.Height()});
+        rects.push_back(frame.Whole ? SDL_Rect{0, 0, Surface_->Width(), Surface_->Height()}
+                                    : SDL_Rect{area.X0, area.Y0, area.Width(), area.Height()});
     } else {
         rects.reserve(damage.size());
         for (const scene::TBoxI& r : damage)
@@ -376,22 +395,19 @@ bool TMainWindow::DrawFrame() {
     }
     Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_->BackBuffer(),
                       {area.X0, area.Y0});
-
-    Drawn_ = part;
-    DrawnRevision_ = Form_->SceneRevision();
-    PresentAll_ = false;
-    if (OnDrawable && !rects.empty() &&
-        (Surface_->Width() != ToldWidth_ || Surface_->Height() != ToldHeight_)) {
-        ToldWidth_ = Surface_->Width();
-        ToldHeight_ = Surface_->Height();
-        const char* driver = SDL_GetCurrentVideoDriver();
-        OnDrawable("video driver " + std::string(driver ? driver : "none") +
-                   ", presenting through " + Surface_->Kind() + ", drawable " +
-                   std::to_string(ToldWidth_) + "x" + std::to_string(ToldHeight_) + " for " +
-                   std::to_string(Form_->ClientWidth()) + "x" +
-                   std::to_string(Form_->ClientHeight()));
-    }
     return !rects.empty();
+}
+
+void TMainWindow::TellDrawable() {
+    if (!OnDrawable || (Surface_->Width() == ToldWidth_ && Surface_->Height() == ToldHeight_))
+        return;
+    ToldWidth_ = Surface_->Width();
+    ToldHeight_ = Surface_->Height();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    OnDrawable("video driver " + std::string(driver ? driver : "none") +
+               ", presenting through " + Surface_->Kind() + ", drawable " +
+               std::to_string(ToldWidth_) + "x" + std::to_string(ToldHeight_) + " for " +
+               std::to_string(Form_->ClientWidth()) + "x" + std::to_string(Form_->ClientHeight()));
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // A form's window on SDL: the window itself, the mapping of SDL's window and input events to
-// the form, fullscreen, and the presenting of the form's frames.
+// the form, fullscreen, and the drawing of the form's frames: the part of the window a frame
+// covers, the rendering of what changed, and its presenting.
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Presenter.h"
 #include "app/InputMap.h"
@@ -25,10 +27,8 @@ public:
     TMainWindow& operator=(const TMainWindow&) = delete;
 
     // Shows `form` in this window: the caption and the client size take effect at once, and
-    // every visible change of the scene makes a frame due. The form must outlive the window
-    // or be detached first.
+    // every visible change of the scene makes a frame due. The form must outlive the window.
     void Attach(scene::TForm& form);
-    void Detach();
 
     // First showing: shows and raises the window.
     void Show();
@@ -40,8 +40,6 @@ public:
     // button, which belongs to no window.
     void HandleEvent(const SDL_Event& event);
 
-    // Whether something is to be drawn or presented.
-    bool FrameDue() const;
     // Draws what changed and presents it; nothing while the window is minimised or hidden.
     // Returns whether a frame was presented. Throws EPresentError when SDL no longer gives
     // the window pixels to show.
@@ -52,8 +50,13 @@ public:
     // to fit whatever size it has. Called again whenever the form's size changed.
     void FollowForm();
 
+    // Draws "Paused" over the form, on a dimmed field, until called with false.
+    void ShowPaused(bool paused);
+
     // Called when the user asks to close the window.
     std::function<void()> OnClose;
+    // Called when the player asks to pause or to resume (P, Pause, a controller's Start).
+    std::function<void()> OnPause;
     // Called with each input before the form gets it; the form gets only what it returns true
     // for.
     std::function<bool(const scene::TInput& input)> OnInput;
@@ -62,6 +65,23 @@ public:
     std::function<void(const std::string& line)> OnDrawable;
 
 private:
+    // Where a frame goes: the drawn area in device pixels, whether it is the whole drawable,
+    // and the window's own pixels of it to render into (null: the renderer's back buffer,
+    // copied when presented).
+    struct TFrameArea {
+        scene::TBoxI Area;
+        bool Whole = false;
+        cairo_surface_t* Target = nullptr;
+    };
+    // Whether something is to be drawn or presented.
+    bool FrameDue() const;
+    TFrameArea FrameArea(const SDL_Rect& part, bool fresh);
+    std::vector<scene::TBoxI> RenderFrame(const TFrameArea& frame, bool fresh);
+    // Shows the damaged rectangles, or the whole area; false when nothing was shown.
+    bool PresentFrame(const TFrameArea& frame, const std::vector<scene::TBoxI>& damage);
+    // Tells OnDrawable of a drawable of a new size.
+    void TellDrawable();
+
     void SyncClientSize();
     // A size in units in window coordinates (input is mapped back to units by FormInputOf).
     int CoordinatesOf(int units) const;
@@ -70,6 +90,8 @@ private:
     // The window's pixels of `area` as an image of their own, kept from frame to frame.
     cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TBoxI& area);
     bool Fullscreen() const;
+    // Dims `target`, an image of the drawn area, and writes "Paused" in its middle.
+    void DrawPaused(cairo_surface_t* target) const;
     void Obey(TWindowCommand command);
 
     SDL_Window* Window_ = nullptr;
@@ -88,6 +110,9 @@ private:
     // or a restore, when the window system has lost what it showed.
     bool PresentAll_ = true;
     bool Minimised_ = false;
+    // Whether "Paused" is to be drawn over the form, and whether the last frame drew it.
+    bool Paused_ = false;
+    bool PausedDrawn_ = false;
     // SDL's window coordinates per unit of the form: the desktop's scale on X11, where they
     // are device pixels; 1 where the window system scales (Wayland).
     double WindowScale_ = 1;

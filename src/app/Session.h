@@ -1,112 +1,75 @@
-// What the program does besides being played: it may record the game to a file, replay a
-// recording in the window at its recorded pace, or let the autopilot play (a demo, which may
-// be recorded too). The application object calls it at the points of its loop named below.
+// What the program does besides being played, and the player's pause: the modes chosen on the
+// command line (see Mode.h), which the application object's loop calls through the session at
+// the points named below, and the pause key, which holds the game and every mode.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <istream>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
-#include "anim/ScriptedTimerService.h"
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
-#include "app/RecordingFile.h"
-#include "replay/Driver.h"
-#include "replay/Reader.h"
-#include "replay/Recorder.h"
+#include "app/Mode.h"
 #include "scene/GameBinding.h"
 
 namespace app {
 
 class TSession {
 public:
-    using TClock = std::function<std::uint64_t()>;
-
-    // `game` is the game played: its state is read for recordings, replays and the closing
-    // figures, and its autopilot plays the demo. `clock` is the millisecond counter the
-    // replay's pace and the demo's pauses are measured on (SDL's unless given).
-    explicit TSession(scene::TGameBinding game, TClock clock = {});
+    // `game` is the game played: its state is read for the closing figures and by the modes.
+    explicit TSession(scene::TGameBinding game);
     ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
 
-    // Records into `file`; `name` is the file's name in messages.
-    void Record(std::unique_ptr<TRecordingFile> file, std::string name);
-    // Replays the recording read from `in`, a line at a time as it plays; the player's input
-    // is ignored.
-    void Replay(std::unique_ptr<std::istream> in, std::string name);
-    // The autopilot plays; the player's input is ignored.
-    void Demo();
+    // Adds a mode before Start; each is called in the order added, so a recording, which
+    // writes what the others do, comes first.
+    void Add(std::unique_ptr<IMode> mode);
 
-    // The timer service the form's clock must use: a replay's own scripted one, or nullptr
-    // for the loop's.
+    // The timer service the form's clock must use: a mode's own, or nullptr for the loop's.
     anim::IFMXTimerService* Timers();
 
     // The main window shows `form`, whose clock runs on `timers`.
     void Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers);
     // Start without a window: `form` plays on `timers` as it would in one.
     void Start(scene::TForm& form, TLoopTimerService& timers);
+    // Takes the player's input on its way to the form; returns whether the form gets it: not
+    // while paused, nor where a mode plays by itself.
+    bool Input(const scene::TInput& input);
+    // The player's pause key: the loop's clock stands (no step runs, and its time is left
+    // out), no input reaches the form, the modes stand, and the window shows "Paused", until
+    // the key again.
+    void TogglePause();
+    bool Paused() const { return Paused_; }
     // A pass of the clock's timer ran on the loop's timers, which are latched.
     void Stepped();
     // Once every turn of the loop, after the events and the timers.
     void Tick();
     // How long the loop may sleep for the session: -1 for as long as it likes.
     int WaitMs() const;
-    // The loop has ended: a recording is closed with its last check.
+    // The loop has ended.
     void Finish();
 
     // The game's state in words, for the closing figures.
     std::string Summary() const;
-    // Whether the replay failed (the recording does not hold the game the program plays), or
-    // the recording ended because it could not be written.
-    bool Failed() const { return Failed_ || RecordingFailed_; }
+    // Whether a mode failed (see IMode::Failed).
+    bool Failed() const;
     // The games that ended so far.
     std::uint64_t GamesOver() const { return GamesOver_; }
 
 private:
-    bool Input(const scene::TInput& input);
-    void Press(scene::TPointF at);
-    void ReportRecordingFailure();
-    std::uint64_t Now() const;
-    bool Standing() const;
-    bool NextLine();
-    void PlayDue();
-    void Pilot();
+    void Deliver(const scene::TInput& input);
 
     scene::TGameBinding Game_;
-    TClock Clock_;
+    std::vector<std::unique_ptr<IMode>> Modes_;
     TMainWindow* Window_ = nullptr;
     scene::TForm* Form_ = nullptr;
     TLoopTimerService* LoopTimers_ = nullptr;
-
-    std::unique_ptr<TRecordingFile> File_;
-    std::string FileName_;
-    std::unique_ptr<replay::TRecorder> Recorder_;
-    bool RecordingFailed_ = false;
-
-    bool Replaying_ = false;
-    std::unique_ptr<std::istream> In_;
-    std::unique_ptr<replay::TScriptReader> Reader_;
-    // The line to play next, read ahead, and the steps of it played so far; whether the
-    // recording has been read to its end (or to an error).
-    std::optional<replay::TScriptLine> Line_;
-    std::uint32_t StepsDone_ = 0;
-    bool ReadOut_ = false;
-    anim::TScriptedTimerService ReplayTimers_;
-    std::unique_ptr<replay::TFormDriver> Driver_;
-    // SDL's milliseconds at the replay's counter 0, and the counter the lines run so far reach.
-    std::uint64_t Origin_ = 0;
-    std::uint64_t CounterMs_ = 0;
-
-    bool Demo_ = false;
-    std::uint64_t IdleSince_ = 0;
-
+    bool PlayerPlays_ = true;
+    bool Paused_ = false;
     bool Over_ = false;
     std::uint64_t GamesOver_ = 0;
-    bool Failed_ = false;
 };
 
 }  // namespace app

@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace app {
 
 void LeavePlacementToWindowManager(SDL_Window* window) {
@@ -25,6 +28,25 @@ void LeavePlacementToWindowManager(SDL_Window* window) {
         XFlush(display);
     }
     XFree(hints);
+}
+
+void FitWindowToScreen(SDL_Window* window, double width, double height) {
+    SDL_Rect usable{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const bool bounded = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
+                         usable.w > 0 && usable.h > 0;
+    const double fit = bounded && width > 0 && height > 0
+                           ? std::min({1.0, usable.w / width, usable.h / height})
+                           : 1.0;
+    const int w = std::max(1, static_cast<int>(std::lround(width * fit)));
+    const int h = std::max(1, static_cast<int>(std::lround(height * fit)));
+    SDL_SetWindowSize(window, w, h);
+    if (!bounded) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    const int inX = std::max(usable.x, std::min(x, usable.x + usable.w - w));
+    const int inY = std::max(usable.y, std::min(y, usable.y + usable.h - h));
+    if (inX != x || inY != y) SDL_SetWindowPosition(window, inX, inY);
 }
 
 }  // namespace app

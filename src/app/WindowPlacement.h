@@ -1,4 +1,5 @@
-// Where a new window goes: the window manager's choice, not the program's.
+// Where a window goes: a new one where the window manager chooses, not the program; one that
+// is given a size fitted to its screen and kept on it.
 #pragma once
 
 #include <SDL.h>
@@ -10,5 +11,10 @@ namespace app {
 // its own policy. Call it before the window is first shown. Only X11 carries such a hint; on
 // other window systems the compositor places every window and this does nothing.
 void LeavePlacementToWindowManager(SDL_Window* window);
+
+// Asks for a `width` × `height` window (in window coordinates), scaled down to fit the usable
+// bounds of the window's screen, and moves a window that would then cross the screen's edge
+// back onto it.
+void FitWindowToScreen(SDL_Window* window, double width, double height);
 
 }  // namespace app

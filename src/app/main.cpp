@@ -12,6 +12,9 @@
 #include <variant>
 
 #include "app/Application.h"
+#include "app/DemoMode.h"
+#include "app/RecordMode.h"
+#include "app/ReplayMode.h"
 #include "app/Session.h"
 #include "app/Sound.h"
 #include "cli/CommandLine.h"
@@ -32,7 +35,8 @@ constexpr cli::TProgram kProgram{
     .Description = "Play Plumwick: keep a small bird in the air through a course of pipe columns.",
     .Options = kOptions,
     .Epilogue = "Press a mouse button anywhere on the play field, Space, Up or a gamepad's A\n"
-                "button to send the bird up; F11 or Alt+Enter for fullscreen.\n"
+                "button to send the bird up; P, Pause or the gamepad's Start to pause and\n"
+                "resume; F11 or Alt+Enter for fullscreen.\n"
                 "A replay and a demo ignore presses; closing the window ends them.\n"
                 "M turns the sound off and on, in a replay and a demo too.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
@@ -76,18 +80,19 @@ std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session
             file->clear();
             file->seekg(0);
         }
-        session.Replay(std::move(file), *replay);
+        session.Add(std::make_unique<app::TReplayMode>(std::move(file), *replay));
     }
     if (record) {
         try {
-            session.Record(std::make_unique<app::TRecordingFile>(*record), *record);
+            session.Add(std::make_unique<app::TRecordMode>(
+                std::make_unique<app::TRecordingFile>(*record), *record));
         } catch (const app::ERecordingFile& e) {
             std::cerr << "plumwick: cannot create the recording " << *record << ": " << e.what()
                       << '\n';
             return 1;
         }
     }
-    if (demo) session.Demo();
+    if (demo) session.Add(std::make_unique<app::TDemoMode>());
     return std::nullopt;
 }
 

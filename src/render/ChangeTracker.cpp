@@ -144,14 +144,10 @@ std::size_t TChangeTracker::LeadingUnchanged(const TDisplayList& items) const {
     return n;
 }
 
-void TChangeTracker::Keep(const TForm& form, TDisplayList items) {
-    Items_ = std::move(items);
-    SceneRevision_ = form.SceneRevision();
-}
+void TChangeTracker::Keep(TDisplayList items) { Items_ = std::move(items); }
 
 void TChangeTracker::Forget() {
     Items_.clear();
-    SceneRevision_ = 0;
     Marks_.clear();
 }
 

@@ -1,6 +1,6 @@
 // What changed in a form's picture since the last frame: the one place the renderer learns
-// it. The form's scene revision tells whether anything changed, and its marks which controls;
-// only the items of those are compared with the last frame's.
+// it. The form's marks tell whether anything changed, and which controls; only the items of
+// those are compared with the last frame's.
 #pragma once
 
 #include <cstddef>
@@ -15,10 +15,10 @@ namespace render {
 
 class TChangeTracker {
 public:
-    // Whether the form may paint other pixels than at the last Keep of the same form: false
-    // only when its scene has not changed since.
+    // Whether the form may paint other pixels than at this tracker's last take of its marks:
+    // false only when nothing was marked since and nobody else took marks meanwhile.
     bool MayHaveChanged(const scene::TForm& form) const {
-        return form.SceneRevision() != SceneRevision_;
+        return form.HasMarks() || form.MarksTaken() != MarksTaken_;
     }
 
     // Takes the form's marks of what changed since the last frame; once in every frame drawn,
@@ -36,19 +36,20 @@ public:
     std::size_t LeadingUnchanged(const TDisplayList& items) const;
 
     // Takes `items` as the form's present picture, for the next frame to compare with.
-    void Keep(const scene::TForm& form, TDisplayList items);
+    void Keep(TDisplayList items);
     // Forgets the last display list: the next frame compares with nothing.
     void ForgetItems() { Items_.clear(); }
-    // Forgets the last display list and the scene's revision.
+    // Forgets the last display list and the marks taken.
     void Forget();
 
 private:
     TDisplayList Items_;
-    std::uint64_t SceneRevision_ = 0;
     // The marks of the present frame, and whether they hold every change since the last one.
     std::vector<scene::TChangeMark> Marks_;
     bool MarksComplete_ = false;
-    // The form's count of takes of its marks after this tracker's last take.
+    // The form's count of takes of its marks after this tracker's last take. It is needed:
+    // where another reader takes the marks (a second renderer of the same form, as in tests),
+    // the marks this tracker takes next lack what that reader took.
     std::uint64_t MarksTaken_ = 0;
 };
 

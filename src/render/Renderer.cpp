@@ -103,7 +103,7 @@ std::vector<TBoxI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
         UpdateBackgroundCache(items, !sameFrame);
         Draw(items, damage);
     }
-    Changes_.Keep(form, std::move(items));
+    Changes_.Keep(std::move(items));
     return damage;
 }
 

@@ -59,8 +59,8 @@ public:
     scene::TBoxI DrawnArea(const scene::TForm& form) const;
 
     // Brings the back buffer up to the form's present state and returns the device rectangles
-    // that changed; empty when nothing did. A frame in which the form's scene revision, its
-    // size and the scale are unchanged does no work at all. Takes the form's marks: what
+    // that changed; empty when nothing did. A frame in which nothing of the form was marked
+    // since the last, and its size and the scale are unchanged, does no work at all. Takes the form's marks: what
     // changed is found from them, and from comparing old and new items where another reader
     // took marks since this renderer's last frame.
     std::vector<scene::TBoxI> Render(scene::TForm& form);

@@ -58,22 +58,6 @@ void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
 
-// The source through the mask is the colour times the coverage, every channel rounded as
-// above, and that goes over the frame.
-void BlendSolidOver(std::uint32_t* dst, std::uint32_t colour, const unsigned char* coverage, int n) {
-    const bool opaque = (colour >> 24) == 0xFF;
-    const std::uint32_t rb = colour & 0xFF00FFu, ag = (colour >> 8) & 0xFF00FFu;
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t m = coverage[i];
-        if (m == 0) continue;
-        if (m == 255 && opaque) {
-            dst[i] = colour;
-            continue;
-        }
-        dst[i] = Over(MulPair(rb, m) | (MulPair(ag, m) << 8), dst[i]);
-    }
-}
-
 namespace {
 
 // The end of the run of clear pixels, or of opaque ones, that goes on at `x`: four pixels at

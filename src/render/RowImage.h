@@ -104,8 +104,4 @@ private:
 // Composites premultiplied `src` over `dst`, `n` pixels, exactly as Cairo's OVER does.
 void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n);
 
-// Composites the premultiplied pixel `colour` through 8-bit `coverage` over `dst`, `n` pixels,
-// exactly as Cairo's OVER with a solid source and a mask does.
-void BlendSolidOver(std::uint32_t* dst, std::uint32_t colour, const unsigned char* coverage, int n);
-
 }  // namespace render

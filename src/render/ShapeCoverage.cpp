@@ -46,6 +46,7 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     const int w = sprite.Width(), h = sprite.Height();
     const int keptW = Scratch_ ? cairo_image_surface_get_width(Scratch_.get()) : 0;
     const int keptH = Scratch_ ? cairo_image_surface_get_height(Scratch_.get()) : 0;
+    // A new image comes cleared; a kept one is cleared where the last shape covered it.
     if (keptW < w || keptH < h)
         Scratch_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(w, keptW), std::max(h, keptH)));
     // An image of the sprite's very size on the working memory: Cairo clips what it draws to
@@ -57,30 +58,35 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     cairo_surface_set_device_offset(scratch, -sprite.X0, -sprite.Y0);
     cairo_t* cr = cairo_create(scratch);
     SetMatrix(cr, device);
+    // One path for both passes, as a plain Cairo program fills and then strokes it.
+    if (AddShapePath(cr, s, kind).Empty()) {
+        cairo_destroy(cr);
+        return layers;
+    }
     for (int pass = 0; pass < 2; ++pass) {
         if (!(pass == 0 ? fill : stroke)) continue;
-        cairo_surface_flush(scratch);
-        for (int y = 0; y < h; ++y) std::memset(data + std::ptrdiff_t{y} * stride, 0, static_cast<std::size_t>(w));
-        cairo_surface_mark_dirty(scratch);
         // Cairo's default source, opaque black, leaves the coverage itself in an A8 image.
-        cairo_new_path(cr);
-        if (AddShapePath(cr, s, kind).Empty()) break;
         if (pass == 0) {
-            cairo_fill(cr);
+            cairo_fill_preserve(cr);
         } else {
             SetStrokeStyle(cr, s, kind);
-            cairo_stroke(cr);
+            cairo_stroke_preserve(cr);
         }
         cairo_surface_flush(scratch);
         const TBoxI box = Covered(data, stride, w, h);
         if (box.Empty()) continue;
-        // The covered part alone, so that compositing walks no empty rows.
+        // The covered part alone, so that compositing walks no empty rows; the image is left
+        // cleared for the next pass.
         TSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height()));
         const int to = cairo_image_surface_get_stride(mask.get());
-        for (int y = 0; y < box.Height(); ++y)
-            std::memcpy(cairo_image_surface_get_data(mask.get()) + std::ptrdiff_t{y} * to,
-                        data + std::ptrdiff_t{y + box.Y0} * stride + box.X0, static_cast<std::size_t>(box.Width()));
+        for (int y = 0; y < box.Height(); ++y) {
+            unsigned char* from = data + std::ptrdiff_t{y + box.Y0} * stride + box.X0;
+            std::memcpy(cairo_image_surface_get_data(mask.get()) + std::ptrdiff_t{y} * to, from,
+                        static_cast<std::size_t>(box.Width()));
+            std::memset(from, 0, static_cast<std::size_t>(box.Width()));
+        }
         cairo_surface_mark_dirty(mask.get());
+        cairo_surface_mark_dirty(scratch);
         const scene::TAlphaColor colour = pass == 0 ? s.Fill().Color() : s.Stroke().Color();
         layers.push_back({PremultipliedPixel(colour, opacity), box, std::move(mask)});
     }

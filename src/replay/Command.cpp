@@ -314,6 +314,11 @@ constexpr TCommandForm kCommands[] = {
     {"release", "X Y [BUTTON]", "release BUTTON", [](TArgs& a) { return ParseButton(a, false); }},
     {"click", "X Y", "press and release the left button", ParseClick},
     {"key", "KEY", "press KEY: enter, space, escape, left, up, right,\ndown or other", ParseKey},
+    {"pause", "", "pause the game, or resume it: no step, time or\ninput until the next pause line",
+     [](TArgs& a) -> TCommand {
+         a.End();
+         return TPauseLine{};
+     }},
     {"dump", "", "write the scene as one line of JSON",
      [](TArgs& a) -> TCommand {
          a.End();
@@ -451,6 +456,7 @@ std::string FormatLine(const TCommand& command) {
                 if (c.Trail) text += " trail " + HashText(*c.Trail);
                 return text;
             },
+            [](const TPauseLine&) { return std::string("pause"); },
             [](const TDumpLine&) { return std::string("dump"); },
             [](const TShotLine& c) { return "shot " + c.File; },
             [](const TCloseLine&) { return std::string("close"); },

@@ -39,6 +39,9 @@ struct TClickLine {
     float X = 0;
     float Y = 0;
 };
+// The player's pause key: the game holds, no step runs and no input reaches it, until the
+// next pause line.
+struct TPauseLine {};
 struct TDumpLine {};
 struct TShotLine {
     std::string File;
@@ -59,8 +62,8 @@ struct TExpectLine {
 // its own button and may be the second of a double click (which a button does not click on),
 // a release holds nothing. The pointer's moves have no line.
 using TCommand = std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine,
-                              scene::TInput, TClickLine, TDumpLine, TShotLine, TCloseLine,
-                              TExpectLine>;
+                              scene::TInput, TClickLine, TPauseLine, TDumpLine, TShotLine,
+                              TCloseLine, TExpectLine>;
 
 // A line that cannot be read or run; the message names the command and what is wrong. A
 // mismatch is a well-formed check that the game's state failed.
@@ -75,7 +78,7 @@ public:
 TCommand ParseLine(std::string_view line);
 
 // The line of a command that a recording holds (no line feed): the recording header, size,
-// step, advance, press, release, key and expect; nothing for a move. Coordinates are written
+// step, advance, press, release, key, pause and expect; nothing for a move. Coordinates are written
 // so that they read back to the same float.
 std::string FormatLine(const TCommand& command);
 

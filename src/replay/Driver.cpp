@@ -22,6 +22,14 @@ bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
                            "recording");
     Started_ = true;
     LastWasCheck_ = std::holds_alternative<TExpectLine>(command);
+    if (Paused_ && (std::holds_alternative<TStepLine>(command) ||
+                    std::holds_alternative<TAdvanceLine>(command) ||
+                    std::holds_alternative<scene::TInput>(command) ||
+                    std::holds_alternative<TClickLine>(command))) {
+        const std::string line = FormatLine(command);
+        throw EScriptError(line.substr(0, line.find(' ')) +
+                           ": the game is paused; a pause line resumes it");
+    }
     if (std::holds_alternative<TRecordingLine>(command)) {
         Recording_ = true;
     } else if (const auto* size = std::get_if<TSizeLine>(&command)) {
@@ -35,6 +43,8 @@ bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
     } else if (const auto* click = std::get_if<TClickLine>(&command)) {
         Press(form, click->X, click->Y);
         Release(form, click->X, click->Y);
+    } else if (std::holds_alternative<TPauseLine>(command)) {
+        Paused_ = !Paused_;
     } else if (const auto* expect = std::get_if<TExpectLine>(&command)) {
         Check(form, *expect);
     } else {

@@ -19,9 +19,10 @@ public:
     TFormDriver(anim::TScriptedTimerService& timers, scene::TGameProbe probe);
 
     // Runs `command` on `form` when it drives or checks the form (recording, size, step,
-    // advance, press, release, click, key, expect) and returns true; any other command is the
-    // caller's to run. Throws EScriptError for a recording line after another command, and,
-    // as a mismatch, for a check that the game's state fails.
+    // advance, press, release, click, key, pause, expect) and returns true; any other command
+    // is the caller's to run. Throws EScriptError for a recording line after another command,
+    // for a step, a move of the time or input while paused (the window runs and records none),
+    // and, as a mismatch, for a check that the game's state fails.
     bool Run(scene::TForm& form, const TCommand& command);
 
     void Resize(scene::TForm& form, std::int32_t width, std::int32_t height);
@@ -57,6 +58,8 @@ private:
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;
+    // Whether a pause line holds the game.
+    bool Paused_ = false;
 };
 
 }  // namespace replay

@@ -51,6 +51,13 @@ void TRecorder::Input(const scene::TForm& form, const scene::TInput& input,
     Line(input);
 }
 
+void TRecorder::Pause(const scene::TForm& form, std::uint64_t counterMs) {
+    if (!Recording_) return;
+    SyncSize(form, counterMs);
+    Catch(counterMs);
+    Line(TPauseLine{});
+}
+
 void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {
     if (!Recording_) return;
     SyncSize(form, counterMs);

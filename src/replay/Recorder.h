@@ -1,7 +1,7 @@
 // Writes what a form receives as a recording in the script language: its client size at the
 // start and at every change, the clock's steps with the exact time each one saw, the presses,
-// releases and keys in the order the form received them, and a check of the game's state at
-// every game over and at the end, which the replay compares.
+// releases and keys in the order the form received them, the pauses, and a check of the
+// game's state at every game over and at the end, which the replay compares.
 //
 // The lines of a game are held until the game is over (or much has gathered) and are then
 // written out whole, ending with a check: a file cut off by a crash or a kill ends with the
@@ -37,6 +37,9 @@ public:
     // Input that the form receives at `counterMs`, before it has handled it: a press, release
     // or key is written as its line (see TCommand); a move is left out.
     void Input(const scene::TForm& form, const scene::TInput& input, std::uint64_t counterMs);
+    // The pause key, pressed to pause or to resume at `counterMs`: while paused the clock
+    // stands, so nothing but a size change comes between two of them.
+    void Pause(const scene::TForm& form, std::uint64_t counterMs);
     // One pass of the clock's timer at `counterMs`.
     void Step(const scene::TForm& form, std::uint64_t counterMs);
     // After anything the form handled: a new client size is written, and a game that has

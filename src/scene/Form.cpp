@@ -72,7 +72,6 @@ void TForm::SceneChanged(TFmxObject& source, TChange what) {
     if (source.Marked_ == TChange::None) Marks_.push_back(&source);
     source.Marked_ |= what;
     ++SceneRevision_;
-    if (OnInvalidate) OnInvalidate();
 }
 
 void TForm::SceneLeaving(TFmxObject& top) {

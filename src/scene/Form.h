@@ -105,8 +105,9 @@ public:
 
     // Number of visible changes anywhere in the scene; a frame is due when it moved.
     std::uint64_t SceneRevision() const { return SceneRevision_; }
-    // Called on every visible change in the scene (the window schedules a frame).
-    std::function<void()> OnInvalidate;
+
+    // Whether something changed in a way that shows since the marks were last taken.
+    bool HasMarks() const { return !Marks_.empty(); }
 
     // Hands over the marks of what changed in a way that shows since they were last taken, and
     // starts an empty set. Each object marked comes once, with all that changed about it, in

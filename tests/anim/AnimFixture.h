@@ -15,6 +15,7 @@
 #include "anim/ScriptedTimerService.h"
 #include "scene/Control.h"
 #include "scene/Shapes.h"
+#include "support/SceneBuilder.h"
 
 namespace animtest {
 
@@ -30,10 +31,7 @@ protected:
     // An object owned by the fixture, appended to `parent` when given.
     template <class T>
     T* Make(scene::TFmxObject* parent, const std::string& name = {}) {
-        T* o = Owner.Own(std::make_unique<T>());
-        o->SetName(name);
-        if (parent) parent->AddObject(o);
-        return o;
+        return support::Add<T>(Owner, parent, name);
     }
 
     // Notifications go to the log as "name:process" and "name:finish".

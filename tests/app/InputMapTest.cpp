@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/InputMap.h"
-#include "game/GameFixture.h"
+#include "support/GameFixture.h"
+#include "support/TempPath.h"
 
 namespace {
 
@@ -147,8 +148,8 @@ TEST_F(InputMapTest, ControllerATapsAndOtherButtonsDoNot) {
     EXPECT_TRUE(Running());
 }
 
-// F11 and Alt+Enter toggle fullscreen, Escape leaves it; none of them reaches the form then.
-// Escape in a window is the form's key.
+// F11 and Alt+Enter toggle fullscreen, Escape leaves it; P and Pause pause; none of them reaches
+// the form then. Escape in a window is the form's key, and Ctrl+P the desktop's.
 TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
     const struct {
         SDL_Event Event;
@@ -168,6 +169,14 @@ TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
         {Key(SDLK_ESCAPE), true, TWindowCommand::LeaveFullscreen, {}},
         {Key(SDLK_ESCAPE), false, TWindowCommand::None, {scene::TKey::Escape}},
         {Key(SDLK_ESCAPE, KMOD_NONE, 1), true, TWindowCommand::None, {}},
+        {Key(SDLK_p), false, TWindowCommand::TogglePause, {}},
+        {Key(SDLK_p, KMOD_LSHIFT), true, TWindowCommand::TogglePause, {}},
+        {Key(SDLK_PAUSE), false, TWindowCommand::TogglePause, {}},
+        {Key(SDLK_PAUSE, KMOD_LCTRL), false, TWindowCommand::TogglePause, {}},
+        {Key(SDLK_p, KMOD_LCTRL), false, TWindowCommand::None, {scene::TKey::Other}},
+        {Key(SDLK_p, KMOD_NONE, 1), false, TWindowCommand::None, {}},
+        {ControllerButton(SDL_CONTROLLER_BUTTON_START), false, TWindowCommand::TogglePause, {}},
+        {ControllerButton(SDL_CONTROLLER_BUTTON_BACK), false, TWindowCommand::None, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.Event.key.keysym.sym << " mod "
@@ -186,7 +195,7 @@ TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
 // a while; with no device and no controller it sleeps as long as it likes.
 TEST(InputMapControllers, ADeviceComingWakesTheLoopForAWhile) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "plumwick-input-devices";
+    const fs::path dir = support::TempPath("input-devices");
     fs::remove_all(dir);
     fs::create_directories(dir);
     app::TGameControllers controllers(dir.c_str());

@@ -109,6 +109,25 @@ TEST_F(LoopTimerServiceTest, TimePausedIsLeftOut) {
     EXPECT_DOUBLE_EQ(Timers.GetTick(), 1.010);
 }
 
+// A pause that starts with a deadline due runs nothing and lets the loop sleep for good until
+// it ends; then the grid goes on from where it stood, with no stride over the pause.
+TEST_F(LoopTimerServiceTest, NothingRunsWhilePaused) {
+    std::vector<double> seen;
+    Timers.CreateTimer(10, [&] { seen.push_back(Timers.GetTick()); });  // grid 1010, 1020, ...
+    Now = 1015;
+    Timers.Pause();
+    EXPECT_EQ(Timers.WaitMs(), -1);
+    EXPECT_EQ(Timers.RunDue(), 0);
+    Now = 90000;
+    EXPECT_EQ(Timers.RunDue(), 0);
+    Timers.Resume();
+    EXPECT_EQ(Timers.WaitMs(), 0);
+    EXPECT_EQ(Timers.RunDue(), 1);
+    Now = 90005;
+    EXPECT_EQ(Timers.RunDue(), 1);
+    EXPECT_EQ(seen, (std::vector<double>{1.015, 1.02}));
+}
+
 // One event, one time: a callback of a latched pass reads the time the pass was due at, however
 // long the pass takes, and the grid goes on from the real time afterwards.
 TEST_F(LoopTimerServiceTest, ALatchHoldsTheTimeUntilItsOuterUnlatch) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program under a real window manager (openbox) on a virtual X server, played from the
 # keyboard: the manager places and decorates the window, F11 and Alt+Enter make it fullscreen
-# and Escape leaves it, Space taps and keeps a game going, Enter clicks the result button.
+# and Escape leaves it, Space taps and keeps a game going, Enter clicks the result button, P
+# and Pause pause a game and resume it.
 #
 #   desktop_test.sh PLUMWICK_BINARY [SHOT_DIR]
 #
@@ -136,6 +137,27 @@ wait_for 20 still || fail "the next game does not settle into waiting"
 pipes_in_right_half && fail "the course is not laid out afresh after Enter"
 shot next-game
 ok "Enter clicks the result button and the next game waits"
+
+# --- P pauses, Pause resumes -------------------------------------------------------------------
+# Paused, the game stands under a dimmed field with "Paused" on it, and Space does nothing;
+# resumed, the field is bright again and the game goes on.
+waiting=$(frame_hash)
+xdotool key space
+wait_for 20 changed_from "$waiting" || fail "Space did not start the next game"
+xdotool key p
+paused_shown() { ! colour_is 20 400 E0E0E0 && still; }
+wait_for 20 paused_shown || fail "P does not hold the game under a dimmed field"
+has_text $((ww / 2 - 100)) $((wh / 2 - 40)) 200 80 || fail "no text in the middle of the paused field"
+shot paused
+held=$(frame_hash)
+xdotool key space
+for _ in 1 2 3; do still || fail "the paused game moves, or Space reached it"; done
+[ "$(frame_hash)" = "$held" ] || fail "the paused picture changed"
+xdotool key Pause
+wait_for 20 colour_is 20 400 E0E0E0 || fail "Pause does not take the dimmed field away"
+moving() { ! still; }
+wait_for 20 moving || fail "the game does not go on after Pause"
+ok "P holds the game under \"Paused\", Space does nothing then, Pause resumes it"
 
 kill "$pid"
 expect_clean_end SIGTERM

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 namespace gametest {
 namespace {

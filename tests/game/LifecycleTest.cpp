@@ -2,7 +2,7 @@
 // button that starts the next game, and a fall that runs on across Reset.
 #include <string>
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 namespace gametest {
 namespace {

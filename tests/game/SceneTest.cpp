@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 namespace gametest {
 namespace {

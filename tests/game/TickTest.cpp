@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "GameFixture.h"
+#include "support/GameFixture.h"
 
 namespace gametest {
 namespace {

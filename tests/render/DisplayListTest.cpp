@@ -12,9 +12,9 @@
 
 #include "render/ChangeTracker.h"
 #include "render/DisplayList.h"
-#include "render/SceneBuilder.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
+#include "support/SceneBuilder.h"
 
 using namespace scene;
 using namespace render;
@@ -29,7 +29,7 @@ protected:
 
     template <class T>
     T* Add(TFmxObject& parent, float x, float y, float w, float h) {
-        return builder::Add<T>(form, parent, x, y, w, h);
+        return support::Add<T>(form, parent, x, y, w, h);
     }
     TRectangle* AddRect(TFmxObject& parent, float x, float y, float w, float h) {
         TRectangle* r = Add<TRectangle>(parent, x, y, w, h);
@@ -202,7 +202,9 @@ TEST_F(DisplayList, DamageHoldsTheOldAndNewPlacesOfWhatChangedAndNothingElse) {
     TRectangle* over = AddRect(form, 220, 120, 40, 40);
     const TBoxI frame{0, 0, 320, 240};
     TChangeTracker changes;
-    changes.Keep(form, Collect());
+    EXPECT_TRUE(changes.MayHaveChanged(form));  // the controls were added since
+    changes.TakeMarks(form);
+    changes.Keep(Collect());
     EXPECT_FALSE(changes.MayHaveChanged(form));
     EXPECT_TRUE(changes.Damage(Collect(), frame).empty());
 
@@ -215,7 +217,7 @@ TEST_F(DisplayList, DamageHoldsTheOldAndNewPlacesOfWhatChangedAndNothingElse) {
     EXPECT_EQ(Outside(damage, items[1].Box), 0);
     EXPECT_EQ(Outside(damage, items[0].Box), items[0].Box.Width() * items[0].Box.Height());
     EXPECT_EQ(changes.LeadingUnchanged(items), 1u);
-    changes.Keep(form, std::move(items));
+    changes.Keep(std::move(items));
 
     // Two overlapping controls that change places in the painting order: their overlap must
     // be drawn again.
@@ -239,6 +241,27 @@ std::vector<bool> Covered(const std::vector<TBoxI>& damage, const TBoxI& frame) 
     return in;
 }
 
+// A change whose marks another reader took leaves none for this tracker to find, yet it is a
+// change it has not drawn.
+TEST_F(DisplayList, ChangesWhoseMarksAnotherReaderTookAreStillSeen) {
+    TRectangle* moving = AddRect(form, 10, 10, 20, 20);
+    TChangeTracker mine, other;
+    mine.TakeMarks(form);
+    mine.Keep(Collect());
+    EXPECT_FALSE(mine.MayHaveChanged(form));
+
+    const TBoxI before = Collect()[0].Box;
+    moving->Position().SetX(100);
+    other.TakeMarks(form);
+    EXPECT_FALSE(form.HasMarks());
+    EXPECT_TRUE(mine.MayHaveChanged(form));
+    mine.TakeMarks(form);
+    const TDisplayList items = Collect();
+    const std::vector<TBoxI> damage = mine.Damage(items, {0, 0, 320, 240});
+    EXPECT_EQ(Outside(damage, before), 0);
+    EXPECT_EQ(Outside(damage, items[0].Box), 0);
+}
+
 // A tracker that takes the form's marks compares only the marked controls' items, and finds
 // the same pixels as one that compares every item; where old and new items cannot be paired
 // by the marks, it compares every item itself.
@@ -253,8 +276,8 @@ TEST_F(DisplayList, DamageFromMarksCoversThePixelsThatComparingEveryItemFinds) {
     const TBoxI frame{0, 0, 320, 240};
     TChangeTracker marked, compared;
     marked.TakeMarks(form);
-    marked.Keep(form, Collect());
-    compared.Keep(form, Collect());
+    marked.Keep(Collect());
+    compared.Keep(Collect());
 
     const struct {
         const char* what;
@@ -288,8 +311,8 @@ TEST_F(DisplayList, DamageFromMarksCoversThePixelsThatComparingEveryItemFinds) {
         const std::vector<TBoxI> damage = marked.Damage(items, frame);
         EXPECT_EQ(damage.empty(), c.none);
         EXPECT_EQ(Covered(damage, frame), Covered(compared.Damage(items, frame), frame));
-        marked.Keep(form, items);
-        compared.Keep(form, items);
+        marked.Keep(items);
+        compared.Keep(items);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
+#include "support/SceneBuilder.h"
 
 using namespace scene;
 using namespace render;
@@ -35,33 +36,24 @@ struct GameLikeScene {
     TRectangle* panel;  // solid and outlined: painted straight onto the frame
 };
 
-template <class T>
-T* Make(TForm& form, TFmxObject& parent, float x, float y, float w, float h) {
-    T* o = form.Own(std::make_unique<T>());
-    o->Position().SetPoint({x, y});
-    o->SetSize(w, h);
-    parent.AddObject(o);
-    return o;
-}
-
 GameLikeScene BuildGameLikeScene(TForm& form) {
     GameLikeScene g;
-    g.sky = Make<TRectangle>(form, form, 0, 0, 320, 240);
+    g.sky = support::Add<TRectangle>(form, form, 0, 0, 320, 240);
     g.sky->SetAlign(TAlignLayout::Client);
-    auto* sun = Make<TCircle>(form, *g.sky, 40, 30, 65, 57);
+    auto* sun = support::Add<TCircle>(form, *g.sky, 40, 30, 65, 57);
     sun->Stroke().SetKind(TBrushKind::None);
     sun->Fill().SetKind(TBrushKind::Gradient);
     sun->Fill().Gradient().SetStyle(TGradientStyle::Radial);
     sun->Fill().Gradient().SetPoints({{0xFFF7D469, 0}, {White, 1}});
     for (int i = 0; i < 3; ++i) {
-        g.cloud = Make<TEllipse>(form, *g.sky, -10.0f + 110 * i, 70.0f + 9 * i, 95, 50);
+        g.cloud = support::Add<TEllipse>(form, *g.sky, -10.0f + 110 * i, 70.0f + 9 * i, 95, 50);
         g.cloud->Stroke().SetKind(TBrushKind::None);
         g.cloud->Fill().SetColor(0xFFF5F5F5);
     }
     for (int i = 0; i < 4; ++i) {
-        auto* column = Make<TLayout>(form, form, 60.0f + 95 * i, 0, 25, 240);
+        auto* column = support::Add<TLayout>(form, form, 60.0f + 95 * i, 0, 25, 240);
         for (int j = 0; j < 2; ++j) {
-            auto* pipe = Make<TRectangle>(form, *column, 0, j ? 170.0f : 0, 25, 70);
+            auto* pipe = support::Add<TRectangle>(form, *column, 0, j ? 170.0f : 0, 25, 70);
             pipe->Stroke().SetKind(TBrushKind::None);
             pipe->Fill().SetKind(TBrushKind::Gradient);
             pipe->Fill().Gradient().StartPosition().SetPoint({0, 0.5f});
@@ -70,32 +62,32 @@ GameLikeScene BuildGameLikeScene(TForm& form) {
         }
         g.columns.push_back(column);
     }
-    g.panel = Make<TRectangle>(form, form, 120.4f, 150.6f, 90, 40);
+    g.panel = support::Add<TRectangle>(form, form, 120.4f, 150.6f, 90, 40);
     g.panel->Fill().SetColor(0xFF3060C0);
     g.panel->Stroke().SetThickness(1.5f);
-    g.bird = Make<TLayout>(form, form, 140, 110, 25, 12.5f);
-    auto* body = Make<TEllipse>(form, *g.bird, 0, 0, 56.5f, 25);
+    g.bird = support::Add<TLayout>(form, form, 140, 110, 25, 12.5f);
+    auto* body = support::Add<TEllipse>(form, *g.bird, 0, 0, 56.5f, 25);
     body->Scale().SetPoint({0.3f, 0.3f});
     body->Fill().SetColor(0xFFA52A2A);
-    auto* head = Make<TEllipse>(form, *body, 39, -9, 33, 25);
+    auto* head = support::Add<TEllipse>(form, *body, 39, -9, 33, 25);
     head->SetRotationAngle(-5);
     head->Fill().SetColor(0xFFDEB887);
-    g.wing = Make<TPie>(form, *body, 1, -28, 72.5f, 72.5f);
+    g.wing = support::Add<TPie>(form, *body, 1, -28, 72.5f, 72.5f);
     g.wing->SetRotationAngle(170);
     g.wing->Stroke().SetKind(TBrushKind::None);
     g.wing->Fill().SetKind(TBrushKind::Gradient);
     g.wing->Fill().Gradient().StartPosition().SetPoint({0.5f, 1});
     g.wing->Fill().Gradient().StopPosition().SetPoint({0.5f, 0});
     g.wing->Fill().Gradient().SetPoints({{0xFFC16F36, 0}, {0xFFE9AA42, 1}});
-    auto* overlay = Make<TLayout>(form, form, 0, 0, 320, 240);
+    auto* overlay = support::Add<TLayout>(form, form, 0, 0, 320, 240);
     overlay->SetAlign(TAlignLayout::Client);
-    g.score = Make<TLabel>(form, *overlay, 0, 0, 320, 34);
+    g.score = support::Add<TLabel>(form, *overlay, 0, 0, 320, 34);
     g.score->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style |
                                TStyledSetting::FontColor);
     g.score->TextSettings().Font().SetSize(25);
     g.score->TextSettings().SetHorzAlign(TTextAlign::Center);
     g.score->SetText("Score: 0");
-    g.button = Make<TButton>(form, *overlay, 115, 75, 90, 90);
+    g.button = support::Add<TButton>(form, *overlay, 115, 75, 90, 90);
     g.button->SetVisible(false);
     return g;
 }

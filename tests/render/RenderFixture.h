@@ -7,9 +7,9 @@
 
 #include "render/ReferencePainter.h"
 #include "render/RenderProbe.h"
-#include "render/SceneBuilder.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
+#include "support/SceneBuilder.h"
 
 namespace render_test {
 
@@ -25,7 +25,7 @@ protected:
 
     template <class T>
     T* Add(TFmxObject& parent, float x, float y, float w, float h) {
-        return builder::Add<T>(form, parent, x, y, w, h);
+        return support::Add<T>(form, parent, x, y, w, h);
     }
     template <class T>
     T* AddShape(TFmxObject& parent, float x, float y, float w, float h, TAlphaColor fill,

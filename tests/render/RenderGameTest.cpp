@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "game/GameFixture.h"
+#include "support/GameFixture.h"
 #include "render/ReferencePainter.h"
 #include "render/RenderProbe.h"
 #include "render/Renderer.h"

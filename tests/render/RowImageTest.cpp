@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/RowImage.h"
+#include "render/Sprite.h"
 
 using namespace scene;
 using namespace render;
@@ -26,14 +27,15 @@ std::uint32_t* Pixels(cairo_surface_t* s, int y) {
 
 // A sprite as the renderer makes them: rows of clear, opaque and partly covered runs, many
 // rows repeating the row above, and every premultiplied value there is, including a pixel
-// with colour but no alpha.
-TSurfacePtr Sprite(int w, int h, std::mt19937& rng) {
+// with colour but no alpha. With `rowsEach` above 1 every row is repeated at least that many
+// times, as down the pipes of a column.
+TSurfacePtr Sprite(int w, int h, std::mt19937& rng, int rowsEach = 1) {
     TSurfacePtr s = Image(CAIRO_FORMAT_ARGB32, w, h);
     cairo_surface_flush(s.get());
     std::uniform_int_distribution<int> byte(0, 255), kind(0, 5);
     for (int y = 0; y < h; ++y) {
         std::uint32_t* row = Pixels(s.get(), y);
-        if (y > 0 && kind(rng) < 3) {
+        if (y > 0 && (y % rowsEach != 0 || kind(rng) < 3)) {
             std::memcpy(row, Pixels(s.get(), y - 1), static_cast<std::size_t>(w) * 4);
             continue;
         }
@@ -115,15 +117,18 @@ TEST(RowImage, CompositesExactlyAsCairoDoesThroughAnyArea) {
         {"missing the sprite", 10, 7, {150, 0, 200, 5}},
     };
     std::mt19937 rng(7);
-    for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
-        for (const TPlacement& p : placements) {
-            SCOPED_TRACE(std::string(p.Name) + (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32"));
-            const TSurfacePtr sprite = Sprite(97, 71, rng);
-            const TSurfacePtr ours = Frame(format, 200, 120, rng);
-            const TSurfacePtr cairos = Copy(ours.get());
-            TRowImage(sprite.get()).CompositeOver(ours.get(), p.X, p.Y, p.Area);
-            CairoOver(cairos.get(), sprite.get(), p.X, p.Y, p.Area);
-            EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
+    for (const int rowsEach : {1, 12}) {
+        for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
+            for (const TPlacement& p : placements) {
+                SCOPED_TRACE(std::string(p.Name) + (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32") +
+                             (rowsEach > 1 ? ", rows repeated" : ""));
+                const TSurfacePtr sprite = Sprite(97, 71, rng, rowsEach);
+                const TSurfacePtr ours = Frame(format, 200, 120, rng);
+                const TSurfacePtr cairos = Copy(ours.get());
+                TRowImage(sprite.get()).CompositeOver(ours.get(), p.X, p.Y, p.Area);
+                CairoOver(cairos.get(), sprite.get(), p.X, p.Y, p.Area);
+                EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
+            }
         }
     }
 }
@@ -198,27 +203,40 @@ TEST(RowImage, KeepsARepeatedRowOnce) {
     EXPECT_TRUE(SamePixels(frame.get(), before.get()));
 }
 
-TEST(RowImage, SolidColourThroughCoverageBlendsExactlyAsCairoDoes) {
-    // Every coverage there is, over opaque frames and over sprites half painted (which is
-    // what a sprite's second fill lands on), in opaque, translucent and clear colours.
-    const int w = 256, h = 6;
-    std::mt19937 rng(13);
-    const TSurfacePtr mask = Image(CAIRO_FORMAT_A8, w, h);
+// Every coverage there is, in the order of a row, and random coverage in the other rows.
+TSurfacePtr Coverage(int w, int h) {
+    std::mt19937 rng(17);
+    TSurfacePtr mask = Image(CAIRO_FORMAT_A8, w, h);
     cairo_surface_flush(mask.get());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             cairo_image_surface_get_data(mask.get())[y * cairo_image_surface_get_stride(mask.get()) + x] =
-                static_cast<unsigned char>(y == 0 ? x : rng() & 0xFF);
+                static_cast<unsigned char>(y == 3 ? x : rng() & 0xFF);
     cairo_surface_mark_dirty(mask.get());
+    return mask;
+}
+
+TEST(CoverageSprite, SolidColourThroughCoverageBlendsExactlyAsCairoDoes) {
+    // Over opaque frames and over sprites half painted (which is what a sprite's second fill
+    // lands on), in opaque, translucent and clear colours. The layer sits inside its sprite,
+    // the sprite on the frame, and the area composited cuts rows off both ends.
+    const int w = 256, h = 6;
+    const TBoxI layerBox{3, 2, 3 + w, 2 + h};
+    const int x = -1, y = 4;  // the sprite's corner on the frame
+    const TBoxI area{0, 7, w + 2, 5 + h};
+    std::mt19937 rng(13);
     for (const std::uint32_t colour : {0xFF8B4513u, 0xFF000000u, 0xFFFFFFFFu, 0x80402010u, 0x01010000u, 0u}) {
         for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
             SCOPED_TRACE(::testing::Message() << std::hex << colour << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32"));
-            const TSurfacePtr ours = format == CAIRO_FORMAT_RGB24 ? Frame(format, w, h, rng) : Sprite(w, h, rng);
+            const TSurfacePtr ours = format == CAIRO_FORMAT_RGB24 ? Frame(format, w + 4, h + 8, rng)
+                                                                  : Sprite(w + 4, h + 8, rng);
             const TSurfacePtr cairos = Copy(ours.get());
+            std::vector<TCoverLayer> layers;
+            layers.push_back({colour, layerBox, Coverage(w, h)});
+            cairo_surface_t* const mask = layers[0].Mask.get();
+            const TSprite sprite(std::move(layers));
             cairo_surface_flush(ours.get());
-            for (int y = 0; y < h; ++y)
-                BlendSolidOver(Pixels(ours.get(), y), colour,
-                               cairo_image_surface_get_data(mask.get()) + y * cairo_image_surface_get_stride(mask.get()), w);
+            sprite.CompositeOver(ours.get(), x, y, area);
             cairo_surface_mark_dirty(ours.get());
 
             const TSurfacePtr source = Image(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -226,9 +244,11 @@ TEST(RowImage, SolidColourThroughCoverageBlendsExactlyAsCairoDoes) {
             Pixels(source.get(), 0)[0] = colour;
             cairo_surface_mark_dirty(source.get());
             cairo_t* cr = cairo_create(cairos.get());
+            cairo_rectangle(cr, area.X0, area.Y0, area.Width(), area.Height());
+            cairo_clip(cr);
             cairo_set_source_surface(cr, source.get(), 0, 0);
             cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-            cairo_mask_surface(cr, mask.get(), 0, 0);
+            cairo_mask_surface(cr, mask, x + layerBox.X0, y + layerBox.Y0);
             cairo_destroy(cr);
             EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
         }

@@ -13,6 +13,7 @@
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
+#include "support/SceneBuilder.h"
 
 namespace scene {
 
@@ -86,10 +87,7 @@ struct Scene {
 
     template <class T>
     T* Add(TFmxObject& parent, const char* name) {
-        T* o = form.Own(std::make_unique<T>());
-        o->SetName(name);
-        parent.AddObject(o);
-        return o;
+        return support::Add<T>(form, &parent, name);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "scene/LayoutReader.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
+#include "support/SceneBuilder.h"
 
 using namespace scene;
 
@@ -20,10 +21,7 @@ struct SceneFixture : ::testing::Test {
 
     template <class T>
     T* Add(TFmxObject& parent, const char* name = "") {
-        T* o = form.Own(std::make_unique<T>());
-        o->SetName(name);
-        parent.AddObject(o);
-        return o;
+        return support::Add<T>(form, &parent, name);
     }
 };
 

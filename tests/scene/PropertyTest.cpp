@@ -70,15 +70,15 @@ TEST(Properties, FillColorOfAGradientReplacesOnlyItsFirstPoint) {
     TRectangle r;
     r.Fill().SetKind(TBrushKind::Gradient);
     r.Fill().Gradient().SetPoints({{0xFF428EA6, 0.0031f}, {0xFF6FEED3, 0.99f}});
-    int changes = 0;
     TForm form;
-    form.OnInvalidate = [&] { ++changes; };
     form.AddObject(&r);
-    changes = 0;
+    form.TakeMarks();
     ResolvePropertyPath(r, "Fill.Color").Set(TValue{TAlphaColor{0xFF428EA6}});
-    EXPECT_EQ(changes, 0);  // the same colour: nothing changes
+    EXPECT_FALSE(form.HasMarks());  // the same colour: nothing changes
+    const auto before = form.SceneRevision();
     ResolvePropertyPath(r, "Fill.Color").Set(TValue{TAlphaColor{0xFFFFA500}});
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(form.SceneRevision(), before + 1);
+    EXPECT_EQ(form.TakeMarks(), (std::vector<TChangeMark>{{&r, TChange::Paint}}));
     EXPECT_EQ(r.Fill().Kind(), TBrushKind::Gradient);
     EXPECT_EQ(r.Fill().Gradient().Points()[0].Color, 0xFFFFA500u);
     EXPECT_EQ(r.Fill().Gradient().Points()[1].Color, 0xFF6FEED3u);

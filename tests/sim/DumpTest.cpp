@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Json.h"
 #include "SmallForm.h"
+#include "support/Json.h"
 
 namespace simtest {
 namespace {
+
+using support::FindNode;
+using support::Keys;
+using support::TJson;
 
 class DumpTest : public ::testing::Test {
 protected:
@@ -24,7 +28,7 @@ protected:
         EXPECT_EQ(Simulator.Execute("dump", out), std::nullopt);
         return out.str();
     }
-    TJson Parsed() { return TJson::Parse(Line()); }
+    TJson Parsed() { return TJson::parse(Line()); }
 
     TSmallFormLog Log;
     sim::TSimulator Simulator;
@@ -45,7 +49,7 @@ TKeys ControlWith(std::initializer_list<const char*> extra) {
 
 TEST_F(DumpTest, EachKindOfObjectHasExactlyItsKeysInTheFixedOrder) {
     const TJson dump = Parsed();
-    EXPECT_EQ(dump.Keys(), (TKeys{"time", "courseSeed", "form"}));
+    EXPECT_EQ(Keys(dump), (TKeys{"time", "courseSeed", "form"}));
     const TKeys animationKeys = {"name",       "class",     "tag",         "tagFloat", "running",
                                  "startValue", "stopValue", "currentTime", "inverse",  "children"};
     const struct {
@@ -64,17 +68,17 @@ TEST_F(DumpTest, EachKindOfObjectHasExactlyItsKeysInTheFixedOrder) {
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.Name);
-        const TJson* node = FindNode(dump["form"], c.Name);
+        const TJson* node = FindNode(dump.at("form"), c.Name);
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->Keys(), c.Keys);
+        EXPECT_EQ(Keys(*node), c.Keys);
     }
 }
 
 TEST_F(DumpTest, ChildrenFollowTheChildListControlsAndAnimationsAlike) {
-    const TJson form = Parsed()["form"];
+    const TJson form = Parsed().at("form");
     const auto names = [](const TJson& node) {
         TKeys out;
-        for (const TJson& c : node["children"].Items()) out.push_back(c["name"].String());
+        for (const TJson& c : node.at("children")) out.push_back(c.at("name").get<std::string>());
         return out;
     };
     EXPECT_EQ(names(form), (TKeys{"Sky", "Field", "Caption", "Go"}));
@@ -82,18 +86,18 @@ TEST_F(DumpTest, ChildrenFollowTheChildListControlsAndAnimationsAlike) {
     EXPECT_EQ(names(*FindNode(form, "Field")), (TKeys{"Wing", "Pipe"}));
 
     Form().Wing->BringToFront();
-    EXPECT_EQ(names(*FindNode(Parsed()["form"], "Field")), (TKeys{"Pipe", "Wing"}));
+    EXPECT_EQ(names(*FindNode(Parsed().at("form"), "Field")), (TKeys{"Pipe", "Wing"}));
 }
 
 TEST_F(DumpTest, AClonesNameIsEmptyAndItsCopiedChildrenAreDumped) {
     scene::TFmxObject* copy = Form().Field->Clone(Form());
     Form().AddObject(copy);
-    const TJson form = Parsed()["form"];
-    const TJson& last = form["children"][form["children"].Size() - 1];
-    EXPECT_EQ(last["name"].String(), "");
-    EXPECT_EQ(last["class"].String(), "TLayout");
-    ASSERT_EQ(last["children"].Size(), 2u);
-    EXPECT_EQ(last["children"][0]["class"].String(), "TPie");
+    const TJson form = Parsed().at("form");
+    const TJson& last = form.at("children")[form.at("children").size() - 1];
+    EXPECT_EQ(last.at("name").get<std::string>(), "");
+    EXPECT_EQ(last.at("class").get<std::string>(), "TLayout");
+    ASSERT_EQ(last.at("children").size(), 2u);
+    EXPECT_EQ(last.at("children")[0].at("class").get<std::string>(), "TPie");
 }
 
 TEST_F(DumpTest, TopLevelNumbersAreTheCounterAndTheCourseSeedAsUnsignedIntegers) {
@@ -106,7 +110,7 @@ TEST_F(DumpTest, TopLevelNumbersAreTheCounterAndTheCourseSeedAsUnsignedIntegers)
 
 // The numbers as written, read back as 32-bit floats.
 TEST_F(DumpTest, FloatsReadBackToTheSameFloatAndWholeValuesHaveNoFraction) {
-    const TJson form = Parsed()["form"];
+    const TJson form = Parsed().at("form");
     const TJson& sky = *FindNode(form, "Sky");
     const TJson& field = *FindNode(form, "Field");
     const TJson& wing = *FindNode(form, "Wing");
@@ -116,48 +120,49 @@ TEST_F(DumpTest, FloatsReadBackToTheSameFloatAndWholeValuesHaveNoFraction) {
         float Expected;
         const char* Text;
     } kCases[] = {
-        {sky["tagFloat"], 0.1f, "0.100000001"},
-        {field["x"], 20.5f, "20.5"},
-        {wing["startAngle"], 1.0f / 3.0f, "0.333333343"},
-        {beat["stopValue"], 123456792.0f, "123456792"},
-        {beat["startValue"], 0.0f, "0"},
-        {form["clientWidth"], 400, "400"},
-        {sky["tag"], -7, "-7"},
+        {sky.at("tagFloat"), 0.1f, "0.100000001"},
+        {field.at("x"), 20.5f, "20.5"},
+        {wing.at("startAngle"), 1.0f / 3.0f, "0.333333343"},
+        {beat.at("stopValue"), 123456792.0f, "123456792"},
+        {beat.at("startValue"), 0.0f, "0"},
+        {form.at("clientWidth"), 400, "400"},
+        {sky.at("tag"), -7, "-7"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.Text);
-        EXPECT_EQ(c.Value.NumberText(), c.Text);
-        EXPECT_EQ(c.Value.Float(), c.Expected);
+        // Written as the shortest text that reads back to its value.
+        EXPECT_EQ(c.Value.dump(), c.Text);
+        EXPECT_EQ(c.Value.get<float>(), c.Expected);
     }
 }
 
 TEST_F(DumpTest, AbsoluteRectFollowsTheTransformsAndIsNotNormalised) {
-    const TJson form = Parsed()["form"];
-    const TJson& wing = (*FindNode(form, "Wing"))["absoluteRect"];
-    ASSERT_EQ(wing.Size(), 4u);
-    EXPECT_EQ(wing[0].Float(), 170.5f);
-    EXPECT_EQ(wing[1].Float(), 80.0f);
-    EXPECT_EQ(wing[2].Float(), 210.5f);
-    EXPECT_EQ(wing[3].Float(), 120.0f);
+    const TJson form = Parsed().at("form");
+    const TJson& wing = (*FindNode(form, "Wing")).at("absoluteRect");
+    ASSERT_EQ(wing.size(), 4u);
+    EXPECT_EQ(wing[0].get<float>(), 170.5f);
+    EXPECT_EQ(wing[1].get<float>(), 80.0f);
+    EXPECT_EQ(wing[2].get<float>(), 210.5f);
+    EXPECT_EQ(wing[3].get<float>(), 120.0f);
     // The pipe is turned a quarter clockwise about its centre: its local (0, 0) lands at the
     // right, its (Width, Height) at the left, so Right < Left.
-    const TJson& pipe = (*FindNode(form, "Pipe"))["absoluteRect"];
+    const TJson& pipe = (*FindNode(form, "Pipe")).at("absoluteRect");
     const scene::TRectF expected = Form().Pipe->AbsoluteRect();
-    EXPECT_EQ(pipe[0].Float(), expected.Left);
-    EXPECT_EQ(pipe[1].Float(), expected.Top);
-    EXPECT_EQ(pipe[2].Float(), expected.Right);
-    EXPECT_EQ(pipe[3].Float(), expected.Bottom);
-    EXPECT_LT(pipe[2].Float(), pipe[0].Float());
+    EXPECT_EQ(pipe[0].get<float>(), expected.Left);
+    EXPECT_EQ(pipe[1].get<float>(), expected.Top);
+    EXPECT_EQ(pipe[2].get<float>(), expected.Right);
+    EXPECT_EQ(pipe[3].get<float>(), expected.Bottom);
+    EXPECT_LT(pipe[2].get<float>(), pipe[0].get<float>());
 }
 
 TEST_F(DumpTest, ColoursAreHexStringsAndAGradientShowsItsFirstPoint) {
     Form().Pipe->Fill().SetColor(0xFFFFA500);
-    const TJson form = Parsed()["form"];
-    EXPECT_EQ((*FindNode(form, "Sky"))["fillColor"].String(), "xFF112233");
-    EXPECT_EQ((*FindNode(form, "Pipe"))["fillColor"].String(), "xFFFFA500");
-    EXPECT_EQ((*FindNode(form, "Wing"))["fillColor"].String(), "xFFE0E0E0");
-    EXPECT_EQ((*FindNode(form, "Flash"))["startValue"].String(), "xFF000000");
-    EXPECT_EQ((*FindNode(form, "Flash"))["stopValue"].String(), "x80E0E0E0");
+    const TJson form = Parsed().at("form");
+    EXPECT_EQ((*FindNode(form, "Sky")).at("fillColor").get<std::string>(), "xFF112233");
+    EXPECT_EQ((*FindNode(form, "Pipe")).at("fillColor").get<std::string>(), "xFFFFA500");
+    EXPECT_EQ((*FindNode(form, "Wing")).at("fillColor").get<std::string>(), "xFFE0E0E0");
+    EXPECT_EQ((*FindNode(form, "Flash")).at("startValue").get<std::string>(), "xFF000000");
+    EXPECT_EQ((*FindNode(form, "Flash")).at("stopValue").get<std::string>(), "x80E0E0E0");
 }
 
 TEST_F(DumpTest, TextsAreEscapedAndReadBackExactly) {
@@ -166,31 +171,31 @@ TEST_F(DumpTest, TextsAreEscapedAndReadBackExactly) {
     EXPECT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "the dump is one line";
     EXPECT_NE(line.find(R"("text": "say \"hi\"\\\nnext\tline\u0001 )"), std::string::npos) << line;
-    const TJson form = TJson::Parse(line)["form"];
-    EXPECT_EQ((*FindNode(form, "Caption"))["text"].String(), TSmallForm::kEscapedText);
-    EXPECT_EQ(form["caption"].String(), "Small \"form\"");
-    EXPECT_EQ((*FindNode(form, "Go"))["text"].String(), "");
+    const TJson form = TJson::parse(line).at("form");
+    EXPECT_EQ((*FindNode(form, "Caption")).at("text").get<std::string>(), TSmallForm::kEscapedText);
+    EXPECT_EQ(form.at("caption").get<std::string>(), "Small \"form\"");
+    EXPECT_EQ((*FindNode(form, "Go")).at("text").get<std::string>(), "");
 }
 
 TEST_F(DumpTest, BooleansAndAnimationStateFollowTheScene) {
-    TJson form = Parsed()["form"];
-    EXPECT_FALSE((*FindNode(form, "Beat"))["running"].Bool());
-    EXPECT_TRUE((*FindNode(form, "Field"))["hitTest"].Bool());
-    EXPECT_FALSE((*FindNode(form, "Wing"))["hitTest"].Bool());
+    TJson form = Parsed().at("form");
+    EXPECT_FALSE((*FindNode(form, "Beat")).at("running").get<bool>());
+    EXPECT_TRUE((*FindNode(form, "Field")).at("hitTest").get<bool>());
+    EXPECT_FALSE((*FindNode(form, "Wing")).at("hitTest").get<bool>());
 
     Form().Go->SetVisible(false);
     Form().Beat->SetInverse(true);
-    form = Parsed()["form"];
-    EXPECT_FALSE((*FindNode(form, "Go"))["visible"].Bool());
-    EXPECT_TRUE((*FindNode(form, "Beat"))["inverse"].Bool());
+    form = Parsed().at("form");
+    EXPECT_FALSE((*FindNode(form, "Go")).at("visible").get<bool>());
+    EXPECT_TRUE((*FindNode(form, "Beat")).at("inverse").get<bool>());
 }
 
 TEST_F(DumpTest, ANonFiniteFloatIsWrittenAsNullSoTheLineStaysJson) {
     Form().Sky->SetTagFloat(std::numeric_limits<float>::quiet_NaN());
     Form().Field->SetTagFloat(-std::numeric_limits<float>::infinity());
-    const TJson form = Parsed()["form"];
-    EXPECT_TRUE((*FindNode(form, "Sky"))["tagFloat"].IsNull());
-    EXPECT_TRUE((*FindNode(form, "Field"))["tagFloat"].IsNull());
+    const TJson form = Parsed().at("form");
+    EXPECT_TRUE((*FindNode(form, "Sky")).at("tagFloat").is_null());
+    EXPECT_TRUE((*FindNode(form, "Field")).at("tagFloat").is_null());
 }
 
 }  // namespace

@@ -11,16 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "Json.h"
 #include "anim/AniThread.h"
 #include "game/Autopilot.h"
 #include "game/Binding.h"
 #include "game/PlumwickUnit1.h"
 #include "sim/Script.h"
 #include "sim/Simulator.h"
+#include "support/Json.h"
 
 namespace simtest {
 namespace {
+
+using support::FindNode;
+using support::TJson;
 
 class GameTest : public ::testing::Test {
 protected:
@@ -36,19 +39,19 @@ protected:
         }
         const std::string text = out.str();
         const std::size_t start = text.rfind('\n', text.size() - 2);
-        return TJson::Parse(text.substr(start == std::string::npos ? 0 : start + 1));
+        return TJson::parse(text.substr(start == std::string::npos ? 0 : start + 1));
     }
 
     static const TJson& Node(const TJson& dump, const char* name) {
-        const TJson* node = FindNode(dump["form"], name);
+        const TJson* node = FindNode(dump.at("form"), name);
         if (!node) throw std::runtime_error(std::string("no node ") + name);
         return *node;
     }
     // The columns in child order: the template first, then its fourteen clones.
     static std::vector<const TJson*> Columns(const TJson& dump) {
         std::vector<const TJson*> columns;
-        for (const TJson& c : Node(dump, "LayoutWorld")["children"].Items())
-            if (c["class"].String() == "TLayout" && c["name"].String() != "LayoutBird")
+        for (const TJson& c : Node(dump, "LayoutWorld").at("children"))
+            if (c.at("class").get<std::string>() == "TLayout" && c.at("name").get<std::string>() != "LayoutBird")
                 columns.push_back(&c);
         return columns;
     }
@@ -57,36 +60,36 @@ protected:
         ASSERT_EQ(columns.size(), 15u);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ((*columns[k])["x"].Float(), templateX + 280.0f * static_cast<float>(k));
+            EXPECT_EQ((*columns[k]).at("x").get<float>(), templateX + 280.0f * static_cast<float>(k));
         }
     }
     static void ExpectWaiting(const TJson& dump, int bestScore) {
         ExpectCourseAt(dump, 640);
         const TJson& bird = Node(dump, "LayoutBird");
-        EXPECT_EQ(bird["x"].Float(), 295.0f);
-        EXPECT_EQ(bird["y"].Float(), 227.5f);
-        EXPECT_FALSE(Node(dump, "StartButton1")["visible"].Bool());
-        EXPECT_TRUE(Node(dump, "LayoutWorld")["hitTest"].Bool());
-        EXPECT_FALSE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
-        EXPECT_EQ(Node(dump, "MaxPointsLabel1")["text"].String(),
+        EXPECT_EQ(bird.at("x").get<float>(), 295.0f);
+        EXPECT_EQ(bird.at("y").get<float>(), 227.5f);
+        EXPECT_FALSE(Node(dump, "StartButton1").at("visible").get<bool>());
+        EXPECT_TRUE(Node(dump, "LayoutWorld").at("hitTest").get<bool>());
+        EXPECT_FALSE(Node(dump, "FloatAnimationFlugelShlag").at("running").get<bool>());
+        EXPECT_EQ(Node(dump, "MaxPointsLabel1").at("text").get<std::string>(),
                   "Your Best Score: " + std::to_string(bestScore));
-        EXPECT_EQ(Node(dump, "PointsLabel2")["text"].String(), "Current Score:0");
+        EXPECT_EQ(Node(dump, "PointsLabel2").at("text").get<std::string>(), "Current Score:0");
     }
     // Steps of 10 ms, a few at a time, until the start button shows; the bound keeps a broken
     // game from looping for ever.
     TJson PlayUntilGameOver() {
         for (int i = 0; i < 100; ++i) {
             TJson dump = Play("step 10 10");
-            if (Node(dump, "StartButton1")["visible"].Bool()) return dump;
+            if (Node(dump, "StartButton1").at("visible").get<bool>()) return dump;
         }
         ADD_FAILURE() << "the game did not end within 10 s";
         return Play("");
     }
     // The centre of a control, from its absolute rectangle, as script coordinates.
     static std::string CentreOf(const TJson& node) {
-        const TJson& r = node["absoluteRect"];
-        return std::to_string((r[0].Float() + r[2].Float()) / 2) + " " +
-               std::to_string((r[1].Float() + r[3].Float()) / 2);
+        const TJson& r = node.at("absoluteRect");
+        return std::to_string((r[0].get<float>() + r[2].get<float>()) / 2) + " " +
+               std::to_string((r[1].get<float>() + r[3].get<float>()) / 2);
     }
 
     sim::TSimulator Simulator{PlumwickUnit1::Binding()};
@@ -94,32 +97,32 @@ protected:
 
 TEST_F(GameTest, StartsWaitingForTheFirstTap) {
     const TJson dump = Play("");
-    EXPECT_EQ(dump["time"].Number(), 0);
-    EXPECT_EQ(dump["courseSeed"].Number(), PlumwickUnit1::CourseSeed);
-    EXPECT_EQ(dump["form"]["caption"].String(), "Plumwick");
-    EXPECT_EQ(dump["form"]["clientWidth"].Number(), 640);
-    EXPECT_EQ(dump["form"]["clientHeight"].Number(), 480);
+    EXPECT_EQ(dump.at("time").get<double>(), 0);
+    EXPECT_EQ(dump.at("courseSeed").get<double>(), PlumwickUnit1::CourseSeed);
+    EXPECT_EQ(dump.at("form").at("caption").get<std::string>(), "Plumwick");
+    EXPECT_EQ(dump.at("form").at("clientWidth").get<double>(), 640);
+    EXPECT_EQ(dump.at("form").at("clientHeight").get<double>(), 480);
     EXPECT_EQ(anim::CurrentAniThread(), nullptr);
 
     const TJson& world = Node(dump, "LayoutWorld");
-    ASSERT_EQ(world["children"].Size(), 16u);
-    EXPECT_EQ(world["children"][0]["name"].String(), "LayoutHindernis");
-    EXPECT_EQ(world["children"][15]["name"].String(), "LayoutBird");
+    ASSERT_EQ(world.at("children").size(), 16u);
+    EXPECT_EQ(world.at("children")[0].at("name").get<std::string>(), "LayoutHindernis");
+    EXPECT_EQ(world.at("children")[15].at("name").get<std::string>(), "LayoutBird");
     for (std::size_t k = 1; k <= 14; ++k) {
         SCOPED_TRACE(k);
-        const TJson& clone = world["children"][k];
-        EXPECT_EQ(clone["name"].String(), "");
-        EXPECT_EQ(clone["class"].String(), "TLayout");
-        ASSERT_EQ(clone["children"].Size(), 2u);
+        const TJson& clone = world.at("children")[k];
+        EXPECT_EQ(clone.at("name").get<std::string>(), "");
+        EXPECT_EQ(clone.at("class").get<std::string>(), "TLayout");
+        ASSERT_EQ(clone.at("children").size(), 2u);
         // Only the last clone's pipes start orange.
         const char* colour = k == 14 ? "xFFFFA500" : "xFF428EA6";
-        EXPECT_EQ(clone["children"][0]["fillColor"].String(), colour);
-        EXPECT_EQ(clone["children"][1]["fillColor"].String(), colour);
+        EXPECT_EQ(clone.at("children")[0].at("fillColor").get<std::string>(), colour);
+        EXPECT_EQ(clone.at("children")[1].at("fillColor").get<std::string>(), colour);
     }
     ExpectWaiting(dump, 0);
-    EXPECT_EQ(Node(dump, "LayoutBird")["rotationAngle"].Float(), 0.0f);
+    EXPECT_EQ(Node(dump, "LayoutBird").at("rotationAngle").get<float>(), 0.0f);
     for (const char* name : {"FloatAnimationSturz", "FloatAnimationFliegen", "ColorAnimation1"})
-        EXPECT_FALSE(Node(dump, name)["running"].Bool()) << name;
+        EXPECT_FALSE(Node(dump, name).at("running").get<bool>()) << name;
 
     // Nothing moves before the first tap, however long the window waits.
     ExpectCourseAt(Play("step 10 50"), 640);
@@ -129,15 +132,15 @@ TEST_F(GameTest, TheFirstClickStartsTheGameAndEachStepScrollsTheCourseByThree) {
     // The tap's own frame tick scrolls once at once.
     TJson dump = Play("click 100 100");
     ExpectCourseAt(dump, 637);
-    EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
-    EXPECT_EQ(Node(dump, "LayoutBird")["rotationAngle"].Float(), -10.0f);
+    EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag").at("running").get<bool>());
+    EXPECT_EQ(Node(dump, "LayoutBird").at("rotationAngle").get<float>(), -10.0f);
     ExpectCourseAt(Play("step 10"), 634);
     ExpectCourseAt(Play("step 10 5"), 619);
     // An expiry in the same millisecond processes nothing; a late one is still one tick.
     ExpectCourseAt(Play("step 0"), 619);
     dump = Play("step 100");
     ExpectCourseAt(dump, 616);
-    EXPECT_EQ(dump["time"].Number(), 160);
+    EXPECT_EQ(dump.at("time").get<double>(), 160);
 }
 
 TEST_F(GameTest, EveryMouseButtonTaps) {
@@ -148,8 +151,8 @@ TEST_F(GameTest, EveryMouseButtonTaps) {
         std::ostringstream out;
         ASSERT_EQ(fresh.Execute(std::string("press 100 100 ") + button, out), std::nullopt);
         ASSERT_EQ(fresh.Execute("dump", out), std::nullopt);
-        const TJson dump = TJson::Parse(out.str());
-        EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
+        const TJson dump = TJson::parse(out.str());
+        EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag").at("running").get<bool>());
         ExpectCourseAt(dump, 637);
     }
 }
@@ -158,17 +161,17 @@ TEST_F(GameTest, AGameLeftAloneEndsWithTheButtonShowingGameOver) {
     Play("click 100 100");
     const TJson over = PlayUntilGameOver();
     const TJson& button = Node(over, "StartButton1");
-    EXPECT_EQ(button["text"].String(), "Game Over\nScore: 0\nBest:0\n- - - -\nClick me");
-    EXPECT_FALSE(Node(over, "LayoutWorld")["hitTest"].Bool());
-    EXPECT_FALSE(Node(over, "FloatAnimationFlugelShlag")["running"].Bool());
-    const TJson& bird = Node(over, "LayoutBird")["absoluteRect"];
-    EXPECT_GE(std::max(bird[1].Float(), bird[3].Float()), 445.0f);
+    EXPECT_EQ(button.at("text").get<std::string>(), "Game Over\nScore: 0\nBest:0\n- - - -\nClick me");
+    EXPECT_FALSE(Node(over, "LayoutWorld").at("hitTest").get<bool>());
+    EXPECT_FALSE(Node(over, "FloatAnimationFlugelShlag").at("running").get<bool>());
+    const TJson& bird = Node(over, "LayoutBird").at("absoluteRect");
+    EXPECT_GE(std::max(bird[1].get<float>(), bird[3].get<float>()), 445.0f);
 
     // The course stands, and taps on the play field are not taken any more.
-    const float x = Columns(over)[0]->operator[]("x").Float();
+    const float x = Columns(over)[0]->operator[]("x").get<float>();
     const TJson later = Play("step 10 20\nclick 100 100\nstep 10 5");
-    EXPECT_EQ((*Columns(later)[0])["x"].Float(), x);
-    EXPECT_FALSE(Node(later, "FloatAnimationFlugelShlag")["running"].Bool());
+    EXPECT_EQ((*Columns(later)[0]).at("x").get<float>(), x);
+    EXPECT_FALSE(Node(later, "FloatAnimationFlugelShlag").at("running").get<bool>());
 }
 
 TEST_F(GameTest, AClickOnTheButtonPreparesTheNextGameWhichWaitsForItsFirstTap) {
@@ -179,30 +182,30 @@ TEST_F(GameTest, AClickOnTheButtonPreparesTheNextGameWhichWaitsForItsFirstTap) {
     ExpectCourseAt(Play("step 10 30"), 640);
     dump = Play("click 100 100\nstep 10");
     ExpectCourseAt(dump, 634);
-    EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag")["running"].Bool());
+    EXPECT_TRUE(Node(dump, "FloatAnimationFlugelShlag").at("running").get<bool>());
 }
 
 TEST_F(GameTest, AResizeDuringPlayReachesTheFieldAtOnceAndTheBirdAtTheNextStep) {
     Play("click 100 100\nstep 10 3");
     TJson dump = Play("size 800 600");
-    EXPECT_EQ(dump["form"]["clientWidth"].Number(), 800);
+    EXPECT_EQ(dump.at("form").at("clientWidth").get<double>(), 800);
     const TJson& world = Node(dump, "LayoutWorld");
-    EXPECT_EQ(world["width"].Float(), 800.0f);
-    EXPECT_EQ(world["height"].Float(), 600.0f);
-    const auto& sky = Node(dump, "RectangleHinterGrund")["absoluteRect"];
-    EXPECT_EQ(sky[2].Float(), 800.0f);
-    EXPECT_EQ(sky[3].Float(), 600.0f);
+    EXPECT_EQ(world.at("width").get<float>(), 800.0f);
+    EXPECT_EQ(world.at("height").get<float>(), 600.0f);
+    const auto& sky = Node(dump, "RectangleHinterGrund").at("absoluteRect");
+    EXPECT_EQ(sky[2].get<float>(), 800.0f);
+    EXPECT_EQ(sky[3].get<float>(), 600.0f);
     // Columns keep their places and take the new height; the bottom pipe stands on the new
     // bottom edge.
     ExpectCourseAt(dump, 628);
     for (const TJson* column : Columns(dump)) {
-        EXPECT_EQ((*column)["height"].Float(), 600.0f);
-        EXPECT_EQ((*column)["children"][1]["absoluteRect"][3].Float(), 600.0f);
+        EXPECT_EQ((*column).at("height").get<float>(), 600.0f);
+        EXPECT_EQ((*column).at("children")[1].at("absoluteRect")[3].get<float>(), 600.0f);
     }
 
     dump = Play("step 10");
     ExpectCourseAt(dump, 625);
-    EXPECT_EQ(Node(dump, "LayoutBird")["x"].Float(), 375.0f);
+    EXPECT_EQ(Node(dump, "LayoutBird").at("x").get<float>(), 375.0f);
 }
 
 TEST_F(GameTest, ClosingMidGameEndsTheScriptAtOnce) {

@@ -11,6 +11,7 @@
 #include "SmallForm.h"
 #include "scene/Form.h"
 #include "sim/Script.h"
+#include "support/TempPath.h"
 
 namespace simtest {
 namespace {
@@ -143,6 +144,14 @@ const TBadScript kBadScripts[] = {
                     "(1)\n"},
     {"step 1\nrecording 1", "plumwick-sim: line 2: recording: only the first command may say "
                             "that the script is a recording\n"},
+    // While paused the game takes no step, time or input; a size change it takes.
+    {"pause 1", "plumwick-sim: line 1: pause: unexpected '1' after the arguments\n"},
+    {"pause\nstep 10", "plumwick-sim: line 2: step: the game is paused; a pause line resumes it\n"},
+    {"pause\nsize 300 200\nadvance 1",
+     "plumwick-sim: line 3: advance: the game is paused; a pause line resumes it\n"},
+    {"pause\npause\npause\nclick 1 1",
+     "plumwick-sim: line 4: click: the game is paused; a pause line resumes it\n"},
+    {"pause\nkey space", "plumwick-sim: line 2: key: the game is paused; a pause line resumes it\n"},
     // Long input: a token in a message is cut after 40 bytes, and a line is read up to 64 KiB.
     {kLongName.substr(1), "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'\n"},
     {kLongName, "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'...\n"},
@@ -207,7 +216,7 @@ TEST(ScriptRun, EndOrCloseEndsWithStatusZeroAndCloseStopsReading) {
 // line whole, and anything else stops it at its line with status 2 before it runs. So is a
 // script with nothing to run.
 TEST(ScriptRun, ARecordingHoldsOnlyWhatTheRecorderWrites) {
-    const std::string shot = testing::TempDir() + "plumwick-recorded-shot.png";
+    const std::string shot = support::TempPath("recorded-shot.png");
     const std::string check = "expect score 0 best 0 steps 0 trail 0123456789abcdef";
     const struct {
         std::string Script;
@@ -308,10 +317,9 @@ protected:
         return {status, out.str(), err.str()};
     }
     std::filesystem::path TempDir() {
-        auto dir = std::filesystem::temp_directory_path() /
-                   ("plumwick-sim-test-" + std::to_string(::testing::UnitTest::GetInstance()
-                                                               ->random_seed()) +
-                    "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        auto dir = support::TempPath(
+            std::string("sim-test-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         Dirs_.push_back(dir);
         return dir;

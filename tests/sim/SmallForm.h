@@ -14,6 +14,7 @@
 #include "scene/Shapes.h"
 #include "scene/Text.h"
 #include "sim/Simulator.h"
+#include "support/SceneBuilder.h"
 
 namespace simtest {
 
@@ -110,10 +111,7 @@ public:
 private:
     template <class T>
     T* Add(scene::TFmxObject& parent, const std::string& name) {
-        T* o = Own(std::make_unique<T>());
-        o->SetName(name);
-        parent.AddObject(o);
-        return o;
+        return support::Add<T>(*this, &parent, name);
     }
 };
 

@@ -40,6 +40,7 @@ TEST(RecordingLines, EveryLineARecordingWritesReadsBackToTheSameCommand) {
         scene::TInput{TKind::Release, {123.456f, 1e-7f}, scene::TMouseButton::mbMiddle},
         scene::TInput{TKind::Key, {}, scene::TMouseButton::mbLeft, 0, scene::TKey::Space},
         scene::TInput{TKind::Key, {}, scene::TMouseButton::mbLeft, 0, scene::TKey::Other},
+        replay::TPauseLine{},
         replay::TExpectLine{2147483647, 0, 18446744073709551615u, 0xfedcba9876543210u},
         replay::TExpectLine{0, 1, 2},
     };
@@ -111,6 +112,9 @@ public:
         Input({scene::TInput::TKind::Key, {}, scene::TMouseButton::mbLeft, 0, key});
         Recorder_.Sync(*Form_, Timers_.Counter());
     }
+    // The pause key, on or off: the loop's counter stands while paused, so nothing here moves
+    // the time.
+    void Pause() { Recorder_.Pause(*Form_, Timers_.Counter()); }
     void Resize(std::int32_t w, std::int32_t h) {
         Form_->SetClientSize(w, h);
         Recorder_.Sync(*Form_, Timers_.Counter());
@@ -148,8 +152,9 @@ private:
     replay::TRecorder Recorder_;
 };
 
-// Two games: taps at uneven intervals, a resize and a key tap during the first, a double
-// press that lands on the result button, the second started by Enter.
+// Two games: taps at uneven intervals, a resize, a pause with a resize in it and a key tap
+// during the first, a double press that lands on the result button, the second started by
+// Enter.
 void PlayTwoGames(TWindowGame& game) {
     game.Start();
     game.Idle(1500);
@@ -158,6 +163,11 @@ void PlayTwoGames(TWindowGame& game) {
         for (int k = 0; k < 20 + 7 * i; ++k) game.Step(k % 3 == 0 ? 11 : 10);
         game.Press(80 + i, 250 - 3 * i);
         if (i == 2) game.Resize(800, 560);
+        if (i == 3) {
+            game.Pause();
+            game.Resize(760, 540);
+            game.Pause();
+        }
         if (i == 4) game.Key(scene::TKey::Space);
     }
     game.PlayToGameOver();
@@ -234,6 +244,7 @@ TEST_F(RecordingTest, ReplaysToTheSameSceneAndPassesItsChecks) {
     EXPECT_NE(Text->find("\nkey space\n"), std::string::npos);
     EXPECT_NE(Text->find(" double\n"), std::string::npos);
     EXPECT_NE(Text->find("\nsize 800 560\n"), std::string::npos);
+    EXPECT_NE(Text->find("\npause\nsize 760 540\npause\n"), std::string::npos);
 }
 
 // A program killed at any moment leaves the writes before it: every game it finished, which
