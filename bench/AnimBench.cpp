@@ -16,7 +16,7 @@
 namespace {
 
 template <class T>
-T* Make(scene::TFmxObject& owner, scene::TFmxObject* parent) {
+T* Make(scene::TObject& owner, scene::TObject* parent) {
     T* o = owner.Own(std::make_unique<T>());
     if (parent) parent->AddObject(o);
     return o;
@@ -44,7 +44,7 @@ void BM_ClockStepFourAnimations(benchmark::State& state) {
         wing->SetAnimationType(anim::TAnimationType::InOut);
         wing->SetLoop(true);
         wing->SetAutoReverse(true);
-        wing->OnProcess.Fn = [&ticks](scene::TFmxObject*) { ++ticks; };
+        wing->OnProcess.Fn = [&ticks](scene::TObject*) { ++ticks; };
 
         auto* fly = Make<anim::TFloatAnimation>(world, bird);
         fly->SetPropertyName("Position.Y");

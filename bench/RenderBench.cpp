@@ -181,7 +181,7 @@ void BM_BirdSprites(benchmark::State& state) {
     const double scale = ScaleArg(state);
     TPlay play = PlayFor(state);
     const scene::TControl* bird = play.Form().LayoutBird;
-    const auto inBird = [bird](const scene::TFmxObject* o) {
+    const auto inBird = [bird](const scene::TObject* o) {
         for (; o; o = o->Parent())
             if (o == bird) return true;
         return false;

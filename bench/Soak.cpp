@@ -29,7 +29,7 @@ long ResidentKb() {
     return 0;
 }
 
-scene::TControl& Child(scene::TFmxObject& parent, std::size_t i) {
+scene::TControl& Child(scene::TObject& parent, std::size_t i) {
     return static_cast<scene::TControl&>(*parent.Children(i));
 }
 

@@ -62,7 +62,7 @@ private:
 
     IFMXTimerService* Service_;
     std::vector<TAnimation*> List_;
-    TFmxHandle Timer_ = 0;
+    TTimerHandle Timer_ = 0;
     int FrameRate_ = 60;
     std::uint32_t Interval_;
     double Time_ = 0;

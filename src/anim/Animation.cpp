@@ -20,7 +20,7 @@ const scene::TTypeInfo& TAnimation::StaticTypeInfo() {
     namespace props = scene::props;
     using T = TAnimation;
     static const scene::TTypeInfo info(
-        "TAnimation", &scene::TFmxObject::StaticTypeInfo(),
+        "TAnimation", &scene::TObject::StaticTypeInfo(),
         {
             props::Enum<T, TAnimationType>("AnimationType", AnimationTypeNames(),
                                            &T::AnimationType, &T::SetAnimationType),
@@ -47,7 +47,7 @@ TAnimation::~TAnimation() {
 }
 
 void TAnimation::Loaded() {
-    scene::TFmxObject::Loaded();
+    scene::TObject::Loaded();
     if (Enabled_) Start();
 }
 

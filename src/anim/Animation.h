@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "anim/Interpolation.h"
-#include "scene/FmxObject.h"
+#include "scene/Object.h"
 
 namespace anim {
 
 class TAniThread;
 
-class TAnimation : public scene::TFmxObject {
+class TAnimation : public scene::TObject {
 public:
     TAnimation();
     // A running animation leaves the clock.

@@ -29,7 +29,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 
 }  // namespace
 
-scene::TPropRef ResolveAnimatedProperty(scene::TFmxObject& parent, std::string_view path) {
+scene::TPropRef ResolveAnimatedProperty(scene::TObject& parent, std::string_view path) {
     if (path.empty()) return {};
     const std::vector<std::string_view> segments = SplitPath(path);
     scene::TPersistent* target = &parent;
@@ -44,9 +44,9 @@ scene::TPropRef ResolveAnimatedProperty(scene::TFmxObject& parent, std::string_v
         // "Rectangle2.Fill.Color" on an animation inside a column.
         const std::string_view rest = path.substr(static_cast<std::size_t>(
             segments[i + 1].data() - path.data()));
-        scene::TFmxObject* found = nullptr;
+        scene::TObject* found = nullptr;
         for (std::size_t c = 0; c < parent.ChildrenCount() && !found; ++c) {
-            scene::TFmxObject* child = parent.Children(c);
+            scene::TObject* child = parent.Children(c);
             if (SameText(child->Name(), segments[i]) && scene::ResolvePropertyPath(*child, rest))
                 found = child;
         }

@@ -42,6 +42,6 @@ private:
 // failing that, a child of `parent` of that name (compared ignoring case) that has the rest of
 // the path as a property. Empty when a segment leads nowhere or the last names no property
 // (or an object-valued one).
-scene::TPropRef ResolveAnimatedProperty(scene::TFmxObject& parent, std::string_view path);
+scene::TPropRef ResolveAnimatedProperty(scene::TObject& parent, std::string_view path);
 
 }  // namespace anim

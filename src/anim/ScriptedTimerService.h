@@ -18,8 +18,8 @@ public:
     TScriptedTimerService(const TScriptedTimerService&) = delete;
     TScriptedTimerService& operator=(const TScriptedTimerService&) = delete;
 
-    TFmxHandle CreateTimer(std::uint32_t periodMs, TTimerProc callback) override;
-    bool DestroyTimer(TFmxHandle timer) override;
+    TTimerHandle CreateTimer(std::uint32_t periodMs, TTimerProc callback) override;
+    bool DestroyTimer(TTimerHandle timer) override;
     // Counter / 1000.
     double GetTick() override;
 
@@ -55,9 +55,9 @@ private:
     };
     std::uint32_t Counter_ = 0;
     bool FailCreate_ = false;
-    TFmxHandle NextHandle_ = 1;
+    TTimerHandle NextHandle_ = 1;
     int CreateCount_ = 0;
-    std::map<TFmxHandle, TTimer> Timers_;
+    std::map<TTimerHandle, TTimer> Timers_;
 };
 
 }  // namespace anim

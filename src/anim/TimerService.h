@@ -9,7 +9,7 @@
 namespace anim {
 
 // A timer handle; 0 means "no timer".
-using TFmxHandle = std::uintptr_t;
+using TTimerHandle = std::uintptr_t;
 using TTimerProc = std::function<void()>;
 
 class IFMXTimerService {
@@ -18,9 +18,9 @@ public:
 
     // A periodic timer that calls `callback` once per expiry, on the user-interface thread
     // and never while another callback or input handler runs. Returns 0 on failure.
-    virtual TFmxHandle CreateTimer(std::uint32_t periodMs, TTimerProc callback) = 0;
+    virtual TTimerHandle CreateTimer(std::uint32_t periodMs, TTimerProc callback) = 0;
     // Returns false for an unknown handle.
-    virtual bool DestroyTimer(TFmxHandle timer) = 0;
+    virtual bool DestroyTimer(TTimerHandle timer) = 0;
     // The current time in seconds: the service's millisecond counter divided by 1000, so it
     // goes backwards once if that counter wraps (the scripted service's is 32 bits wide).
     virtual double GetTick() = 0;

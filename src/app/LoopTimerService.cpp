@@ -37,16 +37,16 @@ void TLoopTimerService::Resume() {
     if (--Pauses_ == 0) Skipped_ += Clock_() - PausedAt_;
 }
 
-anim::TFmxHandle TLoopTimerService::CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) {
+anim::TTimerHandle TLoopTimerService::CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) {
     if (!callback) return 0;
     periodMs = std::max<std::uint32_t>(periodMs, 1);
-    const anim::TFmxHandle handle = NextHandle_++;
+    const anim::TTimerHandle handle = NextHandle_++;
     Timers_.emplace(handle, TTimer{periodMs, Now() + periodMs,
                                    std::make_shared<anim::TTimerProc>(std::move(callback))});
     return handle;
 }
 
-bool TLoopTimerService::DestroyTimer(anim::TFmxHandle timer) { return Timers_.erase(timer) != 0; }
+bool TLoopTimerService::DestroyTimer(anim::TTimerHandle timer) { return Timers_.erase(timer) != 0; }
 
 double TLoopTimerService::GetTick() { return static_cast<double>(Now()) / 1000.0; }
 
@@ -62,12 +62,12 @@ int TLoopTimerService::WaitMs() const {
 int TLoopTimerService::RunDue() {
     if (Pauses_ > 0) return 0;
     const std::uint64_t now = Now();
-    std::vector<anim::TFmxHandle> due;
+    std::vector<anim::TTimerHandle> due;
     for (const auto& [handle, timer] : Timers_)
         if (timer.NextDeadline <= now) due.push_back(handle);
 
     int run = 0;
-    for (const anim::TFmxHandle handle : due) {
+    for (const anim::TTimerHandle handle : due) {
         // An earlier callback of this pass may have destroyed it.
         const auto it = Timers_.find(handle);
         if (it == Timers_.end()) continue;

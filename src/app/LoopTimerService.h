@@ -27,8 +27,8 @@ public:
     // Reads SDL's 64-bit millisecond counter, or `clock` when one is given.
     explicit TLoopTimerService(TClock clock = {});
 
-    anim::TFmxHandle CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) override;
-    bool DestroyTimer(anim::TFmxHandle timer) override;
+    anim::TTimerHandle CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) override;
+    bool DestroyTimer(anim::TTimerHandle timer) override;
     // The millisecond counter in seconds.
     double GetTick() override;
 
@@ -76,8 +76,8 @@ private:
     int Pauses_ = 0;
     int Latches_ = 0;
     std::uint64_t LatchedAt_ = 0;
-    std::map<anim::TFmxHandle, TTimer> Timers_;
-    anim::TFmxHandle NextHandle_ = 1;
+    std::map<anim::TTimerHandle, TTimer> Timers_;
+    anim::TTimerHandle NextHandle_ = 1;
 };
 
 }  // namespace app

@@ -4,7 +4,7 @@ namespace PlumwickUnit1 {
 
 namespace {
 
-const scene::TControl& Child(const scene::TFmxObject& parent, std::size_t i) {
+const scene::TControl& Child(const scene::TObject& parent, std::size_t i) {
     return static_cast<const scene::TControl&>(*parent.Children(i));
 }
 

@@ -20,7 +20,7 @@ double CourseRandom() {
 namespace {
 
 using scene::TControl;
-using scene::TFmxObject;
+using scene::TObject;
 using scene::TLayout;
 
 // The rules of flight and of the course, per frame tick or per tap.
@@ -76,7 +76,7 @@ float NextColumnX(const TLayout& templateColumn, float x) {
 
 }  // namespace
 
-TLayout* TPlumwickForm::Column(TFmxObject* child) const {
+TLayout* TPlumwickForm::Column(TObject* child) const {
     auto* layout = dynamic_cast<TLayout*>(child);
     return layout == LayoutBird ? nullptr : layout;
 }
@@ -118,22 +118,22 @@ TPlumwickForm::TPlumwickForm() {
     PublishField("Circle3", Circle3);
     PublishField("Layout1", Layout1);
 
-    PublishMethod("FormCreate", scene::TNotifyEvent([this](TFmxObject* s) { FormCreate(s); }));
+    PublishMethod("FormCreate", scene::TNotifyEvent([this](TObject* s) { FormCreate(s); }));
     PublishMethod("LayoutWorldMouseDown",
-                  scene::TMouseEvent([this](TFmxObject* s, scene::TMouseButton b,
+                  scene::TMouseEvent([this](TObject* s, scene::TMouseButton b,
                                             scene::TShiftState sh, float x, float y) {
                       LayoutWorldMouseDown(s, b, sh, x, y);
                   }));
-    PublishMethod("FloatAnimationFlugelShlagProcess", scene::TNotifyEvent([this](TFmxObject* s) {
+    PublishMethod("FloatAnimationFlugelShlagProcess", scene::TNotifyEvent([this](TObject* s) {
                       FloatAnimationFlugelShlagProcess(s);
                   }));
-    PublishMethod("FloatAnimationFliegenFinish", scene::TNotifyEvent([this](TFmxObject* s) {
+    PublishMethod("FloatAnimationFliegenFinish", scene::TNotifyEvent([this](TObject* s) {
                       FloatAnimationFliegenFinish(s);
                   }));
     PublishMethod("StartButton1Click",
-                  scene::TNotifyEvent([this](TFmxObject* s) { StartButton1Click(s); }));
+                  scene::TNotifyEvent([this](TObject* s) { StartButton1Click(s); }));
     // The stored layout binds no key handler: the keyboard is the program's addition.
-    OnKeyDown.Fn = [this](TFmxObject* s, scene::TKey key) { FormKeyDown(s, key); };
+    OnKeyDown.Fn = [this](TObject* s, scene::TKey key) { FormKeyDown(s, key); };
 }
 
 const scene::TTypeInfo& TPlumwickForm::StaticTypeInfo() {
@@ -141,7 +141,7 @@ const scene::TTypeInfo& TPlumwickForm::StaticTypeInfo() {
     return info;
 }
 
-void TPlumwickForm::FormCreate(TFmxObject* /*Sender*/) {
+void TPlumwickForm::FormCreate(TObject* /*Sender*/) {
     // A layout is made not hit-testable; taps must reach the play field.
     LayoutWorld->SetHitTest(true);
     LayoutWorld->SetTag(0);
@@ -241,13 +241,13 @@ void TPlumwickForm::GameOver() {
     if (score > best) LayoutWorld->SetTag(score);
 }
 
-void TPlumwickForm::StartButton1Click(TFmxObject* /*Sender*/) {
+void TPlumwickForm::StartButton1Click(TObject* /*Sender*/) {
     StartButton1->SetVisible(false);
     Reset();
     Report(scene::TGameEvent::Click);
 }
 
-void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
+void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
     // Keeps the bird in the middle also after the window has been resized.
     const double centreX =
         (static_cast<double>(LayoutWorld->Width()) - LayoutBird->Width()) * 0.5;
@@ -316,7 +316,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TFmxObject* /*Sender*/) {
     }
 }
 
-void TPlumwickForm::LayoutWorldMouseDown(TFmxObject* /*Sender*/, scene::TMouseButton /*Button*/,
+void TPlumwickForm::LayoutWorldMouseDown(TObject* /*Sender*/, scene::TMouseButton /*Button*/,
                                          scene::TShiftState /*Shift*/, float /*X*/, float /*Y*/) {
     // The first tap of a game starts the clock; its start runs one tick at once, before the
     // changes below.
@@ -336,7 +336,7 @@ void TPlumwickForm::LayoutWorldMouseDown(TFmxObject* /*Sender*/, scene::TMouseBu
     Report(scene::TGameEvent::Tap);
 }
 
-void TPlumwickForm::FormKeyDown(TFmxObject* /*Sender*/, scene::TKey Key) {
+void TPlumwickForm::FormKeyDown(TObject* /*Sender*/, scene::TKey Key) {
     if (Key != scene::TKey::Space && Key != scene::TKey::Up) return;
     // The play field takes a press only while it is shown and hit-testable: not after a
     // collision, nor while the result shows.
@@ -346,7 +346,7 @@ void TPlumwickForm::FormKeyDown(TFmxObject* /*Sender*/, scene::TKey Key) {
     LayoutWorld->MouseUp(scene::TMouseButton::mbLeft, 0, x, y);
 }
 
-void TPlumwickForm::FloatAnimationFliegenFinish(TFmxObject* /*Sender*/) {
+void TPlumwickForm::FloatAnimationFliegenFinish(TObject* /*Sender*/) {
     FloatAnimationFlugelShlag->SetStartValue(GlidingWingSweep);
     FloatAnimationFlugelShlag->SetStopValue(-GlidingWingSweep);
     FloatAnimationSturz->Start();

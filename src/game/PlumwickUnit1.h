@@ -46,22 +46,22 @@ public:
 
     // `child` of the play field as a column of the course (its top pipe as child 0, its
     // bottom pipe as child 1), or nullptr for the bird.
-    scene::TLayout* Column(scene::TFmxObject* child) const;
+    scene::TLayout* Column(scene::TObject* child) const;
     // The score label's text for `score`.
     static std::string ScoreText(std::int32_t score);
 
     // Handlers, bound by name from the stored layout.
-    void FormCreate(scene::TFmxObject* Sender);
+    void FormCreate(scene::TObject* Sender);
     // A tap. Every button, position and modifier is the same tap.
-    void LayoutWorldMouseDown(scene::TFmxObject* Sender, scene::TMouseButton Button,
+    void LayoutWorldMouseDown(scene::TObject* Sender, scene::TMouseButton Button,
                               scene::TShiftState Shift, float X, float Y);
     // The frame tick: runs once for every processed step of the wing-beat.
-    void FloatAnimationFlugelShlagProcess(scene::TFmxObject* Sender);
-    void FloatAnimationFliegenFinish(scene::TFmxObject* Sender);
-    void StartButton1Click(scene::TFmxObject* Sender);
+    void FloatAnimationFlugelShlagProcess(scene::TObject* Sender);
+    void FloatAnimationFliegenFinish(scene::TObject* Sender);
+    void StartButton1Click(scene::TObject* Sender);
     // A key that no focused control used: Space and Up are a tap on the play field, exactly as
     // a press of a mouse button there; every other key changes nothing.
-    void FormKeyDown(scene::TFmxObject* Sender, scene::TKey Key);
+    void FormKeyDown(scene::TObject* Sender, scene::TKey Key);
 
     // Where the form reports a tap, a point, a crash, the bottom and the result's click, as
     // each happens; may be empty.

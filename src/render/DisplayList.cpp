@@ -211,10 +211,10 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
     return item;
 }
 
-void Collect(const scene::TFmxObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
+void Collect(const scene::TObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
              const TBoxI& canvas, TDisplayList& out, const TTextSource& text) {
     for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
-        const scene::TFmxObject* child = parent.Children(i);
+        const scene::TObject* child = parent.Children(i);
         if (!child->TypeInfo().InheritsFrom(*Kinds().Control)) continue;
         const auto* c = static_cast<const TControl*>(child);
         if (!c->Visible()) continue;

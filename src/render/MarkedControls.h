@@ -8,7 +8,7 @@
 
 namespace scene {
 class TControl;
-class TFmxObject;
+class TObject;
 }  // namespace scene
 
 namespace render {
@@ -30,11 +30,11 @@ public:
     bool Holds(const scene::TControl* control) const;
 
 private:
-    std::size_t Slot(const scene::TFmxObject* o) const;
+    std::size_t Slot(const scene::TObject* o) const;
 
     bool Local_ = false;
     // Open addressing, null for an empty slot, a power of two in size.
-    std::vector<const scene::TFmxObject*> Slots_;
+    std::vector<const scene::TObject*> Slots_;
 };
 
 }  // namespace render

@@ -74,7 +74,7 @@ bool Invertible(const TMatrix& m) {
     return std::isfinite(m.E) && std::isfinite(m.F) && cairo_matrix_invert(&c) == CAIRO_STATUS_SUCCESS;
 }
 
-void PaintControls(cairo_t* cr, const scene::TFmxObject& parent, const TMatrix& m, double opacity) {
+void PaintControls(cairo_t* cr, const scene::TObject& parent, const TMatrix& m, double opacity) {
     for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
         const auto* c = dynamic_cast<const TControl*>(parent.Children(i));
         if (!c || !c->Visible() || !(c->Width() >= 1) || !(c->Height() >= 1)) continue;

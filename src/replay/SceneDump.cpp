@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "scene/Control.h"
-#include "scene/FmxObject.h"
+#include "scene/Object.h"
 #include "scene/Property.h"
 #include "scene/Types.h"
 
@@ -101,7 +101,7 @@ void AppendRect(std::string& out, const scene::TRectF& r) {
 }
 
 // Writes `"key": value, ` when the object has the key; returns whether it did.
-bool AppendKey(std::string& out, scene::TFmxObject& object, const TKey& key) {
+bool AppendKey(std::string& out, scene::TObject& object, const TKey& key) {
     const auto begin = [&] {
         AppendJsonString(out, key.Json);
         out += ": ";
@@ -166,7 +166,7 @@ void AppendJsonFloat(std::string& out, float value) {
     out += buf;
 }
 
-void AppendNode(std::string& out, scene::TFmxObject& object) {
+void AppendNode(std::string& out, scene::TObject& object) {
     out += '{';
     for (const TKey& key : kKeys)
         if (AppendKey(out, object, key)) out += ", ";
@@ -178,7 +178,7 @@ void AppendNode(std::string& out, scene::TFmxObject& object) {
     out += "]}";
 }
 
-std::string DumpState(std::uint32_t timeMs, std::uint32_t courseSeed, scene::TFmxObject& form) {
+std::string DumpState(std::uint32_t timeMs, std::uint32_t courseSeed, scene::TObject& form) {
     std::string out = "{\"time\": " + std::to_string(timeMs) +
                       ", \"courseSeed\": " + std::to_string(courseSeed) + ", \"form\": ";
     AppendNode(out, form);

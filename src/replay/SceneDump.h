@@ -8,17 +8,17 @@
 #include <string_view>
 
 namespace scene {
-class TFmxObject;
+class TObject;
 }
 
 namespace replay {
 
 // {"time": MS, "courseSeed": N, "form": NODE}, without a line break.
-std::string DumpState(std::uint32_t timeMs, std::uint32_t courseSeed, scene::TFmxObject& form);
+std::string DumpState(std::uint32_t timeMs, std::uint32_t courseSeed, scene::TObject& form);
 
 // One object and, recursively, its children. A key is present exactly where the object has
 // the property; the keys come in a fixed order, "children" last.
-void AppendNode(std::string& out, scene::TFmxObject& object);
+void AppendNode(std::string& out, scene::TObject& object);
 
 // A JSON string literal: quotes, backslashes and control characters escaped; other bytes,
 // UTF-8 included, are copied as they are.

@@ -16,7 +16,7 @@ void PlaceInCell(TControl& c, double left, double top, double width, double heig
               static_cast<float>(height - m.Top - m.Bottom));
 }
 
-std::vector<TControl*> AlignedAs(TFmxObject& parent, TAlignLayout kind) {
+std::vector<TControl*> AlignedAs(TObject& parent, TAlignLayout kind) {
     std::vector<TControl*> out;
     for (std::size_t i = 0; i < parent.ChildrenCount(); ++i)
         if (auto* c = dynamic_cast<TControl*>(parent.Children(i)); c && c->Align() == kind)
@@ -26,7 +26,7 @@ std::vector<TControl*> AlignedAs(TFmxObject& parent, TAlignLayout kind) {
 
 }  // namespace
 
-void AlignChildren(TFmxObject& parent, TRectF area) {
+void AlignChildren(TObject& parent, TRectF area) {
     double l = area.Left, t = area.Top, r = area.Right, b = area.Bottom;
 
     // Top and bottom strips are stacked in order of the children's present vertical position,

@@ -6,7 +6,7 @@
 
 namespace scene {
 
-class TFmxObject;
+class TObject;
 
 // A set of kinds of change, one bit each.
 enum class TChange : std::uint8_t {
@@ -41,7 +41,7 @@ inline constexpr TChange ReachesDescendants =
 
 // One object that changed since the marks were last taken, with all that changed about it.
 struct TChangeMark {
-    const TFmxObject* Object = nullptr;
+    const TObject* Object = nullptr;
     TChange What = TChange::None;
     friend bool operator==(const TChangeMark&, const TChangeMark&) = default;
 };

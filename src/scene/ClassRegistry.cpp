@@ -1,6 +1,6 @@
 #include "scene/ClassRegistry.h"
 
-#include "scene/FmxObject.h"
+#include "scene/Object.h"
 
 namespace scene {
 
@@ -9,7 +9,7 @@ TClassRegistry& TClassRegistry::Instance() {
     return registry;
 }
 
-std::unique_ptr<TFmxObject> TClassRegistry::Create(std::string_view className) const {
+std::unique_ptr<TObject> TClassRegistry::Create(std::string_view className) const {
     const auto it = Factories_.find(className);
     if (it == Factories_.end()) return nullptr;
     return it->second();

@@ -9,12 +9,12 @@
 
 namespace scene {
 
-class TFmxObject;
+class TObject;
 
 // Makes objects by class name for the reader and for Clone.
 class TClassRegistry {
 public:
-    using TFactory = std::unique_ptr<TFmxObject> (*)();
+    using TFactory = std::unique_ptr<TObject> (*)();
     // The process-wide registry. Made on first use, so that classes registered while the
     // program's statics are being made, in whatever order, all find it.
     static TClassRegistry& Instance();
@@ -26,10 +26,10 @@ public:
     template <class T>
     void Register() {
         Register(T::StaticTypeInfo().Name(),
-                 []() -> std::unique_ptr<TFmxObject> { return std::make_unique<T>(); });
+                 []() -> std::unique_ptr<TObject> { return std::make_unique<T>(); });
     }
     // nullptr for an unknown class.
-    std::unique_ptr<TFmxObject> Create(std::string_view className) const;
+    std::unique_ptr<TObject> Create(std::string_view className) const;
 
 private:
     TClassRegistry() = default;

@@ -55,7 +55,7 @@ void TControlSize::SetHeight(float v) { C_.SetHeight(v); }
 
 const TTypeInfo& TControl::StaticTypeInfo() {
     static const TTypeInfo info(
-        "TControl", &TFmxObject::StaticTypeInfo(),
+        "TControl", &TObject::StaticTypeInfo(),
         {props::Object("Position", static_cast<TPosition& (TControl::*)()>(&TControl::Position)),
          props::Float("Width", &TControl::Width, &TControl::SetWidth),
          props::Float("Height", &TControl::Height, &TControl::SetHeight),
@@ -143,19 +143,19 @@ TControl* TControl::ParentControl() const {
     // Asked for every level of every absolute matrix. The scene's own type descriptions answer
     // in a few steps along a chain of pointers, where a dynamic_cast that fails (the top
     // control's parent is the form) compares type names all the way up.
-    TFmxObject* p = Parent();
+    TObject* p = Parent();
     return p && p->TypeInfo().InheritsFrom(StaticTypeInfo()) ? static_cast<TControl*>(p) : nullptr;
 }
 
 void TControl::RequestParentRealign() {
-    if (TFmxObject* p = Parent()) p->Realign();
+    if (TObject* p = Parent()) p->Realign();
 }
 
-void TControl::ChildAdded(TFmxObject* child) {
+void TControl::ChildAdded(TObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
 
-void TControl::ChildRemoved(TFmxObject* child) {
+void TControl::ChildRemoved(TObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "scene/FmxObject.h"
+#include "scene/Object.h"
 
 namespace scene {
 
@@ -76,7 +76,7 @@ private:
 
 enum class TAlignLayout { None, Top, Bottom, Left, Right, Client, Center, Vertical, Horizontal };
 
-class TControl : public TFmxObject {
+class TControl : public TObject {
 public:
     TControl();
     static const TTypeInfo& StaticTypeInfo();
@@ -166,8 +166,8 @@ public:
     TEvent<TNotifyEvent> OnClick;
 
 protected:
-    void ChildAdded(TFmxObject* child) override;
-    void ChildRemoved(TFmxObject* child) override;
+    void ChildAdded(TObject* child) override;
+    void ChildRemoved(TObject* child) override;
     // A change of this control's size: re-lays out its children, and its parent when aligned.
     virtual void Resized();
     // Tells the parent that this child's alignment inputs changed.
@@ -199,7 +199,7 @@ private:
 };
 
 // Lays out the aligned controls among `parent`'s children inside `area`.
-void AlignChildren(TFmxObject& parent, TRectF area);
+void AlignChildren(TObject& parent, TRectF area);
 
 // An invisible container; not hit-testable by default.
 class TLayout : public TControl {

@@ -9,7 +9,7 @@
 
 namespace scene {
 
-class TFmxObject;
+class TObject;
 
 // The side buttons (back and forward) come last.
 enum class TMouseButton { mbLeft, mbRight, mbMiddle, mbX1, mbX2 };
@@ -30,10 +30,10 @@ inline constexpr TShiftState ssDouble = 1u << 6;  // the second press of a doubl
 // The keys the scene tells apart; every other key is Other.
 enum class TKey { Other, Enter, Space, Escape, Left, Up, Right, Down };
 
-using TNotifyEvent = std::function<void(TFmxObject* Sender)>;
-using TKeyEvent = std::function<void(TFmxObject* Sender, TKey Key)>;
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TKeyEvent = std::function<void(TObject* Sender, TKey Key)>;
 using TMouseEvent =
-    std::function<void(TFmxObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
+    std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, float X, float Y)>;
 
 // A handler as published by a form: one of the event signatures above.
 using TMethod = std::variant<TNotifyEvent, TMouseEvent>;

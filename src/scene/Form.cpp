@@ -19,7 +19,7 @@ const TTypeInfo& TFormFactor::StaticTypeInfo() {
 
 const TTypeInfo& TForm::StaticTypeInfo() {
     static const TTypeInfo info(
-        "TForm", &TFmxObject::StaticTypeInfo(),
+        "TForm", &TObject::StaticTypeInfo(),
         {props::Text("Caption", &TForm::Caption, &TForm::SetCaption),
          props::Integer("ClientWidth", &TForm::ClientWidth, &TForm::SetClientWidth),
          props::Integer("ClientHeight", &TForm::ClientHeight, &TForm::SetClientHeight),
@@ -37,7 +37,7 @@ TForm::TForm() { Padding_.OnChange = [this] { Realign(); }; }
 
 TForm::~TForm() {
     // Objects that nobody here owns may outlive the form and join another.
-    for (TFmxObject* o : Marks_) o->Marked_ = TChange::None;
+    for (TObject* o : Marks_) o->Marked_ = TChange::None;
 }
 
 void TForm::SetClientSize(std::int32_t w, std::int32_t h) {
@@ -56,11 +56,11 @@ void TForm::Realign() {
                           static_cast<float>(ClientHeight_) - pad.Bottom});
 }
 
-void TForm::ChildAdded(TFmxObject* child) {
+void TForm::ChildAdded(TObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
 
-void TForm::ChildRemoved(TFmxObject* child) {
+void TForm::ChildRemoved(TObject* child) {
     for (TControl*& captured : Captured_)
         if (child == captured) captured = nullptr;
     if (child == Hovered_) Hovered_ = nullptr;
@@ -68,32 +68,32 @@ void TForm::ChildRemoved(TFmxObject* child) {
     if (auto* c = dynamic_cast<TControl*>(child); c && c->Align() != TAlignLayout::None) Realign();
 }
 
-void TForm::SceneChanged(TFmxObject& source, TChange what) {
+void TForm::SceneChanged(TObject& source, TChange what) {
     if (source.Marked_ == TChange::None) Marks_.push_back(&source);
     source.Marked_ |= what;
     ++SceneRevision_;
 }
 
-void TForm::SceneLeaving(TFmxObject& top) {
+void TForm::SceneLeaving(TObject& top) {
     if (!Marks_.empty()) Unmark(top);
 }
 
-void TForm::FocusRequested(TFmxObject& source) {
+void TForm::FocusRequested(TObject& source) {
     if (auto* c = dynamic_cast<TControl*>(&source)) SetFocused(c);
 }
 
-void TForm::Unmark(TFmxObject& top) {
+void TForm::Unmark(TObject& top) {
     if (top.Marked_ != TChange::None) {
         top.Marked_ = TChange::None;
         std::erase(Marks_, &top);
     }
-    for (TFmxObject* child : top.Children_) Unmark(*child);
+    for (TObject* child : top.Children_) Unmark(*child);
 }
 
 std::vector<TChangeMark> TForm::TakeMarks() {
     std::vector<TChangeMark> marks;
     marks.reserve(Marks_.size());
-    for (TFmxObject* o : Marks_) {
+    for (TObject* o : Marks_) {
         marks.push_back({o, o->Marked_});
         o->Marked_ = TChange::None;
     }
@@ -113,7 +113,7 @@ const TMethod* TForm::FindMethod(std::string_view name) const {
 
 void TForm::BindFields() {
     for (const auto& f : Fields_) {
-        TFmxObject* o = FindComponent(f.Name);
+        TObject* o = FindComponent(f.Name);
         if (!o) throw ELayoutError(ClassName(), 0, "no component for the field '" + f.Name + "'");
         if (!f.Bind(o))
             throw ELayoutError(ClassName(), 0,
@@ -129,7 +129,7 @@ void TForm::CreateFromLayout(const TLayoutResource& layout,
     // animation stored as enabled, with the form's handlers) finds them in place.
     BindFields();
     // Loading is complete: every object hears of it, parents before their children.
-    std::function<void(TFmxObject&)> loaded = [&](TFmxObject& o) {
+    std::function<void(TObject&)> loaded = [&](TObject& o) {
         o.Loaded();
         for (std::size_t i = 0; i < o.ChildrenCount(); ++i) loaded(*o.Children(i));
     };

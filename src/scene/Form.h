@@ -40,7 +40,7 @@ struct TLayoutResource {
     std::string_view Text;
 };
 
-class TForm : public TFmxObject {
+class TForm : public TObject {
 public:
     TForm();
     ~TForm() override;
@@ -122,29 +122,29 @@ public:
     void BindFields();
 
 protected:
-    void ChildAdded(TFmxObject* child) override;
-    void ChildRemoved(TFmxObject* child) override;
-    void SceneChanged(TFmxObject& source, TChange what) override;
-    void SceneLeaving(TFmxObject& top) override;
-    void FocusRequested(TFmxObject& source) override;
+    void ChildAdded(TObject* child) override;
+    void ChildRemoved(TObject* child) override;
+    void SceneChanged(TObject& source, TChange what) override;
+    void SceneLeaving(TObject& top) override;
+    void FocusRequested(TObject& source) override;
 
     // For subclasses: a published handler, bound by name from the stored layout.
     void PublishMethod(std::string name, TMethod method);
     // For subclasses: a published field, bound to the owned component of the same name.
     template <class T>
     void PublishField(const std::string& name, T*& field) {
-        Fields_.push_back({name, [&field](TFmxObject* o) {
+        Fields_.push_back({name, [&field](TObject* o) {
                                field = dynamic_cast<T*>(o);
                                return field != nullptr;
                            }});
     }
 
 private:
-    void Unmark(TFmxObject& top);
+    void Unmark(TObject& top);
 
     struct TField {
         std::string Name;
-        std::function<bool(TFmxObject*)> Bind;
+        std::function<bool(TObject*)> Bind;
     };
 
     std::string Caption_;
@@ -163,7 +163,7 @@ private:
     TControl* Focused_ = nullptr;
     std::uint64_t SceneRevision_ = 0;
     // The objects whose Marked() is not None.
-    std::vector<TFmxObject*> Marks_;
+    std::vector<TObject*> Marks_;
     std::uint64_t MarksTaken_ = 0;
 };
 

@@ -273,7 +273,7 @@ private:
     }
 
     // Settings and children up to the object's `end`.
-    void ReadBody(TFmxObject& obj, const THeader& h) {
+    void ReadBody(TObject& obj, const THeader& h) {
         for (;;) {
             const TToken& t = Lex_.Peek();
             if (t.Kind == TTokenKind::EndOfText)
@@ -292,13 +292,13 @@ private:
         }
     }
 
-    void ReadChild(TFmxObject& parent) {
+    void ReadChild(TObject& parent) {
         const THeader h = ReadHeader();
         // Reading, loading and laying out all recurse once per level, so a text nested deep
         // enough would exhaust the stack; no real form comes anywhere near this depth.
         if (Depth_ == kMaxDepth)
             Fail(h.Line, "objects nested more than " + std::to_string(kMaxDepth) + " deep");
-        TFmxObject* child = nullptr;
+        TObject* child = nullptr;
         if (h.Keyword == "object") {
             if (Mode_ == TReadMode::View)
                 Fail(h.Line, "a view changes existing objects only: expected 'inherited " +

@@ -27,7 +27,7 @@
 
 namespace scene {
 
-class TFmxObject;
+class TObject;
 class TForm;
 
 class ELayoutError : public std::runtime_error {

@@ -154,7 +154,7 @@ TEST_F(ClockTest, AnimationRegisteredDuringAStepIsFirstProcessedInTheNext) {
     auto* d = Logged(Linear("D"), "D");
     a->Start();
     Step();
-    a->OnProcess.Fn = [&](scene::TFmxObject*) {
+    a->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("A:process");
         if (!d->Running()) d->Start();
     };
@@ -176,7 +176,7 @@ TEST_F(ClockTest, RegisteredAnimationRestartedAheadOfTheVisitIsProcessedInThatSt
     c->Start();
     Step();
     Step();
-    c->OnProcess.Fn = [&](scene::TFmxObject*) {
+    c->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("C:process");
         a->Start();
     };
@@ -193,7 +193,7 @@ TEST_F(ClockTest, AnimationThatStopsItselfLetsTheVisitGoOnBeforeIt) {
     a->Start();
     b->Start();
     c->Start();
-    b->OnProcess.Fn = [&](scene::TFmxObject*) {
+    b->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("B:process");
         b->StopAtCurrent();
     };
@@ -210,7 +210,7 @@ TEST_F(ClockTest, HandlerRemovingSeveralAnimationsKeepsTheVisitInsideTheList) {
     a->Start();
     b->Start();
     c->Start();
-    c->OnProcess.Fn = [&](scene::TFmxObject*) {
+    c->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("C:process");
         c->StopAtCurrent();
         b->StopAtCurrent();
@@ -237,7 +237,7 @@ TEST_P(VisitTest, RemovalDuringAStepVisitsEachRemainingAnimationOnce) {
     std::vector<anim::TFloatAnimation*> anis;
     for (const char* name : {"A", "B", "C", "D"}) anis.push_back(Logged(Linear(name), name));
     for (auto* a : anis) a->Start();
-    anis[3]->OnProcess.Fn = [&](scene::TFmxObject*) {
+    anis[3]->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("D:process");
         for (int i : GetParam().Stopped) anis[static_cast<std::size_t>(i)]->StopAtCurrent();
     };

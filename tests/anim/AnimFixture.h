@@ -30,15 +30,15 @@ protected:
 
     // An object owned by the fixture, appended to `parent` when given.
     template <class T>
-    T* Make(scene::TFmxObject* parent, const std::string& name = {}) {
+    T* Make(scene::TObject* parent, const std::string& name = {}) {
         return support::Add<T>(Owner, parent, name);
     }
 
     // Notifications go to the log as "name:process" and "name:finish".
     template <class A>
     A* Logged(A* ani, const std::string& name) {
-        ani->OnProcess.Fn = [this, name](scene::TFmxObject*) { Log.push_back(name + ":process"); };
-        ani->OnFinish.Fn = [this, name](scene::TFmxObject*) { Log.push_back(name + ":finish"); };
+        ani->OnProcess.Fn = [this, name](scene::TObject*) { Log.push_back(name + ":process"); };
+        ani->OnFinish.Fn = [this, name](scene::TObject*) { Log.push_back(name + ":finish"); };
         return ani;
     }
     int Count(const std::string& entry) const {

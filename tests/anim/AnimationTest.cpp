@@ -111,7 +111,7 @@ using StartTest = AnimFixture;
 TEST_F(StartTest, WithoutDelayCapturesWritesAndNotifiesBeforeReturning) {
     auto* fly = FlyUp(100);
     float seen = 0;
-    fly->OnProcess.Fn = [&](scene::TFmxObject* sender) {
+    fly->OnProcess.Fn = [&](scene::TObject* sender) {
         EXPECT_EQ(sender, fly);
         EXPECT_TRUE(fly->Running());
         seen = Bird()->Position().Y();
@@ -148,7 +148,7 @@ TEST_F(StartTest, OnFinishMayStartAnotherAnimation) {
     auto* fly = FlyUp(100);
     auto* fall = Logged(Fall(), "fall");
     auto* wing = WingBeat(90, -90);
-    fly->OnFinish.Fn = [&](scene::TFmxObject*) {
+    fly->OnFinish.Fn = [&](scene::TObject*) {
         EXPECT_FALSE(fly->Running());
         const auto& list = anim::CurrentAniThread()->Animations();
         EXPECT_EQ(std::count(list.begin(), list.end(), fly), 0) << "already unregistered";
@@ -173,7 +173,7 @@ TEST_F(StartTest, OnFinishMayStartAnotherAnimation) {
 TEST_F(StartTest, OnFinishMayStartTheSameAnimation) {
     auto* a = Linear("A", 0.05f);
     int finishes = 0;
-    a->OnFinish.Fn = [&](scene::TFmxObject*) {
+    a->OnFinish.Fn = [&](scene::TObject*) {
         if (++finishes < 3) a->Start();
     };
     a->Start();
@@ -277,7 +277,7 @@ TEST_F(StopTest, StopJumpsToTheEndValueAndNotifies) {
     for (int i = 0; i < 5; ++i) Step();
     Log.clear();
     bool runningInProcess = false;
-    a->OnProcess.Fn = [&](scene::TFmxObject*) {
+    a->OnProcess.Fn = [&](scene::TObject*) {
         runningInProcess = a->Running();
         Log.push_back("A:process");
     };

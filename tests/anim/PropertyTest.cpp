@@ -215,7 +215,7 @@ TEST(PublishedColourTest, ColourAnimationValuesAreColours) {
     EXPECT_EQ(info.Find("StopValue")->Kind, scene::TPropKind::Color);
     EXPECT_TRUE(info.InheritsFrom(anim::TCustomPropertyAnimation::StaticTypeInfo()));
     EXPECT_TRUE(info.InheritsFrom(anim::TAnimation::StaticTypeInfo()));
-    EXPECT_TRUE(info.InheritsFrom(scene::TFmxObject::StaticTypeInfo()));
+    EXPECT_TRUE(info.InheritsFrom(scene::TObject::StaticTypeInfo()));
     EXPECT_EQ(info.Name(), "TColorAnimation");
 }
 
@@ -288,9 +288,9 @@ class TTestForm : public scene::TForm {
 public:
     TTestForm() {
         PublishMethod("FloatAnimationFlugelShlagProcess",
-                      scene::TNotifyEvent([this](scene::TFmxObject*) { ++Ticks; }));
+                      scene::TNotifyEvent([this](scene::TObject*) { ++Ticks; }));
         PublishMethod("FloatAnimationFliegenFinish",
-                      scene::TNotifyEvent([this](scene::TFmxObject*) { ++Finishes; }));
+                      scene::TNotifyEvent([this](scene::TObject*) { ++Finishes; }));
     }
     int Ticks = 0;
     int Finishes = 0;

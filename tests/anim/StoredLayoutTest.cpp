@@ -32,14 +32,14 @@ std::string ReadStoredLayout() {
 class TPlumwickForm : public scene::TForm {
 public:
     TPlumwickForm() {
-        PublishMethod("FormCreate", scene::TNotifyEvent([](scene::TFmxObject*) {}));
-        PublishMethod("StartButton1Click", scene::TNotifyEvent([](scene::TFmxObject*) {}));
+        PublishMethod("FormCreate", scene::TNotifyEvent([](scene::TObject*) {}));
+        PublishMethod("StartButton1Click", scene::TNotifyEvent([](scene::TObject*) {}));
         PublishMethod("LayoutWorldMouseDown",
-                      scene::TMouseEvent([](scene::TFmxObject*, scene::TMouseButton,
+                      scene::TMouseEvent([](scene::TObject*, scene::TMouseButton,
                                             scene::TShiftState, float, float) {}));
         PublishMethod("FloatAnimationFlugelShlagProcess",
-                      scene::TNotifyEvent([this](scene::TFmxObject*) { ++Ticks; }));
-        PublishMethod("FloatAnimationFliegenFinish", scene::TNotifyEvent([this](scene::TFmxObject*) {
+                      scene::TNotifyEvent([this](scene::TObject*) { ++Ticks; }));
+        PublishMethod("FloatAnimationFliegenFinish", scene::TNotifyEvent([this](scene::TObject*) {
                           Wing->SetStartValue(30);
                           Wing->SetStopValue(-30);
                           Fall->Start();

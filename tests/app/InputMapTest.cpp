@@ -185,7 +185,7 @@ TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
                                           << row.Fullscreen);
         scene::TForm form;
         std::vector<scene::TKey> delivered;
-        form.OnKeyDown.Fn = [&](scene::TFmxObject*, scene::TKey key) { delivered.push_back(key); };
+        form.OnKeyDown.Fn = [&](scene::TObject*, scene::TKey key) { delivered.push_back(key); };
         EXPECT_EQ(DeliverEvent(form, row.Event, row.Fullscreen), row.Command);
         EXPECT_EQ(delivered, row.Delivered);
     }

@@ -43,7 +43,7 @@ TEST_F(LoopTimerServiceTest, ExpiriesKeepAnAbsoluteGridAndNeverCatchUp) {
 
 TEST_F(LoopTimerServiceTest, TheLoopSleepsWithoutLimitOnlyWhenNoTimerIsLeft) {
     EXPECT_EQ(Timers.WaitMs(), -1);
-    const anim::TFmxHandle timer = Timers.CreateTimer(10, [] {});
+    const anim::TTimerHandle timer = Timers.CreateTimer(10, [] {});
     EXPECT_EQ(Timers.WaitMs(), 10);
     Now += 25;
     EXPECT_EQ(Timers.WaitMs(), 0);
@@ -57,7 +57,7 @@ TEST_F(LoopTimerServiceTest, TheLoopSleepsWithoutLimitOnlyWhenNoTimerIsLeft) {
 // an OnFinish handler in that step may start another animation, which makes a new timer.
 TEST_F(LoopTimerServiceTest, ACallbackMayEndItsTimerAndMakeANewOne) {
     int firstRuns = 0, secondRuns = 0;
-    anim::TFmxHandle first = 0, second = 0;
+    anim::TTimerHandle first = 0, second = 0;
     first = Timers.CreateTimer(10, [&] {
         ++firstRuns;
         EXPECT_TRUE(Timers.DestroyTimer(first));
@@ -78,7 +78,7 @@ TEST_F(LoopTimerServiceTest, ACallbackMayEndItsTimerAndMakeANewOne) {
 
 TEST_F(LoopTimerServiceTest, ATimerDestroyedByAnEarlierCallbackOfThePassDoesNotRun) {
     int laterRuns = 0;
-    anim::TFmxHandle later = 0;
+    anim::TTimerHandle later = 0;
     Timers.CreateTimer(10, [&] { Timers.DestroyTimer(later); });
     later = Timers.CreateTimer(10, [&] { ++laterRuns; });
     Now = 1010;

@@ -33,7 +33,7 @@ public:
         SetCaption("Plumwick");
         auto* field = Own(std::make_unique<scene::TRectangle>());
         field->SetAlign(scene::TAlignLayout::Client);
-        field->OnMouseDown.Fn = [](scene::TFmxObject*, scene::TMouseButton button,
+        field->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton button,
                                    scene::TShiftState, float, float) {
             switch (button) {
                 case scene::TMouseButton::mbLeft: Give(app::TCue::Wing); break;
@@ -43,7 +43,7 @@ public:
             }
         };
         AddObject(field);
-        OnKeyDown.Fn = [](scene::TFmxObject*, scene::TKey key) {
+        OnKeyDown.Fn = [](scene::TObject*, scene::TKey key) {
             if (key == scene::TKey::Space) Give(app::TCue::Bottom);
             if (key == scene::TKey::Enter) Give(app::TCue::Click);
         };

@@ -15,7 +15,7 @@ public:
         SetCaption("Plumwick throwing test");
         auto* target = Own(std::make_unique<scene::TRectangle>());
         target->SetAlign(scene::TAlignLayout::Client);
-        target->OnMouseDown.Fn = [](scene::TFmxObject*, scene::TMouseButton, scene::TShiftState,
+        target->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton, scene::TShiftState,
                                     float, float) { throw std::runtime_error("test failure"); };
         AddObject(target);
     }

@@ -43,8 +43,8 @@ class TStandInForm : public scene::TForm {
 public:
     TStandInForm() {
         anim::RegisterAnimationClasses();
-        const scene::TNotifyEvent notify = [](scene::TFmxObject*) {};
-        const scene::TMouseEvent mouse = [](scene::TFmxObject*, scene::TMouseButton,
+        const scene::TNotifyEvent notify = [](scene::TObject*) {};
+        const scene::TMouseEvent mouse = [](scene::TObject*, scene::TMouseButton,
                                             scene::TShiftState, float, float) {};
         for (const char* name : {"FormCreate", "FloatAnimationFlugelShlagProcess",
                                  "FloatAnimationFliegenFinish", "StartButton1Click"})
@@ -58,7 +58,7 @@ public:
     const scene::TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
 };
 
-void CollectControls(scene::TFmxObject& o, std::vector<scene::TControl*>& out) {
+void CollectControls(scene::TObject& o, std::vector<scene::TControl*>& out) {
     if (auto* c = dynamic_cast<scene::TControl*>(&o)) out.push_back(c);
     for (std::size_t i = 0; i < o.ChildrenCount(); ++i) CollectControls(*o.Children(i), out);
 }

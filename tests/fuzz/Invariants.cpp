@@ -12,7 +12,7 @@ namespace {
 
 using PlumwickUnit1::TPlumwickForm;
 
-std::string Where(const scene::TFmxObject& o) {
+std::string Where(const scene::TObject& o) {
     return o.Name().empty() ? "a " + o.ClassName() : o.Name();
 }
 
@@ -43,7 +43,7 @@ std::optional<std::string> NonFiniteProperty(scene::TPersistent& object) {
 
 // The whole tree under `object`: its properties and, for a control, its absolute rectangle,
 // which folds in every transform above it.
-std::optional<std::string> NonFinite(scene::TFmxObject& object) {
+std::optional<std::string> NonFinite(scene::TObject& object) {
     if (auto bad = NonFiniteProperty(object); bad) return Where(object) + "." + *bad;
     if (const auto* control = dynamic_cast<const scene::TControl*>(&object)) {
         const scene::TRectF r = control->AbsoluteRect();

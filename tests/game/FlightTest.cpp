@@ -141,7 +141,7 @@ TEST_P(ChordTest, EachButtonIsReleasedOnTheControlItPressed) {
     Tap();
     ASSERT_TRUE(StepUntilOver());
     int clicks = 0;
-    Form->StartButton1->OnClick.Fn = [&](scene::TFmxObject*) { ++clicks; };
+    Form->StartButton1->OnClick.Fn = [&](scene::TObject*) { ++clicks; };
     const scene::TRectF r = Form->StartButton1->AbsoluteRect();
     const scene::TPointF centre{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     for (const auto& [down, button, where] : GetParam().Events) {

@@ -9,10 +9,10 @@
 namespace gametest {
 namespace {
 
-using scene::TFmxObject;
+using scene::TObject;
 
 // Every published field under the name it is declared with.
-std::map<std::string, TFmxObject*> Fields(const TPlumwickForm& f) {
+std::map<std::string, TObject*> Fields(const TPlumwickForm& f) {
     return {{"LayoutWorld", f.LayoutWorld},
             {"LayoutBird", f.LayoutBird},
             {"Ellipse1", f.Ellipse1},
@@ -106,7 +106,7 @@ TEST_F(SceneTest, TreeHasEveryObjectWithItsClassParentAndPlace) {
     EXPECT_EQ(Form->ChildrenCount(), 3u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
-        TFmxObject* o = Form->FindComponent(row.Name);
+        TObject* o = Form->FindComponent(row.Name);
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->ClassName(), row.Class);
         ASSERT_NE(o->Parent(), nullptr);

@@ -28,10 +28,10 @@ protected:
     DisplayList() { form.SetClientSize(320, 240); }
 
     template <class T>
-    T* Add(TFmxObject& parent, float x, float y, float w, float h) {
+    T* Add(TObject& parent, float x, float y, float w, float h) {
         return support::Add<T>(form, parent, x, y, w, h);
     }
-    TRectangle* AddRect(TFmxObject& parent, float x, float y, float w, float h) {
+    TRectangle* AddRect(TObject& parent, float x, float y, float w, float h) {
         TRectangle* r = Add<TRectangle>(parent, x, y, w, h);
         r->Fill().SetColor(Red);
         r->Stroke().SetKind(TBrushKind::None);

@@ -24,11 +24,11 @@ protected:
     Render() { form.SetClientSize(320, 240); }
 
     template <class T>
-    T* Add(TFmxObject& parent, float x, float y, float w, float h) {
+    T* Add(TObject& parent, float x, float y, float w, float h) {
         return support::Add<T>(form, parent, x, y, w, h);
     }
     template <class T>
-    T* AddShape(TFmxObject& parent, float x, float y, float w, float h, TAlphaColor fill,
+    T* AddShape(TObject& parent, float x, float y, float w, float h, TAlphaColor fill,
                 bool stroke = false) {
         T* s = Add<T>(parent, x, y, w, h);
         s->Fill().SetColor(fill);

@@ -73,7 +73,7 @@ struct Scene {
         form.TakeMarks();
     }
 
-    TFmxObject& Find(std::string_view name) {
+    TObject& Find(std::string_view name) {
         if (name == "form") return form;
         if (name == "spare") return *spare;
         return *form.FindComponent(name);
@@ -86,7 +86,7 @@ struct Scene {
     }
 
     template <class T>
-    T* Add(TFmxObject& parent, const char* name) {
+    T* Add(TObject& parent, const char* name) {
         return support::Add<T>(form, &parent, name);
     }
 };

@@ -14,7 +14,7 @@ TEST(ClassRegistry, EveryControlClassIsMadeByName) {
     for (const char* name :
          {"TLayout", "TRectangle", "TEllipse", "TCircle", "TPie", "TLabel", "TButton"}) {
         SCOPED_TRACE(name);
-        const std::unique_ptr<TFmxObject> made = TClassRegistry::Instance().Create(name);
+        const std::unique_ptr<TObject> made = TClassRegistry::Instance().Create(name);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->ClassName(), name);
         EXPECT_NE(dynamic_cast<TControl*>(made.get()), nullptr);

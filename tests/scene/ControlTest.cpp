@@ -20,7 +20,7 @@ struct SceneFixture : ::testing::Test {
     TForm form;
 
     template <class T>
-    T* Add(TFmxObject& parent, const char* name = "") {
+    T* Add(TObject& parent, const char* name = "") {
         return support::Add<T>(form, &parent, name);
     }
 };
@@ -250,7 +250,7 @@ TEST_F(HitTesting, ButtonClicksOnALeftReleaseOverItself) {
     auto* button = Add<TButton>(form);
     button->SetSize(90, 90);
     int clicks = 0;
-    button->OnClick = {"Clicked", [&](TFmxObject*) { ++clicks; }};
+    button->OnClick = {"Clicked", [&](TObject*) { ++clicks; }};
 
     form.MouseDown(TMouseButton::mbLeft, 0, 10, 10);
     EXPECT_TRUE(button->IsPressed());
@@ -311,7 +311,7 @@ TEST_F(Tree, BringToFrontAndCloneKeepTheChildListsRight) {
     bird->BringToFront();  // already last: nothing moves
     EXPECT_EQ(world->Children(1), bird);
 
-    TFmxObject* copy = column->Clone(*world);
+    TObject* copy = column->Clone(*world);
     EXPECT_EQ(copy->Owner(), world);
     EXPECT_EQ(copy->Parent(), nullptr);
     EXPECT_EQ(copy->Name(), "");
@@ -359,7 +359,7 @@ struct TProbeForm : TForm {
     TProbeForm() {
         PublishField("Probe", Probe);
         PublishField("World", World);
-        PublishMethod("FormCreate", TNotifyEvent([this](TFmxObject*) { Steps.push_back("create"); }));
+        PublishMethod("FormCreate", TNotifyEvent([this](TObject*) { Steps.push_back("create"); }));
     }
     static const TTypeInfo& StaticTypeInfo() {
         static const TTypeInfo info("TProbeForm", &TForm::StaticTypeInfo(), {});

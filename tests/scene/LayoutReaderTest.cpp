@@ -19,9 +19,9 @@ class TSampleForm : public TForm {
 public:
     TSampleForm() {
         PublishMethod("GoClick",
-                      TNotifyEvent([this](TFmxObject* sender) { Clicks.push_back(sender); }));
+                      TNotifyEvent([this](TObject* sender) { Clicks.push_back(sender); }));
         PublishMethod("BoardMouseDown",
-                      TMouseEvent([this](TFmxObject*, TMouseButton, TShiftState, float, float) {
+                      TMouseEvent([this](TObject*, TMouseButton, TShiftState, float, float) {
                           ++Presses;
                       }));
     }
@@ -31,7 +31,7 @@ public:
     }
     const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
 
-    std::vector<TFmxObject*> Clicks;
+    std::vector<TObject*> Clicks;
     int Presses = 0;
 };
 
@@ -52,8 +52,8 @@ public:
         NameAtSet = Name();
     }
 
-    TFmxObject* ParentAtSet = nullptr;
-    TFmxObject* OwnerAtSet = nullptr;
+    TObject* ParentAtSet = nullptr;
+    TObject* OwnerAtSet = nullptr;
     std::string NameAtSet;
 };
 
@@ -111,14 +111,14 @@ end
 
 template <class T>
 T* Find(TForm& form, const char* name) {
-    TFmxObject* o = form.FindComponent(name);
+    TObject* o = form.FindComponent(name);
     EXPECT_NE(o, nullptr) << name;
     auto* t = dynamic_cast<T*>(o);
     EXPECT_NE(t, nullptr) << name << " is a " << (o ? o->ClassName() : "nothing");
     return t;
 }
 
-std::vector<std::string> ChildNames(const TFmxObject& o) {
+std::vector<std::string> ChildNames(const TObject& o) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < o.ChildrenCount(); ++i) names.push_back(o.Children(i)->Name());
     return names;
@@ -147,7 +147,7 @@ void SnapshotProperties(TPersistent& o, const std::string& prefix, TSnapshot& ou
 
 TSnapshot Snapshot(TForm& form) {
     TSnapshot s;
-    auto add = [&](TFmxObject& o, const std::string& name) {
+    auto add = [&](TObject& o, const std::string& name) {
         SnapshotProperties(o, name + ".", s);
         std::string children;
         for (const auto& c : ChildNames(o)) children += c + " ";
@@ -212,7 +212,7 @@ TEST(LayoutReader, ReadsObjectsInStoredOrderWithEveryKindOfValue) {
     EXPECT_EQ(go->OnClick.Name, "GoClick");
     ASSERT_TRUE(go->OnClick);
     go->OnClick.Fn(go);
-    EXPECT_EQ(form.Clicks, (std::vector<TFmxObject*>{go}));
+    EXPECT_EQ(form.Clicks, (std::vector<TObject*>{go}));
     ASSERT_TRUE(board->OnMouseDown);
     board->OnMouseDown.Fn(board, TMouseButton::mbLeft, 0, 1, 2);
     EXPECT_EQ(form.Presses, 1);

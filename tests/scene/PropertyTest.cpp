@@ -90,9 +90,9 @@ TEST(Properties, EventsBindByNameToTheFormsHandlers) {
     struct Form : TForm {
         int taps = 0;
         Form() {
-            PublishMethod("Tap", TMouseEvent([this](TFmxObject*, TMouseButton, TShiftState, float,
+            PublishMethod("Tap", TMouseEvent([this](TObject*, TMouseButton, TShiftState, float,
                                                     float) { ++taps; }));
-            PublishMethod("Created", TNotifyEvent([](TFmxObject*) {}));
+            PublishMethod("Created", TNotifyEvent([](TObject*) {}));
         }
     } form;
     auto* world = form.Own(std::make_unique<TLayout>());

@@ -90,7 +90,7 @@ TEST_F(DumpTest, ChildrenFollowTheChildListControlsAndAnimationsAlike) {
 }
 
 TEST_F(DumpTest, AClonesNameIsEmptyAndItsCopiedChildrenAreDumped) {
-    scene::TFmxObject* copy = Form().Field->Clone(Form());
+    scene::TObject* copy = Form().Field->Clone(Form());
     Form().AddObject(copy);
     const TJson form = Parsed().at("form");
     const TJson& last = form.at("children")[form.at("children").size() - 1];

@@ -56,7 +56,7 @@ public:
         Field->Position().SetPoint({20.5f, 30});
         Field->SetSize(200, 100);
         Field->SetHitTest(true);
-        Field->OnMouseDown.Fn = [this](scene::TFmxObject*, scene::TMouseButton b,
+        Field->OnMouseDown.Fn = [this](scene::TObject*, scene::TMouseButton b,
                                        scene::TShiftState, float x, float y) {
             static const char* kNames[] = {"left", "right", "middle"};
             Log.Presses.push_back(std::string(kNames[static_cast<int>(b)]) + " " +
@@ -88,7 +88,7 @@ public:
         Go = Add<scene::TButton>(*this, "Go");
         Go->Position().SetPoint({300, 300});
         Go->SetSize(90, 90);
-        Go->OnClick.Fn = [this](scene::TFmxObject*) {
+        Go->OnClick.Fn = [this](scene::TObject*) {
             ++Log.Clicks;
             Beat->Start();
         };
@@ -110,7 +110,7 @@ public:
 
 private:
     template <class T>
-    T* Add(scene::TFmxObject& parent, const std::string& name) {
+    T* Add(scene::TObject& parent, const std::string& name) {
         return support::Add<T>(*this, &parent, name);
     }
 };

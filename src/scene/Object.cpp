@@ -1,4 +1,4 @@
-#include "scene/FmxObject.h"
+#include "scene/Object.h"
 
 #include <algorithm>
 
@@ -6,12 +6,12 @@
 
 namespace scene {
 
-const TTypeInfo& TFmxObject::StaticTypeInfo() {
-    static const TTypeInfo info("TFmxObject", nullptr, [] {
+const TTypeInfo& TObject::StaticTypeInfo() {
+    static const TTypeInfo info("TObject", nullptr, [] {
         std::vector<TPropInfo> p{
-            props::Text("Name", &TFmxObject::Name, &TFmxObject::SetName),
-            props::Integer("Tag", &TFmxObject::Tag, &TFmxObject::SetTag),
-            props::Float("TagFloat", &TFmxObject::TagFloat, &TFmxObject::SetTagFloat),
+            props::Text("Name", &TObject::Name, &TObject::SetName),
+            props::Integer("Tag", &TObject::Tag, &TObject::SetTag),
+            props::Float("TagFloat", &TObject::TagFloat, &TObject::SetTagFloat),
         };
         p[0].Copied = false;  // a copy is nameless until somebody names it
         return p;
@@ -19,9 +19,9 @@ const TTypeInfo& TFmxObject::StaticTypeInfo() {
     return info;
 }
 
-TFmxObject::TFmxObject() = default;
+TObject::TObject() = default;
 
-TFmxObject::~TFmxObject() {
+TObject::~TObject() {
     // Components go first, last made first; each one leaves its parent's list as it goes.
     while (!Components_.empty()) {
         auto last = std::move(Components_.back());
@@ -31,28 +31,28 @@ TFmxObject::~TFmxObject() {
     // Detached while the children that nobody here owns still hang below it, so that the form
     // drops their marks too.
     DetachFromParent();
-    for (TFmxObject* child : Children_) child->Parent_ = nullptr;
+    for (TObject* child : Children_) child->Parent_ = nullptr;
     Children_.clear();
 }
 
-void TFmxObject::SetName(const std::string& name) { Name_ = name; }
+void TObject::SetName(const std::string& name) { Name_ = name; }
 
-void TFmxObject::AdoptComponent(std::unique_ptr<TFmxObject> component) {
+void TObject::AdoptComponent(std::unique_ptr<TObject> component) {
     component->Owner_ = this;
     Components_.push_back(std::move(component));
 }
 
-TFmxObject* TFmxObject::FindComponent(std::string_view name) const {
+TObject* TObject::FindComponent(std::string_view name) const {
     if (name.empty()) return nullptr;
     for (const auto& c : Components_)
         if (c->Name_ == name) return c.get();
     return nullptr;
 }
 
-void TFmxObject::DetachFromParent() {
+void TObject::DetachFromParent() {
     if (!Parent_) return;
     Root()->SceneLeaving(*this);
-    TFmxObject* p = Parent_;
+    TObject* p = Parent_;
     auto& list = p->Children_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     Parent_ = nullptr;
@@ -60,7 +60,7 @@ void TFmxObject::DetachFromParent() {
     p->MarkChanged(TChange::Children);
 }
 
-void TFmxObject::AddObject(TFmxObject* child) {
+void TObject::AddObject(TObject* child) {
     if (!child || child == this) return;
     child->DetachFromParent();
     Children_.push_back(child);
@@ -70,13 +70,13 @@ void TFmxObject::AddObject(TFmxObject* child) {
     MarkChanged(TChange::Children);
 }
 
-void TFmxObject::RemoveObject(TFmxObject* child) {
+void TObject::RemoveObject(TObject* child) {
     if (!child || child->Parent_ != this) return;
     child->DetachFromParent();
     child->ParentChanged();
 }
 
-void TFmxObject::BringToFront() {
+void TObject::BringToFront() {
     if (!Parent_) return;
     auto& list = Parent_->Children_;
     if (list.back() == this) return;
@@ -85,39 +85,39 @@ void TFmxObject::BringToFront() {
     Parent_->MarkChanged(TChange::Children);
 }
 
-TFmxObject* TFmxObject::Root() {
-    TFmxObject* o = this;
+TObject* TObject::Root() {
+    TObject* o = this;
     while (o->Parent_) o = o->Parent_;
     return o;
 }
 
-TFmxObject* TFmxObject::Clone(TFmxObject& owner) const {
-    std::unique_ptr<TFmxObject> made = TClassRegistry::Instance().Create(ClassName());
+TObject* TObject::Clone(TObject& owner) const {
+    std::unique_ptr<TObject> made = TClassRegistry::Instance().Create(ClassName());
     if (!made) throw EPropertyError("cannot clone an object of unregistered class " + ClassName());
     // Owned before its settings are copied, so that bound events find their handlers through
     // the owner chain.
-    TFmxObject* copy = made.get();
+    TObject* copy = made.get();
     owner.AdoptComponent(std::move(made));
     copy->Assign(*this);
     copy->Tag_ = Tag_;
     copy->TagFloat_ = TagFloat_;
-    for (TFmxObject* child : Children_) {
-        TFmxObject* c = child->Clone(*copy);
+    for (TObject* child : Children_) {
+        TObject* c = child->Clone(*copy);
         c->SetName(child->Name());
         copy->AddObject(c);
     }
     return copy;
 }
 
-const TMethod* TFmxObject::FindMethod(std::string_view name) const {
+const TMethod* TObject::FindMethod(std::string_view name) const {
     // Handlers live on the top of the owner chain (the form).
-    const TFmxObject* o = this;
+    const TObject* o = this;
     while (o->Owner_) o = o->Owner_;
     if (o == this) return nullptr;
     return o->FindMethod(name);
 }
 
-void TFmxObject::MarkChanged(TChange what) {
+void TObject::MarkChanged(TChange what) {
     ++Revision_;
     Root()->SceneChanged(*this, what);
 }

@@ -14,12 +14,12 @@
 
 namespace scene {
 
-class TFmxObject : public TPersistent {
+class TObject : public TPersistent {
 public:
-    TFmxObject();
-    ~TFmxObject() override;
-    TFmxObject(const TFmxObject&) = delete;
-    TFmxObject& operator=(const TFmxObject&) = delete;
+    TObject();
+    ~TObject() override;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
 
     static const TTypeInfo& StaticTypeInfo();
     const TTypeInfo& TypeInfo() const override { return StaticTypeInfo(); }
@@ -34,7 +34,7 @@ public:
     void SetTagFloat(float v) { TagFloat_ = v; }
 
     // Ownership: the owner frees its components, last made first, when it is destroyed.
-    TFmxObject* Owner() const { return Owner_; }
+    TObject* Owner() const { return Owner_; }
     template <class T>
     T* Own(std::unique_ptr<T> component) {
         T* raw = component.get();
@@ -42,27 +42,27 @@ public:
         return raw;
     }
     std::size_t ComponentCount() const { return Components_.size(); }
-    TFmxObject* Component(std::size_t i) const { return Components_[i].get(); }
+    TObject* Component(std::size_t i) const { return Components_[i].get(); }
     // The owned component of that name, searched among this object's components only.
-    TFmxObject* FindComponent(std::string_view name) const;
+    TObject* FindComponent(std::string_view name) const;
 
     // The parent's child list holds every child, controls and non-visual objects alike.
-    TFmxObject* Parent() const { return Parent_; }
+    TObject* Parent() const { return Parent_; }
     std::size_t ChildrenCount() const { return Children_.size(); }
-    TFmxObject* Children(std::size_t i) const { return Children_[i]; }
+    TObject* Children(std::size_t i) const { return Children_[i]; }
     // Appends `child` (removing it from a former parent first); an aligned child is laid out
     // at once.
-    void AddObject(TFmxObject* child);
-    void RemoveObject(TFmxObject* child);
+    void AddObject(TObject* child);
+    void RemoveObject(TObject* child);
     // Moves this object to the end of its parent's child list; nothing when already last.
     void BringToFront();
     // The topmost parent (the form for a loaded object).
-    TFmxObject* Root();
+    TObject* Root();
 
     // A new object of the same class with every published setting of this one as it stands
     // now, and copies of its children. The copy has an empty name and no parent, and is owned
     // by `owner`, which frees it.
-    TFmxObject* Clone(TFmxObject& owner) const;
+    TObject* Clone(TObject& owner) const;
 
     // Called on every object once its stored layout (and view) has been read.
     virtual void Loaded() {}
@@ -77,7 +77,7 @@ public:
     // Looks the handler `name` up along the owner chain and checks it is an `F`; an empty
     // name unbinds.
     template <class F>
-    static TEvent<F> BindEvent(const TFmxObject& self, const std::string& name);
+    static TEvent<F> BindEvent(const TObject& self, const std::string& name);
 
     // The number of visible changes to this object since it was made.
     std::uint64_t Revision() const { return Revision_; }
@@ -87,39 +87,39 @@ public:
 
 protected:
     // Hooks for subclasses.
-    virtual void ChildAdded(TFmxObject* /*child*/) {}
-    virtual void ChildRemoved(TFmxObject* /*child*/) {}
+    virtual void ChildAdded(TObject* /*child*/) {}
+    virtual void ChildRemoved(TObject* /*child*/) {}
     virtual void ParentChanged() {}
     // Something this object shows changed: marks it with its form, and the form schedules a
     // frame. Called by every setter whose change shows.
     void MarkChanged(TChange what);
     // Reached on the root by MarkChanged of any object below it.
-    virtual void SceneChanged(TFmxObject& /*source*/, TChange /*what*/) {}
+    virtual void SceneChanged(TObject& /*source*/, TChange /*what*/) {}
     // Reached on the root when `top`, with everything below it, is about to leave its tree.
-    virtual void SceneLeaving(TFmxObject& /*top*/) {}
+    virtual void SceneLeaving(TObject& /*top*/) {}
     // Asks the root of this object's tree to give this object the keyboard focus.
     void RequestFocus() { Root()->FocusRequested(*this); }
     // Reached on the root by RequestFocus of an object below it (a form keeps the focus).
-    virtual void FocusRequested(TFmxObject& /*source*/) {}
+    virtual void FocusRequested(TObject& /*source*/) {}
 
 private:
     friend class TForm;  // keeps the marks of the objects in its tree
-    void AdoptComponent(std::unique_ptr<TFmxObject> component);
+    void AdoptComponent(std::unique_ptr<TObject> component);
     void DetachFromParent();
 
     std::string Name_;
     std::int32_t Tag_ = 0;
     float TagFloat_ = 0;
-    TFmxObject* Owner_ = nullptr;
-    TFmxObject* Parent_ = nullptr;
-    std::vector<TFmxObject*> Children_;
-    std::vector<std::unique_ptr<TFmxObject>> Components_;
+    TObject* Owner_ = nullptr;
+    TObject* Parent_ = nullptr;
+    std::vector<TObject*> Children_;
+    std::vector<std::unique_ptr<TObject>> Components_;
     std::uint64_t Revision_ = 0;
     TChange Marked_ = TChange::None;
 };
 
 template <class F>
-TEvent<F> TFmxObject::BindEvent(const TFmxObject& self, const std::string& name) {
+TEvent<F> TObject::BindEvent(const TObject& self, const std::string& name) {
     if (name.empty()) return {};
     const TMethod* m = self.FindMethod(name);
     if (!m) throw EPropertyError("no handler named '" + name + "'");
@@ -138,7 +138,7 @@ TPropInfo Event(std::string name, TEvent<F> T::*member) {
             },
             [member](TPersistent& o, const TValue& v) {
                 auto& self = static_cast<T&>(o);
-                self.*member = TFmxObject::BindEvent<F>(self, std::get<TEventValue>(v).Handler);
+                self.*member = TObject::BindEvent<F>(self, std::get<TEventValue>(v).Handler);
             },
             {}};
 }
