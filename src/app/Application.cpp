@@ -174,18 +174,11 @@ void TApplication::Loop() {
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
         int timeoutMs = Timers_->WaitMs();
-        if (Session) {
-            const int limit = Session->WaitMs();
-            if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
-        }
-        if (Sound) {
-            const int limit = Sound->WaitMs();
-            if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
-        }
+        if (Session) timeoutMs = SoonerWait(timeoutMs, Session->WaitMs());
+        if (Sound) timeoutMs = SoonerWait(timeoutMs, Sound->WaitMs());
         if (Controllers_) {
             Controllers_->TakeDeviceChanges(Timers_->ClockMs());
-            const int limit = Controllers_->SleepLimitMs(Timers_->ClockMs());
-            if (limit >= 0) timeoutMs = timeoutMs < 0 ? limit : std::min(timeoutMs, limit);
+            timeoutMs = SoonerWait(timeoutMs, Controllers_->SleepLimitMs(Timers_->ClockMs()));
         }
         if (wait.Next(event, timeoutMs)) {
             Dispatch(event);

@@ -10,6 +10,7 @@
 // No other thread is involved, so nothing has to wake the loop from outside.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,10 @@
 #include "anim/TimerService.h"
 
 namespace app {
+
+// The sooner of two waits in milliseconds, where -1 is for ever: how long the loop may sleep
+// for two parts that each say how long they may wait.
+constexpr int SoonerWait(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
 class TLoopTimerService final : public anim::IFMXTimerService {
 public:

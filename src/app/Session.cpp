@@ -74,10 +74,7 @@ void TSession::Tick() {
 int TSession::WaitMs() const {
     if (!Form_ || Paused_) return -1;
     int wait = -1;
-    for (const auto& mode : Modes_) {
-        const int limit = mode->WaitMs();
-        if (limit >= 0) wait = wait < 0 ? limit : std::min(wait, limit);
-    }
+    for (const auto& mode : Modes_) wait = SoonerWait(wait, mode->WaitMs());
     return wait;
 }
 

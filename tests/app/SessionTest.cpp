@@ -48,9 +48,7 @@ public:
     // due and the session's turn. False when the loop would sleep until something from outside
     // wakes it.
     bool Turn() {
-        int wait = Timers.WaitMs();
-        const int limit = Session.WaitMs();
-        if (limit >= 0) wait = wait < 0 ? limit : std::min(wait, limit);
+        const int wait = app::SoonerWait(Timers.WaitMs(), Session.WaitMs());
         if (wait < 0) return false;
         Now += static_cast<std::uint64_t>(wait);
         Timers.Latch();
