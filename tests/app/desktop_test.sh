@@ -139,25 +139,43 @@ shot next-game
 ok "Enter clicks the result button and the next game waits"
 
 # --- P pauses, Pause resumes -------------------------------------------------------------------
-# Paused, the game stands under a dimmed field with "Paused" on it, and Space does nothing;
-# resumed, the field is bright again and the game goes on.
-waiting=$(frame_hash)
-xdotool key space
-wait_for 20 changed_from "$waiting" || fail "Space did not start the next game"
-xdotool key p
+# Paused, the game stands under a dimmed field with "Paused" on it, and neither taps nor Space
+# reach it; resumed, the field is bright again and the game goes on. Taps keep the bird up
+# throughout, so that the game is still in play when P reaches it on a busy machine; should it
+# have ended first (its result stands once resumed), the next game is tried.
 paused_shown() { ! colour_is 20 400 E0E0E0 && still; }
-wait_for 20 paused_shown || fail "P does not hold the game under a dimmed field"
-has_text $((ww / 2 - 100)) $((wh / 2 - 40)) 200 80 || fail "no text in the middle of the paused field"
-shot paused
-held=$(frame_hash)
-xdotool key space
-for _ in 1 2 3; do still || fail "the paused game moves, or Space reached it"; done
-[ "$(frame_hash)" = "$held" ] || fail "the paused picture changed"
-xdotool key Pause
-wait_for 20 colour_is 20 400 E0E0E0 || fail "Pause does not take the dimmed field away"
 moving() { ! still; }
-wait_for 20 moving || fail "the game does not go on after Pause"
-ok "P holds the game under \"Paused\", Space does nothing then, Pause resumes it"
+pause_in_play() {
+    local waiting held
+    waiting=$(frame_hash)
+    start_tapping 100 200 1
+    wait_for 20 changed_from "$waiting" || fail "taps did not start the next game"
+    xdotool key p
+    wait_for 20 paused_shown || fail "P does not hold the game under a dimmed field"
+    has_text $((ww / 2 - 100)) $((wh / 2 - 40)) 200 80 || fail "no text in the middle of the paused field"
+    shot paused
+    held=$(frame_hash)
+    xdotool key space
+    for _ in 1 2 3; do still || fail "the paused game moves, or a tap or Space reached it"; done
+    [ "$(frame_hash)" = "$held" ] || fail "the paused picture changed"
+    xdotool key Pause
+    wait_for 20 colour_is 20 400 E0E0E0 || fail "Pause does not take the dimmed field away"
+    if wait_for 10 moving; then
+        stop_tapping
+        return 0
+    fi
+    stop_tapping
+    game_over_shown || fail "the game does not go on after Pause"
+    xdotool key Return
+    wait_for 20 button_hidden || fail "Enter does not click the shown result button"
+    wait_for 20 still || fail "the next game does not settle into waiting"
+    return 1
+}
+for attempt in 1 2 3 4 5; do
+    pause_in_play && break
+    [ "$attempt" -lt 5 ] || fail "in five games, P never reached one still in play"
+done
+ok "P holds the game under \"Paused\", taps and Space do nothing then, Pause resumes it"
 
 kill "$pid"
 expect_clean_end SIGTERM

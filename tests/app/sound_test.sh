@@ -181,14 +181,28 @@ what = sys.argv[4]
 if sys.argv[3] != "0" or any(w[0] == "unexplained" for w in lines):
     sys.exit("FAIL: %s: the stream holds sound that no cue explains:\n%s" % (what, open(sys.argv[2]).read()))
 heard = [(w[1], float(w[2])) for w in lines if w[0] == "cue"]
-if [n for n, _ in heard] != [n for n, _ in events]:
+# Sounds that start in one buffer of the stream have no order there (the reader names them in
+# the mixer's order), so each buffer's sounds are paired with as many next events, of the same
+# kinds; a loaded machine can put the events of frames apart into one buffer.
+pairs = []
+while len(pairs) < len(heard):
+    start = heard[len(pairs)][1]
+    together = [h for h in heard[len(pairs):] if h[1] == start]
+    due = events[len(pairs):len(pairs) + len(together)]
+    if sorted(n for n, _ in together) != sorted(n for n, _ in due):
+        break
+    for e in due:
+        h = next(h for h in together if h[0] == e[0])
+        together.remove(h)
+        pairs.append((h, e))
+if len(pairs) != len(heard) or len(heard) != len(events):
     sys.exit("FAIL: %s: heard %s,\nthe game's events %s" % (what, [n for n, _ in heard], [n for n, _ in events]))
-offsets = [h - e for (_, h), (_, e) in zip(heard, events)]
+offsets = [h[1] - e[1] for h, e in pairs]
 spread = max(offsets) - min(offsets)
 if spread > float(sys.argv[5]):
     sys.exit("FAIL: %s: sounds away from their events by up to %.0f ms (each sound at its event's "
              "time: its delay beyond the least): %s" % (what, spread, " ".join(
-                 "%s@%.0f:%+.1f" % (e[0], e[1], o - min(offsets)) for e, o in zip(events, offsets))))
+                 "%s@%.0f:%+.1f" % (e[0], e[1], o - min(offsets)) for (_, e), o in zip(pairs, offsets))))
 print("ok: %s: %d sounds, each where its event happened (within %.1f ms of one another)" %
       (what, len(heard), spread), file=sys.stderr)
 print(" ".join(sorted(set(n for n, _ in heard))))
