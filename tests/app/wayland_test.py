@@ -33,10 +33,10 @@ IDLE_TICKS = 2
 IDLE_SWITCHES = 5
 # The heights, in units, of the window's title bar and of weston's panel.
 TITLE_BAR, PANEL = 24, 32
-# Frames presented over 1.5 s of a game: far more than the few buffers the program keeps, so
-# they were given back by the compositor and drawn into again; at the game's 100 frames a second
-# a slow build still shows this many.
-PLAYED_FRAMES = 30
+# Frames presented over 1.5 s of a game: three times the four buffers the program keeps at most,
+# so they were given back by the compositor and drawn into again. The game draws up to 100
+# frames a second; beside two busy loops, at scale 2, 28 have been seen.
+PLAYED_FRAMES = 12
 
 
 def screen(session, *args):
