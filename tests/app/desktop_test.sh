@@ -173,6 +173,7 @@ pause_in_play() {
 }
 for attempt in 1 2 3 4 5; do
     pause_in_play && break
+    echo "P reached game $attempt after its end; the next game is tried" >&2
     [ "$attempt" -lt 5 ] || fail "in five games, P never reached one still in play"
 done
 ok "P holds the game under \"Paused\", taps and Space do nothing then, Pause resumes it"

@@ -127,9 +127,11 @@ if names != [n for n, _ in expected]:
     sys.exit("FAIL: heard %s, expected %s" % (names, [n for n, _ in expected]))
 # A buffer is written every 10 ms, so a cue is in the next one. The times of the buffers are
 # estimates, good to a few milliseconds on a quiet machine; the bounds leave room for a busy
-# one.
+# one. A cue that opens the device (its first buffer begins a segment of the stream) waits for
+# the audio back end to start, which a loaded machine has taken 83 ms over.
 delays = [h - g for (_, h), (_, g) in zip(heard, expected)]
-if min(delays) < -20 or max(delays) > 75:
+opening = [any(abs(h - start) < 15 for start, _ in segments) for _, h in heard]
+if min(delays) < -20 or any(d > (500 if o else 75) for d, o in zip(delays, opening)):
     sys.exit("FAIL: cue to its buffer in the stream: %s ms" % ["%.1f" % d for d in delays])
 # The device closes once the last sound has been quiet for 1.5 s (the longest sound lasts 0.35 s),
 # and not before; the program's end closes it too.
