@@ -212,22 +212,31 @@ PYTHON
 }
 
 # A game played by hand: taps ten times a second, each restarting the wing's sound, keep the bird
-# at the top until it meets a pipe; the result is dismissed with Enter.
-listen played
-start_window "$game" --record "$work/played.sim" 2>"$work/played.err"
-start_tapping 100 200 1
-wait_for 30 game_over_shown || fail "the game played by hand did not end"
-stop_tapping
-key Return
-wait_for 10 button_hidden || fail "Enter did not dismiss the result"
-sleep 0.5
-close_and_wait "$wid"
-[ "$status" = 0 ] || fail "exit status $status after the game played: $(cat "$work/played.err")"
-stop_listening
-# The recording's clock is the game's: its sounds are where they were given, give or take the
-# stream's buffers (10 ms) and a busy machine's delays (a sanitizer build on a loaded machine
-# has shown 104 ms).
-kinds=$(held_where played played 150)
+# at the top until it meets a pipe; the result is dismissed with Enter. On a busy machine the taps
+# can come too seldom to hold the bird, which then falls to the ground short of any pipe: a game
+# is played again until one has met a pipe, each held against its stream.
+play_by_hand() {
+    listen played
+    start_window "$game" --record "$work/played.sim" 2>"$work/played.err"
+    start_tapping 100 200 1
+    wait_for 30 game_over_shown || fail "the game played by hand did not end"
+    stop_tapping
+    key Return
+    wait_for 10 button_hidden || fail "Enter did not dismiss the result"
+    sleep 0.5
+    close_and_wait "$wid"
+    [ "$status" = 0 ] || fail "exit status $status after the game played: $(cat "$work/played.err")"
+    stop_listening
+    # The recording's clock is the game's: its sounds are where they were given, give or take the
+    # stream's buffers (10 ms) and a busy machine's delays (a sanitizer build on a loaded machine
+    # has shown 104 ms).
+    kinds=$(held_where played played 150)
+}
+for attempt in 1 2 3; do
+    play_by_hand
+    grep -qw crash <<<"$kinds" && break
+    echo "the game played by hand $attempt ended without meeting a pipe (heard: $kinds)" >&2
+done
 
 # The autopilot's game, a few columns into it.
 listen demo
