@@ -90,12 +90,23 @@ private:
     std::vector<const TObject*> Up_;
 };
 
+// Appends the items of the control and everything below it, as children of a parent drawn
+// through `m` at `opacity`, and brings their nodes up to date. The nodes of a subtree built
+// again are reused, and those of controls no longer drawn there go.
 void TKeptList::TWork::Build(const TControl& c, const TMatrix& m, double opacity, bool fresh,
                              TDisplayList& items, TItemStates& states) {
-    TNode node;
-    if (!Reaches(c, m, opacity, node.Device, node.Opacity)) return;
+    TMatrix device;
+    double op = 0;
+    if (!Reaches(c, m, opacity, device, op)) {
+        L_.EraseNodes(&c);
+        return;
+    }
     // Whatever is kept under this address belongs to a control that left the list.
     if (fresh) Source_.Dropped(&c);
+    TNode& node = L_.Nodes_[&c];
+    node.Device = device;
+    node.Opacity = op;
+    node.HasItem = false;
     const std::size_t start = items.size();
     if (const auto kind = DrawKindOf(c)) {
         const TTextLayout* text =
@@ -110,14 +121,21 @@ void TKeptList::TWork::Build(const TControl& c, const TMatrix& m, double opacity
             Source_.Dropped(&c);
         }
     }
-    node.Children.reserve(c.ChildrenCount());
-    for (std::size_t i = 0; i < c.ChildrenCount(); ++i)
-        if (const TControl* child = AsControl(c.Children(i))) {
-            node.Children.push_back(child);
-            Build(*child, node.Device, node.Opacity, fresh, items, states);
-        }
+    std::size_t k = 0;
+    bool same = true;
+    for (std::size_t i = 0; same && i < c.ChildrenCount(); ++i)
+        if (const TControl* child = AsControl(c.Children(i)))
+            same = k < node.Children.size() && node.Children[k++] == child;
+    if (!same || k != node.Children.size()) {
+        std::vector<const TObject*> now = ControlChildren(c);
+        for (const TObject* child : node.Children)
+            if (std::find(now.begin(), now.end(), child) == now.end()) L_.EraseNodes(child);
+        node.Children = std::move(now);
+    }
+    // The node stays where it is while others come and go: the map moves no element.
+    for (const TObject* child : node.Children)
+        Build(static_cast<const TControl&>(*child), node.Device, node.Opacity, fresh, items, states);
     node.Count = items.size() - start;
-    L_.Nodes_[&c] = std::move(node);
 }
 
 // The position in the list of the control's own item (or where it would stand), and the nodes
@@ -259,7 +277,6 @@ void TKeptList::TWork::Subtree(const TControl& c) {
     if (!pos) return;
     const TNode& parent = *chain.back();
     const std::size_t count = L_.CountOf(&c);
-    L_.EraseNodes(&c);
     TDisplayList items;
     TItemStates states;
     Build(c, parent.Device, parent.Opacity, false, items, states);
@@ -303,13 +320,13 @@ bool TKeptList::TWork::Apply(const std::vector<TChangeMark>& marks) {
     std::sort(Roots_.begin(), Roots_.end());
     // Children first, all that leave before any that come, so that the list holds no two
     // items of one control, and a control that left is dropped before another comes at its
-    // address; then the controls built again with all below them, and last the controls whose
-    // own item alone changed. Whatever lies below a control built again with all below it is
-    // left to it.
+    // address; this also below controls built again with all below them, as a child may have
+    // gone from there to another parent. Then the controls built again with all below them,
+    // and last the controls whose own item alone changed, unless they lie below one built
+    // again.
     std::vector<const TObject*> parents;
     for (const TChangeMark& m : marks)
-        if (HasAny(m.What, TChange::Children) && !Holds(Roots_, m.Object) && !Below(*m.Object))
-            parents.push_back(m.Object);
+        if (HasAny(m.What, TChange::Children)) parents.push_back(m.Object);
     for (const TObject* p : parents) LeaveChildren(*p);
     for (const TObject* p : parents) EnterChildren(*p);
     for (const TChangeMark& m : marks)

@@ -304,6 +304,12 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
         {"control removed", [&] { form.RemoveObject(leaving); }, {leaving}},
         {"control added back", [&] { form.AddObject(leaving); }, {leaving}},
         {"control added under a parent", [&] { toggled->AddObject(late); }, {late}},
+        {"control moved to another parent as its old parent moves",
+         [&] {
+             toggled->Position().SetX(132);
+             still->AddObject(toggledChild);
+         },
+         {toggled, toggledChild, late}},
         {"label rewritten", [&] { score->SetText("17"); }, {score}},
         {"column recycled: moved to the end of the course and brought to the front",
          [&] {
