@@ -63,6 +63,7 @@ private:
     void Build(const TControl& c, const TMatrix& m, double opacity, bool fresh, TDisplayList& items,
                TItemStates& states);
     std::optional<std::size_t> Locate(const TObject& o, std::vector<TNode*>& chain);
+    TNode* Find(const TObject& o, std::vector<TNode*>& chain, std::size_t& pos);
     void Splice(std::size_t pos, std::size_t count, const TDisplayList& items, const TItemStates& states,
                 const std::vector<TNode*>& chain);
     void LeaveChildren(const TObject& parent);
@@ -164,6 +165,18 @@ std::optional<std::size_t> TKeptList::TWork::Locate(const TObject& o, std::vecto
     return at;
 }
 
+// The node of a drawn object, with the nodes above it and its own in `chain`, and the position
+// of its own item in `pos`; null when it is not drawn.
+TKeptList::TNode* TKeptList::TWork::Find(const TObject& o, std::vector<TNode*>& chain, std::size_t& pos) {
+    const auto it = L_.Nodes_.find(&o);
+    if (it == L_.Nodes_.end()) return nullptr;
+    const auto at = Locate(o, chain);
+    if (!at) return nullptr;
+    chain.push_back(&it->second);
+    pos = *at;
+    return &it->second;
+}
+
 // Puts `items` in place of the `count` items at `pos`, damaging what differs: where the same
 // controls come in the same order, the items of those marked or drawn otherwise, else all old
 // and new items.
@@ -210,13 +223,11 @@ void TKeptList::TWork::Splice(std::size_t pos, std::size_t count, const TDisplay
 // order, keeps them all; another change of order may cost more damage than it needs, never
 // wrong pixels.
 void TKeptList::TWork::LeaveChildren(const TObject& parent) {
-    const auto it = L_.Nodes_.find(&parent);
-    if (it == L_.Nodes_.end()) return;
-    TNode& node = it->second;
     std::vector<TNode*> chain;
-    const auto pos = Locate(parent, chain);
-    if (!pos) return;
-    chain.push_back(&node);
+    std::size_t pos = 0;
+    TNode* found = Find(parent, chain, pos);
+    if (!found) return;
+    TNode& node = *found;
     std::vector<const TObject*> now = ControlChildren(parent);
     if (now == node.Children) return;
 
@@ -232,7 +243,7 @@ void TKeptList::TWork::LeaveChildren(const TObject& parent) {
         any = true;
     }
     std::vector<std::size_t> at(old.size());
-    std::size_t next = *pos + (node.HasItem ? 1 : 0);
+    std::size_t next = pos + (node.HasItem ? 1 : 0);
     for (std::size_t j = 0; j < old.size(); ++j) {
         at[j] = next;
         next += L_.CountOf(old[j]);
@@ -247,24 +258,21 @@ void TKeptList::TWork::LeaveChildren(const TObject& parent) {
 
 // The second half: the children without items in the list come in at their places.
 void TKeptList::TWork::EnterChildren(const TObject& parent) {
-    const auto it = L_.Nodes_.find(&parent);
-    if (it == L_.Nodes_.end()) return;
-    TNode& node = it->second;
     std::vector<TNode*> chain;
-    const auto pos = Locate(parent, chain);
-    if (!pos) return;
-    chain.push_back(&node);
-    std::size_t at = *pos + (node.HasItem ? 1 : 0);
+    std::size_t pos = 0;
+    const TNode* node = Find(parent, chain, pos);
+    if (!node) return;
+    std::size_t at = pos + (node->HasItem ? 1 : 0);
     TDisplayList items;
     TItemStates states;
-    for (const TObject* child : node.Children) {
+    for (const TObject* child : node->Children) {
         if (L_.Nodes_.count(child)) {
             at += L_.CountOf(child);
             continue;
         }
         items.clear();
         states.clear();
-        Build(static_cast<const TControl&>(*child), node.Device, node.Opacity, true, items, states);
+        Build(static_cast<const TControl&>(*child), node->Device, node->Opacity, true, items, states);
         if (!items.empty()) Splice(at, 0, items, states, chain);
         at += items.size();
     }
@@ -285,14 +293,12 @@ void TKeptList::TWork::Subtree(const TControl& c) {
 
 // The control's own item built again; what lies below it stands.
 void TKeptList::TWork::Own(const TControl& c) {
-    const auto it = L_.Nodes_.find(&c);
-    if (it == L_.Nodes_.end()) return;
-    TNode& node = it->second;
-    std::vector<TNode*> chain;
-    const auto pos = Locate(c, chain);
     const auto kind = DrawKindOf(c);
-    if (!pos || !kind) return;
-    chain.push_back(&node);
+    std::vector<TNode*> chain;
+    std::size_t pos = 0;
+    TNode* found = kind ? Find(c, chain, pos) : nullptr;
+    if (!found) return;
+    TNode& node = *found;
     const TTextLayout* text =
         HasText(*kind) ? &Source_.Text(static_cast<const scene::TTextControl&>(c), node.Device) : nullptr;
     TDisplayList items(1);
@@ -301,7 +307,7 @@ void TKeptList::TWork::Own(const TControl& c) {
         items.clear();
         states.clear();
     }
-    Splice(*pos, node.HasItem ? 1 : 0, items, states, chain);
+    Splice(pos, node.HasItem ? 1 : 0, items, states, chain);
     node.HasItem = !items.empty();
 }
 
