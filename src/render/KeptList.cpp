@@ -56,6 +56,7 @@ public:
         TKeptUpdate u;
         u.Damage = Damage_.Boxes();
         u.Unchanged = std::min(First_, L_.Items_.size());
+        u.Built = Built_;
         return u;
     }
 
@@ -70,9 +71,12 @@ private:
     void EnterChildren(const TObject& parent);
     void Subtree(const TControl& c);
     void Own(const TControl& c);
-    bool Below(const TObject& o) const {
+    // Whether the control was built whole in this update already, or will be with all below a
+    // control above it.
+    bool Done(const TObject& o) const {
+        if (Holds(Entered_, &o)) return true;
         for (const TObject* p = o.Parent(); p; p = p->Parent())
-            if (Holds(Roots_, p)) return true;
+            if (Holds(Roots_, p) || Holds(Entered_, p)) return true;
         return false;
     }
 
@@ -86,6 +90,10 @@ private:
     // Sorted: the controls marked with a change of their own, and those of them whose change
     // reaches everything below them.
     std::vector<const TObject*> Own_, Roots_;
+    // Sorted: the children that came into the list with all below them.
+    std::vector<const TObject*> Entered_;
+    // Items built.
+    std::size_t Built_ = 0;
     // Whether the marks named a control at a place the kept list does not know.
     bool Lost_ = false;
     std::vector<const TObject*> Up_;
@@ -116,6 +124,7 @@ void TKeptList::TWork::Build(const TControl& c, const TMatrix& m, double opacity
         TItemState state;
         if (MakeItem(c, *kind, node.Device, node.Opacity, Frame_, Canvas_, text, item, state)) {
             items.push_back(item);
+            ++Built_;
             states.push_back(state);
             node.HasItem = true;
         } else if (text) {
@@ -273,6 +282,7 @@ void TKeptList::TWork::EnterChildren(const TObject& parent) {
         items.clear();
         states.clear();
         Build(static_cast<const TControl&>(*child), node->Device, node->Opacity, true, items, states);
+        Entered_.push_back(child);
         if (!items.empty()) Splice(at, 0, items, states, chain);
         at += items.size();
     }
@@ -307,6 +317,7 @@ void TKeptList::TWork::Own(const TControl& c) {
         items.clear();
         states.clear();
     }
+    Built_ += items.size();
     Splice(pos, node.HasItem ? 1 : 0, items, states, chain);
     node.HasItem = !items.empty();
 }
@@ -328,25 +339,27 @@ bool TKeptList::TWork::Apply(const std::vector<TChangeMark>& marks) {
     // items of one control, and a control that left is dropped before another comes at its
     // address; this also below controls built again with all below them, as a child may have
     // gone from there to another parent. Then the controls built again with all below them,
-    // and last the controls whose own item alone changed, unless they lie below one built
-    // again.
+    // and last the controls whose own item alone changed, each unless it was built whole
+    // already or lies below a control built again.
     std::vector<const TObject*> parents;
     for (const TChangeMark& m : marks)
         if (HasAny(m.What, TChange::Children)) parents.push_back(m.Object);
     for (const TObject* p : parents) LeaveChildren(*p);
     for (const TObject* p : parents) EnterChildren(*p);
+    std::sort(Entered_.begin(), Entered_.end());
     for (const TChangeMark& m : marks)
-        if (HasAny(m.What, ReachesDescendants) && !Below(*m.Object))
+        if (HasAny(m.What, ReachesDescendants) && !Done(*m.Object))
             Subtree(static_cast<const TControl&>(*m.Object));
     for (const TChangeMark& m : marks)
         if (HasAny(m.What, TChange::Paint | TChange::Text) && !HasAny(m.What, ReachesDescendants) &&
-            !Below(*m.Object))
+            !Done(*m.Object))
             Own(static_cast<const TControl&>(*m.Object));
     return !Lost_;
 }
 
 void TKeptList::TWork::Whole(const TMatrix& base) {
     Source_.DroppedAll();
+    Built_ = 0;
     L_.Nodes_.clear();
     L_.Items_.clear();
     L_.States_.clear();

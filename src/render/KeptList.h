@@ -39,6 +39,8 @@ struct TKeptUpdate {
     std::vector<scene::TBoxI> Damage;
     // How many leading items stand as they stood at the last update.
     std::size_t Unchanged = 0;
+    // How many items were built.
+    std::size_t Built = 0;
     // Whether the whole list was built anew (the first update, or marks that cannot tell what
     // changed); the damage is then the whole frame.
     bool Whole = false;

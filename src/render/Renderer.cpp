@@ -94,6 +94,7 @@ std::vector<TBoxI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
     std::vector<TBoxI> damage = sameFrame ? update.Damage : std::vector<TBoxI>{FrameBox(Size_)};
     Stats_.Full = !sameFrame;
     Stats_.Items = Kept_.Items().size();
+    Stats_.Built = update.Built;
     // The cache holds leading items as they stood when it was drawn; it stays good while they
     // stand.
     if (update.Unchanged < Cache_.Count()) Cache_.Clear();

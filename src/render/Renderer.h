@@ -29,6 +29,8 @@ struct TFrameStats {
     // Controls that paint something, and how many of them were painted.
     std::size_t Items = 0;
     std::size_t Painted = 0;
+    // Items of the display list built (the others were kept from the last frame).
+    std::size_t Built = 0;
     // Pixels inside the damaged rectangles.
     std::int64_t DamagedPixels = 0;
     // Whether the leading unchanged controls came from the background cache.
