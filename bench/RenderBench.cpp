@@ -193,13 +193,15 @@ void BM_BirdSprites(benchmark::State& state) {
     };
     const scene::TBoxI frame = render::TRenderer::DeviceSize(play.Form(), scale);
     render::TSpritePainter painter;
+    render::TItemStates states;
     std::int64_t sprites = 0;
     for (auto _ : state) {
         play.Step();
-        for (const render::TDrawItem& item :
-             render::CollectDrawItems(play.Form(), scene::TMatrix::Scale(scale, scale), frame, text))
-            if (item.Sprite && inBird(item.Control)) {
-                benchmark::DoNotOptimize(painter.Paint(item));
+        const render::TDisplayList items = render::CollectDrawItems(
+            play.Form(), scene::TMatrix::Scale(scale, scale), frame, text, std::nullopt, &states);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (states[i].Sprite && inBird(items[i].Control)) {
+                benchmark::DoNotOptimize(painter.Paint(items[i], states[i]));
                 ++sprites;
             }
     }

@@ -242,7 +242,8 @@ void TMainWindow::Obey(TWindowCommand command) {
 
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
-    if (PresentAll_ || Paused_ != PausedDrawn_ || Form_->SceneRevision() != DrawnRevision_) return true;
+    // The renderer takes the form's marks in every frame it draws.
+    if (PresentAll_ || Paused_ != PausedDrawn_ || Form_->HasMarks()) return true;
     const SDL_Rect part = DrawnPart();
     return !SDL_RectEquals(&part, &Drawn_);
 }
@@ -292,7 +293,6 @@ bool TMainWindow::DrawFrame() {
     const std::vector<scene::TBoxI> damage = RenderFrame(frame, fresh);
     const bool presented = PresentFrame(frame, damage);
     Drawn_ = part;
-    DrawnRevision_ = Form_->SceneRevision();
     PresentAll_ = false;
     if (presented) TellDrawable();
     return presented;

@@ -99,7 +99,6 @@ private:
     scene::TForm* Form_ = nullptr;
     std::unique_ptr<IPresenter> Surface_;
     std::unique_ptr<render::TRenderer> Renderer_;
-    std::uint64_t DrawnRevision_ = 0;
     // The part of the client area the last frame drew, in units.
     SDL_Rect Drawn_{0, 0, 0, 0};
     // The image made by DirectPart, of the pixels at `PartOf_` and `PartArea_`.

@@ -2,23 +2,17 @@
 
 namespace render {
 
-bool TBackgroundCache::Holds(const TDisplayList& items) const {
-    // Compared item by item rather than looked up among the marks: the cache holds the few
-    // leading items, and the comparison also tells that they still lead the painting order.
-    if (!Image_.Surface() || Items_.size() > items.size()) return false;
-    for (std::size_t i = 0; i < Items_.size(); ++i)
-        if (!Items_[i].SameAs(items[i])) return false;
-    return true;
-}
-
-void TBackgroundCache::Draw(const TDisplayList& items, std::size_t count, const scene::TBoxI& frame,
-                            const TComposition& sources, TCompositor& compositor) {
+void TBackgroundCache::Draw(std::size_t count, const scene::TBoxI& frame, const TComposition& sources,
+                            TCompositor& compositor) {
     Clear();
     // Opaque everywhere, as its first layer is the form's background: rows are copied whole.
     TSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.Width(), frame.Height()));
-    Items_.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count));
+    const auto end = static_cast<std::ptrdiff_t>(count);
+    Items_.assign(sources.Items->begin(), sources.Items->begin() + end);
+    States_.assign(sources.States->begin(), sources.States->begin() + end);
     TComposition c = sources;
     c.Items = &Items_;
+    c.States = &States_;
     c.First = 0;
     c.Background = nullptr;
     {
@@ -32,6 +26,7 @@ void TBackgroundCache::Draw(const TDisplayList& items, std::size_t count, const 
 void TBackgroundCache::Clear() {
     Image_ = {};
     Items_.clear();
+    States_.clear();
 }
 
 }  // namespace render

@@ -14,13 +14,10 @@ namespace render {
 // there into every damaged rectangle.
 class TBackgroundCache {
 public:
-    // Whether it holds the leading items of `items` as they stand now.
-    bool Holds(const TDisplayList& items) const;
-
-    // Draws the first `count` items of `items` anew into an image of `frame`'s size, taking
-    // their pixels from `sources` (whose items and background are not read).
-    void Draw(const TDisplayList& items, std::size_t count, const scene::TBoxI& frame,
-              const TComposition& sources, TCompositor& compositor);
+    // Draws the first `count` items of `sources` anew into an image of `frame`'s size (the
+    // sources' first item and background are not read).
+    void Draw(std::size_t count, const scene::TBoxI& frame, const TComposition& sources,
+              TCompositor& compositor);
 
     void Clear();
     // The image, opaque everywhere; null when the cache holds nothing.
@@ -30,8 +27,9 @@ public:
 
 private:
     TRowImage Image_;
-    // The leading items it holds, as they stood when it was drawn.
+    // The leading items it holds, as they stood when it was drawn, and their states.
     TDisplayList Items_;
+    TItemStates States_;
 };
 
 }  // namespace render

@@ -22,8 +22,8 @@ void CompositeImage(cairo_surface_t* target, const TImage& image, int x, int y, 
 }
 
 // Whether an item paints some of itself straight onto the frame.
-bool PaintsDirect(const TDrawItem& item, bool textSprites) {
-    return (!item.Sprite && item.Kind != TDrawKind::Label) || (item.Text && !textSprites);
+bool PaintsDirect(const TDrawItem& item, const TItemState& state, bool textSprites) {
+    return (!state.Sprite && item.Kind != TDrawKind::Label) || (item.Text && !textSprites);
 }
 
 }  // namespace
@@ -77,19 +77,21 @@ void TCompositor::Compose(TFrameContext& frame, const TComposition& c, const TBo
         const TBoxI* part = Parts_.data() + from;
         const TBoxI* partEnd = Parts_.data() + to;
         const TDrawItem& item = items[i];
+        const TItemState& state = (*c.States)[i];
         if (painted) (*painted)[i] = true;
-        if (item.Sprite) CompositeImage(target, c.Sprite(item), item.SpriteBox.X0, item.SpriteBox.Y0, part, partEnd);
-        if (PaintsDirect(item, textSprites))
+        if (state.Sprite)
+            CompositeImage(target, c.Sprite(item, state), state.SpriteBox.X0, state.SpriteBox.Y0, part, partEnd);
+        if (PaintsDirect(item, state, textSprites))
             for (const TBoxI* b = part; b != partEnd; ++b) {
                 cairo_t* cr = frame.Get();
                 cairo_save(cr);
                 cairo_rectangle(cr, b->X0, b->Y0, b->Width(), b->Height());
                 cairo_clip(cr);
-                PaintDirect(cr, item, !textSprites);
+                PaintDirect(cr, item, !state.Sprite, !textSprites);
                 cairo_restore(cr);
             }
         if (item.Text && textSprites)
-            CompositeImage(target, c.Text(item), item.TextBox.X0, item.TextBox.Y0, part, partEnd);
+            CompositeImage(target, c.Text(item, state), state.TextBox.X0, state.TextBox.Y0, part, partEnd);
     }
 }
 
@@ -100,8 +102,9 @@ bool LayersOf(const TBoxI& area, const TComposition& c, std::vector<TPlacedImage
     const std::size_t known = items.size();
     for (std::size_t i = c.First; i < list.size(); ++i) {
         const TDrawItem& item = list[i];
+        const TItemState& state = (*c.States)[i];
         if (item.Box.Intersect(area).Empty()) continue;
-        if ((!item.Sprite && item.Kind != TDrawKind::Label) || item.Covered) {
+        if ((!state.Sprite && item.Kind != TDrawKind::Label) || state.Covered) {
             items.resize(known);
             return false;
         }
@@ -110,8 +113,9 @@ bool LayersOf(const TBoxI& area, const TComposition& c, std::vector<TPlacedImage
     layers.push_back({c.Background, 0, 0});
     for (std::size_t k = known; k < items.size(); ++k) {
         const TDrawItem& item = list[items[k]];
-        if (item.Sprite) layers.push_back({c.Sprite(item).Image(), item.SpriteBox.X0, item.SpriteBox.Y0});
-        if (item.Text) layers.push_back({&c.Text(item), item.TextBox.X0, item.TextBox.Y0});
+        const TItemState& state = (*c.States)[items[k]];
+        if (state.Sprite) layers.push_back({c.Sprite(item, state).Image(), state.SpriteBox.X0, state.SpriteBox.Y0});
+        if (item.Text) layers.push_back({&c.Text(item, state), state.TextBox.X0, state.TextBox.Y0});
     }
     return true;
 }

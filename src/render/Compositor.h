@@ -34,15 +34,17 @@ private:
 // The items to compose and where their pixels come from.
 struct TComposition {
     const TDisplayList* Items = nullptr;
+    // The renderer's state of each item, one for each of Items.
+    const TItemStates* States = nullptr;
     // Items [First, end) are painted; those before are in Background.
     std::size_t First = 0;
     // The leading items drawn into one opaque image of the frame, or null for the form's
     // background colour.
     const TRowImage* Background = nullptr;
-    // The sprite of an item with Sprite set.
-    std::function<const TSprite&(const TDrawItem&)> Sprite;
+    // The sprite of an item whose state has Sprite set.
+    std::function<const TSprite&(const TDrawItem&, const TItemState&)> Sprite;
     // The sprite of an item's text; when empty, text is painted straight onto the frame.
-    std::function<const TRowImage&(const TDrawItem&)> Text;
+    std::function<const TRowImage&(const TDrawItem&, const TItemState&)> Text;
 };
 
 // Draws areas of a frame anew, each pixel as the reference painter gives it.

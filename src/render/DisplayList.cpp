@@ -21,8 +21,8 @@ using scene::TTypeInfo;
 namespace render {
 
 bool TDrawItem::SameAs(const TDrawItem& o) const {
-    return Control == o.Control && Kind == o.Kind && Revision == o.Revision &&
-           Device == o.Device && Opacity == o.Opacity && Box == o.Box;
+    return Control == o.Control && Kind == o.Kind && Device == o.Device && Opacity == o.Opacity &&
+           Box == o.Box && Text == o.Text;
 }
 
 namespace {
@@ -44,6 +44,8 @@ const TKinds& Kinds() {
     return kinds;
 }
 
+}  // namespace
+
 std::optional<TDrawKind> DrawKindOf(const TControl& c) {
     const TKinds& k = Kinds();
     const TTypeInfo& t = c.TypeInfo();
@@ -59,6 +61,10 @@ std::optional<TDrawKind> DrawKindOf(const TControl& c) {
     return std::nullopt;
 }
 
+const TControl* AsControl(const scene::TObject* o) {
+    return o->TypeInfo().InheritsFrom(*Kinds().Control) ? static_cast<const TControl*>(o) : nullptr;
+}
+
 // Cairo refuses a transform that is not finite or not invertible, and nothing of such a
 // control would show anyway.
 bool Usable(const TMatrix& m) {
@@ -66,6 +72,16 @@ bool Usable(const TMatrix& m) {
     return std::isfinite(m.A) && std::isfinite(m.B) && std::isfinite(m.C) && std::isfinite(m.D) &&
            std::isfinite(m.E) && std::isfinite(m.F) && std::isfinite(det) && det != 0;
 }
+
+bool Reaches(const TControl& c, const TMatrix& parent, double opacity, TMatrix& device, double& op) {
+    if (!c.Visible() || !(c.Width() >= 1) || !(c.Height() >= 1)) return false;
+    op = opacity * std::clamp(static_cast<double>(c.Opacity()), 0.0, 1.0);
+    if (!(op > 0)) return false;
+    device = parent * c.LocalMatrix();
+    return Usable(device);
+}
+
+namespace {
 
 bool Upright(const TMatrix& m) { return m.B == 0 && m.C == 0; }
 
@@ -161,13 +177,14 @@ void PlaceSprite(const TMatrix& device, const TRectD& extent, int margin, const 
     matrix.F -= box.Y0 - oy;
 }
 
-// The item of control `c` of `kind`, painted through `device` at opacity `op`.
-TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double op, const TBoxI& frame,
-                   const TBoxI& canvas, const TTextSource& text) {
-    TDrawItem item;
+}  // namespace
+
+bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double op, const TBoxI& frame,
+              const TBoxI& canvas, const TTextLayout* text, TDrawItem& item, TItemState& state) {
+    item = {};
+    state = {};
     item.Control = &c;
     item.Kind = kind;
-    item.Revision = c.Revision();
     item.Device = device;
     item.Opacity = op;
 
@@ -176,10 +193,10 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
     if (shape) {
         extent = ShapeExtent(*shape, kind);
     } else {
-        item.Text = &text(static_cast<const scene::TTextControl&>(c), device);
+        item.Text = text;
         extent = extent.Union(item.Text->Ink());
     }
-    item.Sprite = kind == TDrawKind::Button ||
+    state.Sprite = kind == TDrawKind::Button ||
                   (shape && !(kind == TDrawKind::Rectangle && Upright(device) &&
                               shape->Fill().Kind() != TBrushKind::Gradient &&
                               shape->Stroke().Kind() != TBrushKind::Gradient));
@@ -187,7 +204,7 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
     TRectD opaque;
     if (shape && kind == TDrawKind::Rectangle && Upright(device) && op == 1) opaque = OpaqueArea(*shape);
 
-    if (!item.Sprite) {
+    if (!state.Sprite) {
         item.Box = TouchedPixels(device, extent, 2).Intersect(frame);
         if (!opaque.Empty()) item.Opaque = CoveredPixels(device, opaque, 0, 0).Intersect(frame);
     } else {
@@ -196,49 +213,53 @@ TDrawItem MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, dou
         // a pixel more all round.
         const bool exact = kind == TDrawKind::Rectangle && shape->Stroke().Kind() == TBrushKind::None;
         const bool straight = kind == TDrawKind::Rectangle && Upright(device);
-        PlaceSprite(device, extent, exact ? 0 : 1, frame, straight ? nullptr : &canvas, item.SpriteBox,
-                    item.SpriteMatrix);
-        item.Covered = shape && SolidFillsOnly(*shape, kind);
-        item.Box = item.SpriteBox.Intersect(frame);
+        PlaceSprite(device, extent, exact ? 0 : 1, frame, straight ? nullptr : &canvas, state.SpriteBox,
+                    state.SpriteMatrix);
+        state.Covered = shape && SolidFillsOnly(*shape, kind);
+        item.Box = state.SpriteBox.Intersect(frame);
         if (!opaque.Empty())
-            item.Opaque = (exact ? InsidePixels(item.SpriteMatrix, opaque, item.SpriteBox.X0, item.SpriteBox.Y0)
-                                 : CoveredPixels(item.SpriteMatrix, opaque, item.SpriteBox.X0, item.SpriteBox.Y0))
+            item.Opaque = (exact ? InsidePixels(state.SpriteMatrix, opaque, state.SpriteBox.X0, state.SpriteBox.Y0)
+                                 : CoveredPixels(state.SpriteMatrix, opaque, state.SpriteBox.X0, state.SpriteBox.Y0))
                               .Intersect(frame);
     }
     // The text's sprite reaches as far beyond its ink as the control's box does.
     // Glyphs are rasterised whole and placed on whole pixels, whatever the clip.
-    if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, nullptr, item.TextBox, item.TextMatrix);
-    return item;
+    if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, nullptr, state.TextBox, state.TextMatrix);
+    // Most of a course lies beyond the frame at any time.
+    return !item.Box.Empty();
 }
 
-void Collect(const scene::TObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
-             const TBoxI& canvas, TDisplayList& out, const TTextSource& text) {
-    for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
-        const scene::TObject* child = parent.Children(i);
-        if (!child->TypeInfo().InheritsFrom(*Kinds().Control)) continue;
-        const auto* c = static_cast<const TControl*>(child);
-        if (!c->Visible()) continue;
-        if (!(c->Width() >= 1) || !(c->Height() >= 1)) continue;
-        const double op = opacity * std::clamp(static_cast<double>(c->Opacity()), 0.0, 1.0);
-        if (!(op > 0)) continue;
-        const TMatrix device = m * c->LocalMatrix();
-        if (!Usable(device)) continue;
+namespace {
 
+void Collect(const scene::TObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
+             const TBoxI& canvas, TDisplayList& out, TItemStates* states, const TTextSource& text) {
+    for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
+        const TControl* c = AsControl(parent.Children(i));
+        TMatrix device;
+        double op = 0;
+        if (!c || !Reaches(*c, m, opacity, device, op)) continue;
         if (const auto kind = DrawKindOf(*c)) {
-            TDrawItem item = MakeItem(*c, *kind, device, op, frame, canvas, text);
-            // Most of a course lies beyond the frame at any time.
-            if (!item.Box.Empty()) out.push_back(std::move(item));
+            const TTextLayout* layout =
+                HasText(*kind) ? &text(static_cast<const scene::TTextControl&>(*c), device) : nullptr;
+            TDrawItem item;
+            TItemState state;
+            if (MakeItem(*c, *kind, device, op, frame, canvas, layout, item, state)) {
+                out.push_back(item);
+                if (states) states->push_back(state);
+            }
         }
-        Collect(*c, device, op, frame, canvas, out, text);
+        Collect(*c, device, op, frame, canvas, out, states, text);
     }
 }
 
 }  // namespace
 
 TDisplayList CollectDrawItems(const scene::TForm& form, const TMatrix& base, TBoxI frame,
-                              const TTextSource& text, std::optional<TBoxI> canvas) {
-    std::vector<TDrawItem> out;
-    if (Usable(base)) Collect(form, base, 1.0, frame, canvas.value_or(frame), out, text);
+                              const TTextSource& text, std::optional<TBoxI> canvas,
+                              TItemStates* states) {
+    TDisplayList out;
+    if (states) states->clear();
+    if (Usable(base)) Collect(form, base, 1.0, frame, canvas.value_or(frame), out, states, text);
     return out;
 }
 

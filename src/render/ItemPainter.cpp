@@ -18,11 +18,11 @@ void PaintBackground(cairo_t* cr, const TBoxI* first, const TBoxI* last) {
     cairo_restore(cr);
 }
 
-void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText) {
+void PaintDirect(cairo_t* cr, const TDrawItem& item, bool shape, bool withText) {
     cairo_save(cr);
     SetMatrix(cr, item.Device);
     // A label is painted straight onto the frame too, but it is no shape.
-    if (!item.Sprite && IsShape(item.Kind))
+    if (shape && IsShape(item.Kind))
         PaintShape(cr, static_cast<const TShape&>(*item.Control), item.Kind, item.Opacity);
     if (item.Text && withText) PaintText(cr, *item.Text, item.Opacity);
     cairo_restore(cr);

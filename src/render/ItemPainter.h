@@ -14,9 +14,9 @@ inline constexpr scene::TAlphaColor FormBackground = scene::TAlphaColors::White;
 void PaintBackground(cairo_t* cr, const scene::TBoxI* first, const scene::TBoxI* last);
 
 // Paints the part of an item that is not its sprite through `cr`, whose transform is the
-// identity on the frame's device pixels: an upright solid rectangle, and the text when
-// `withText`. Cairo draws these the same through any whole-pixel clip.
-void PaintDirect(cairo_t* cr, const TDrawItem& item, bool withText = true);
+// identity on the frame's device pixels: its shape when `shape` (an upright solid rectangle),
+// and the text when `withText`. Cairo draws these the same through any whole-pixel clip.
+void PaintDirect(cairo_t* cr, const TDrawItem& item, bool shape, bool withText);
 
 // Paints the whole item through `cr`, whose transform is the identity on the frame's device
 // pixels, the way a plain Cairo program would: shape or face and text straight onto the frame.

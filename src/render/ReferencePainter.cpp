@@ -20,24 +20,27 @@ using scene::TMatrix;
 
 namespace render {
 
-void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDisplayList& items) {
+void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDisplayList& items,
+                      const TItemStates& states) {
     cairo_t* cr = cairo_create(target);
     PaintBackground(cr, &frame, &frame + 1);
     TSpritePainter sprites;
-    for (const TDrawItem& item : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const TDrawItem& item = items[i];
+        const TItemState& state = states[i];
         const TBoxI box = item.Box.Intersect(frame);
         if (box.Empty()) continue;
-        if (item.Sprite) {
+        if (state.Sprite) {
             // The sprite writes the target's pixels itself, past Cairo.
             cairo_surface_flush(target);
-            sprites.Paint(item).CompositeOver(target, item.SpriteBox.X0, item.SpriteBox.Y0, box);
+            sprites.Paint(item, state).CompositeOver(target, state.SpriteBox.X0, state.SpriteBox.Y0, box);
             cairo_surface_mark_dirty_rectangle(target, box.X0, box.Y0, box.Width(), box.Height());
         }
-        if ((!item.Sprite && item.Kind != TDrawKind::Label) || item.Text) {
+        if ((!state.Sprite && item.Kind != TDrawKind::Label) || item.Text) {
             cairo_save(cr);
             cairo_rectangle(cr, box.X0, box.Y0, box.Width(), box.Height());
             cairo_clip(cr);
-            PaintDirect(cr, item, true);
+            PaintDirect(cr, item, !state.Sprite, true);
             cairo_restore(cr);
         }
     }
@@ -48,13 +51,15 @@ void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDispla
 void PaintFromScratch(const scene::TForm& form, double scale, cairo_surface_t* target) {
     std::vector<std::unique_ptr<TTextLayout>> texts;
     const TBoxI frame = DeviceSize(form, scale);
+    TItemStates states;
     const TDisplayList items = CollectDrawItems(
         form, scene::TMatrix::Scale(scale, scale), frame,
         [&texts](const scene::TTextControl& c, const scene::TMatrix& m) -> const TTextLayout& {
             texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
             return *texts.back();
-        });
-    PaintDisplayList(target, frame, items);
+        },
+        std::nullopt, &states);
+    PaintDisplayList(target, frame, items, states);
 }
 
 namespace {

@@ -29,7 +29,7 @@ void TRenderer::SetScale(double s) {
 
 void TRenderer::Invalidate() {
     Form_ = nullptr;
-    Changes_.Forget();
+    Kept_.Clear();
     Cache_.Clear();
     Text_.Clear();
     Sprites_.Clear();
@@ -68,12 +68,9 @@ bool TRenderer::SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t*
 
 // Takes a new buffer for the frame and forgets what no longer holds.
 void TRenderer::TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target) {
-    // Sprites, text and the background stay good for the same form at the same size and
-    // scale, drawn into another target.
-    if (Form_ == &form && size == Size_ && DrawnScale_ == Scale_)
-        Changes_.ForgetItems();
-    else
-        Invalidate();
+    // The display list, sprites, text and the background stay good for the same form at the
+    // same size and scale, drawn into another target.
+    if (Form_ != &form || size != Size_ || DrawnScale_ != Scale_) Invalidate();
     if (target) {
         Back_.reset(cairo_surface_reference(target));
         BackOwned_ = false;
@@ -90,74 +87,83 @@ std::vector<TBoxI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
     Stats_ = {};
     const TBoxI size = DrawnArea(form);
     const bool sameFrame = SameFrame(form, size, target);
-    if (sameFrame && !Changes_.MayHaveChanged(form)) return {};
+    if (sameFrame && !Kept_.MayHaveChanged(form)) return {};
     if (!sameFrame) TakeTarget(form, size, target);
-    Changes_.TakeMarks(form);
 
-    TDisplayList items = Collect(form);
-    const TBoxI frame = FrameBox(Size_);
-    std::vector<TBoxI> damage = sameFrame ? Changes_.Damage(items, frame) : std::vector<TBoxI>{frame};
+    const TKeptUpdate update = Update(form);
+    std::vector<TBoxI> damage = sameFrame ? update.Damage : std::vector<TBoxI>{FrameBox(Size_)};
     Stats_.Full = !sameFrame;
-    Stats_.Items = items.size();
+    Stats_.Items = Kept_.Items().size();
+    Stats_.Built = update.Built;
+    // The cache holds leading items as they stood when it was drawn; it stays good while they
+    // stand.
+    if (update.Unchanged < Cache_.Count()) Cache_.Clear();
     if (!damage.empty()) {
-        UpdateBackgroundCache(items, !sameFrame);
-        Draw(items, damage);
+        UpdateBackgroundCache(update.Unchanged, !sameFrame);
+        Draw(damage);
     }
-    Changes_.Keep(std::move(items));
     return damage;
 }
 
-TDisplayList TRenderer::Collect(const TForm& form) {
+TKeptUpdate TRenderer::Update(TForm& form) {
     // The drawn area's top left corner is the back buffer's origin.
     TMatrix base = TMatrix::Scale(Scale_, Scale_);
     if (Size_.X0 != 0 || Size_.Y0 != 0) base = TMatrix::Translate(-Size_.X0, -Size_.Y0) * base;
     const TBoxI whole = DeviceSize(form, Scale_);
-    TDisplayList items = CollectDrawItems(
-        form, base, FrameBox(Size_),
-        [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
-            return Text_.Get(c, m);
-        },
-        TBoxI{whole.X0 - Size_.X0, whole.Y0 - Size_.Y0, whole.X1 - Size_.X0, whole.Y1 - Size_.Y0});
-    Text_.EndFrame();
-    Sprites_.Keep(items);
-    return items;
+    return Kept_.Update(form, base, FrameBox(Size_),
+                        TBoxI{whole.X0 - Size_.X0, whole.Y0 - Size_.Y0, whole.X1 - Size_.X0, whole.Y1 - Size_.Y0},
+                        *this);
 }
 
-TComposition TRenderer::Sources(const TDisplayList& items) {
+const TTextLayout& TRenderer::Text(const TTextControl& c, const TMatrix& device) { return Text_.Get(c, device); }
+
+void TRenderer::Dropped(const scene::TControl* c) {
+    Text_.Forget(c);
+    Sprites_.Forget(c);
+}
+
+void TRenderer::Repainted(const scene::TControl* c) { Sprites_.Repainted(c); }
+
+void TRenderer::DroppedAll() {
+    Text_.Clear();
+    Sprites_.Clear();
+}
+
+TComposition TRenderer::Sources() {
     TComposition c;
-    c.Items = &items;
+    c.Items = &Kept_.Items();
+    c.States = &Kept_.States();
     c.First = Cache_.Count();
     c.Background = Cache_.Image();
-    c.Sprite = [this](const TDrawItem& item) -> const TSprite& {
-        return Sprites_.Get(item, Stats_.SpritesPainted);
+    c.Sprite = [this](const TDrawItem& item, const TItemState& state) -> const TSprite& {
+        return Sprites_.Get(item, state, Stats_.SpritesPainted);
     };
-    c.Text = [this](const TDrawItem& item) -> const TRowImage& { return TextSprite(item); };
+    c.Text = [this](const TDrawItem& item, const TItemState& state) -> const TRowImage& {
+        return TextSprite(item, state);
+    };
     return c;
 }
 
 // The cache is made again only when one of its items changes, and then from the items that
 // stood still over the last frame, so an item that changes every frame never enters it.
-void TRenderer::UpdateBackgroundCache(const TDisplayList& items, bool full) {
-    if (Cache_.Holds(items)) return;
-    Cache_.Clear();
-    if (full) return;
-    const std::size_t stable = Changes_.LeadingUnchanged(items);
-    if (stable == 0) return;
-    Cache_.Draw(items, stable, FrameBox(Size_), Sources(items), Compositor_);
+void TRenderer::UpdateBackgroundCache(std::size_t unchanged, bool full) {
+    if (Cache_.Image()) return;
+    if (full || unchanged == 0) return;
+    Cache_.Draw(unchanged, FrameBox(Size_), Sources(), Compositor_);
 }
 
-const TRowImage& TRenderer::TextSprite(const TDrawItem& item) {
+const TRowImage& TRenderer::TextSprite(const TDrawItem& item, const TItemState& state) {
     std::size_t painted = 0;
-    const TRowImage& sprite = Sprites_.GetText(item, painted);
+    const TRowImage& sprite = Sprites_.GetText(item, state, painted);
     Stats_.SpritesPainted += painted;
     Stats_.TextSpritesPainted += painted;
     return sprite;
 }
 
-void TRenderer::Draw(const TDisplayList& items, const std::vector<TBoxI>& damage) {
-    const TComposition c = Sources(items);
+void TRenderer::Draw(const std::vector<TBoxI>& damage) {
+    const TComposition c = Sources();
     Stats_.FromBackgroundCache = c.Background != nullptr;
-    std::vector<bool> painted(items.size(), false);
+    std::vector<bool> painted(c.Items->size(), false);
     const std::vector<TBoxI> rest = DrawLayered(c, damage, painted);
 
     TFrameContext frame(Back_.get());

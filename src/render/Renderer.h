@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "render/BackgroundCache.h"
-#include "render/ChangeTracker.h"
 #include "render/Compositor.h"
 #include "render/FrameArea.h"
+#include "render/KeptList.h"
 #include "render/Pixels.h"
 #include "render/SpriteCache.h"
 #include "render/TextCache.h"
@@ -29,6 +29,8 @@ struct TFrameStats {
     // Controls that paint something, and how many of them were painted.
     std::size_t Items = 0;
     std::size_t Painted = 0;
+    // Items of the display list built (the others were kept from the last frame).
+    std::size_t Built = 0;
     // Pixels inside the damaged rectangles.
     std::int64_t DamagedPixels = 0;
     // Whether the leading unchanged controls came from the background cache.
@@ -39,10 +41,10 @@ struct TFrameStats {
     std::size_t TextSpritesPainted = 0;
 };
 
-class TRenderer {
+class TRenderer : private TItemSource {
 public:
     TRenderer();
-    ~TRenderer();
+    ~TRenderer() override;
     TRenderer(const TRenderer&) = delete;
     TRenderer& operator=(const TRenderer&) = delete;
 
@@ -60,9 +62,10 @@ public:
 
     // Brings the back buffer up to the form's present state and returns the device rectangles
     // that changed; empty when nothing did. A frame in which nothing of the form was marked
-    // since the last, and its size and the scale are unchanged, does no work at all. Takes the form's marks: what
-    // changed is found from them, and from comparing old and new items where another reader
-    // took marks since this renderer's last frame.
+    // since the last, and its size and the scale are unchanged, does no work at all. Takes the
+    // form's marks: the display list kept from the last frame is brought up to date from them,
+    // and the frame drawn where its items changed. Where another reader took marks since this
+    // renderer's last frame, the marks cannot tell what changed, and the whole frame is drawn.
     std::vector<scene::TBoxI> Render(scene::TForm& form);
     // The same, drawing into `target` (an RGB24 or ARGB32 image of DrawnArea's size) as the
     // back buffer: the target must keep its pixels from one frame to the next. A target other
@@ -92,14 +95,20 @@ private:
     bool SameFrame(const scene::TForm& form, const scene::TBoxI& size,
                    cairo_surface_t* target) const;
     void TakeTarget(const scene::TForm& form, const scene::TBoxI& size, cairo_surface_t* target);
-    TDisplayList Collect(const scene::TForm& form);
-    TComposition Sources(const TDisplayList& items);
-    void UpdateBackgroundCache(const TDisplayList& items, bool full);
-    void Draw(const TDisplayList& items, const std::vector<scene::TBoxI>& damage);
+    TKeptUpdate Update(scene::TForm& form);
+    TComposition Sources();
+    void UpdateBackgroundCache(std::size_t unchanged, bool full);
+    void Draw(const std::vector<scene::TBoxI>& damage);
     std::vector<scene::TBoxI> DrawLayered(const TComposition& c,
                                           const std::vector<scene::TBoxI>& damage,
                                           std::vector<bool>& painted);
-    const TRowImage& TextSprite(const TDrawItem& item);
+    const TRowImage& TextSprite(const TDrawItem& item, const TItemState& state);
+
+    // What the kept display list asks of the caches.
+    const TTextLayout& Text(const scene::TTextControl& c, const scene::TMatrix& device) override;
+    void Dropped(const scene::TControl* c) override;
+    void Repainted(const scene::TControl* c) override;
+    void DroppedAll() override;
 
     double Scale_ = 1;
     scene::TBoxI Viewport_;
@@ -109,7 +118,7 @@ private:
     scene::TBoxI Size_;
     double DrawnScale_ = 0;
     const scene::TForm* Form_ = nullptr;
-    TChangeTracker Changes_;
+    TKeptList Kept_;
     TTextCache Text_;
     TSpriteCache Sprites_;
     TBackgroundCache Cache_;

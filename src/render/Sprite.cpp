@@ -46,11 +46,12 @@ void TSprite::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI& 
     if (dst) pixman_image_unref(dst);
 }
 
-TSprite TSpritePainter::Paint(const TDrawItem& item) {
-    if (item.Covered)
-        return TSprite(Covers_.Layers(static_cast<const TShape&>(*item.Control), item.Kind, item.Device,
-                                      item.SpriteBox, item.Opacity));
-    TSurfacePtr sprite = NewSprite(CAIRO_FORMAT_ARGB32, item.SpriteBox.X0, item.SpriteBox.Y0, item.SpriteBox.Width(), item.SpriteBox.Height());
+TSprite TSpritePainter::Paint(const TDrawItem& item, const TItemState& state) {
+    const TBoxI& box = state.SpriteBox;
+    if (state.Covered)
+        return TSprite(Covers_.Layers(static_cast<const TShape&>(*item.Control), item.Kind, item.Device, box,
+                                      item.Opacity));
+    TSurfacePtr sprite = NewSprite(CAIRO_FORMAT_ARGB32, box.X0, box.Y0, box.Width(), box.Height());
     cairo_t* cr = cairo_create(sprite.get());
     SetMatrix(cr, item.Device);
     if (item.Kind == TDrawKind::Button)
@@ -62,8 +63,9 @@ TSprite TSpritePainter::Paint(const TDrawItem& item) {
     return TSprite(TRowImage(sprite.get()));
 }
 
-TSurfacePtr TSpritePainter::PaintText(const TDrawItem& item) {
-    TSurfacePtr sprite = NewSprite(CAIRO_FORMAT_ARGB32, item.TextBox.X0, item.TextBox.Y0, item.TextBox.Width(), item.TextBox.Height());
+TSurfacePtr TSpritePainter::PaintText(const TDrawItem& item, const TItemState& state) {
+    const TBoxI& box = state.TextBox;
+    TSurfacePtr sprite = NewSprite(CAIRO_FORMAT_ARGB32, box.X0, box.Y0, box.Width(), box.Height());
     cairo_t* cr = cairo_create(sprite.get());
     SetMatrix(cr, item.Device);
     render::PaintText(cr, *item.Text, item.Opacity);

@@ -41,15 +41,15 @@ private:
 // Paints the sprites of display-list items with Cairo, keeping its working image between them.
 class TSpritePainter {
 public:
-    // The sprite of an item with Sprite set, of SpriteBox's size: its coverage layers where
-    // Covered is set, else a premultiplied ARGB image.
-    TSprite Paint(const TDrawItem& item);
+    // The sprite of an item whose state has Sprite set, of SpriteBox's size: its coverage
+    // layers where Covered is set, else a premultiplied ARGB image.
+    TSprite Paint(const TDrawItem& item, const TItemState& state);
 
     // The sprite of an item's text: premultiplied ARGB of TextBox's size. Composited over the
     // frame it gives the pixels that drawing the text straight onto the frame gives, because
     // Cairo composites glyph coverage over a pixel by the same rounded steps in both cases and
     // places glyphs on whole pixels, so a move by whole pixels leaves their rasters alone.
-    static TSurfacePtr PaintText(const TDrawItem& item);
+    static TSurfacePtr PaintText(const TDrawItem& item, const TItemState& state);
 
 private:
     TCoverPainter Covers_;

@@ -10,28 +10,36 @@
 namespace render {
 
 // Sprites kept from frame to frame, one per control, reused while the control paints the same
-// pixels at the same offset from the pixel grid.
+// pixels at the same offset from the pixel grid. Whoever keeps the display list tells it which
+// controls changed their own paint and which left.
 class TSpriteCache {
 public:
-    const TSprite& Get(const TDrawItem& item, std::size_t& painted);
+    // The sprite of the item's shape or face, reused until the control's paint changes or it
+    // is drawn at another opacity or offset from the pixel grid.
+    const TSprite& Get(const TDrawItem& item, const TItemState& state, std::size_t& painted);
     // The sprite of the item's text, reused while the layout, its colour, its opacity and its
     // offset from the pixel grid hold.
-    const TRowImage& GetText(const TDrawItem& item, std::size_t& painted);
-    // Keeps the sprites of these controls and drops all others.
-    void Keep(const TDisplayList& items);
+    const TRowImage& GetText(const TDrawItem& item, const TItemState& state, std::size_t& painted);
+    // The control's shape or face changed: its sprite is painted again when next asked for.
+    void Repainted(const scene::TControl* c);
+    // The control left the display list: its sprites go.
+    void Forget(const scene::TControl* c) { Entries_.erase(c); }
     void Clear() { Entries_.clear(); }
 
 private:
     struct TEntry {
-        TDrawItem Item;  // as it stood when the sprite was painted
+        // The item and its state as they stood when the sprite was painted.
+        TDrawKind Kind = TDrawKind::Rectangle;
+        double Opacity = 0;
+        TItemState State;
         TSprite Sprite;
-        TDrawItem TextItem;  // as it stood when the text's sprite was painted
+        // The same for the text's sprite.
         std::uint64_t TextSerial = 0;
+        double TextOpacity = 0;
+        TItemState TextState;
         TRowImage TextSprite;
-        std::uint64_t Seen = 0;  // the last call of Keep that named the control
     };
     std::unordered_map<const scene::TControl*, TEntry> Entries_;
-    std::uint64_t Generation_ = 0;
     TSpritePainter Painter_;
 };
 

@@ -6,21 +6,11 @@ using scene::TTextControl;
 namespace render {
 
 const TTextLayout& TTextCache::Get(const TTextControl& control, const TMatrix& device) {
-    TEntry& e = Entries_[&control];
-    e.Used = true;
-    if (!e.Layout || !KeyMatches(e.Layout->Key(), control, device)) e.Layout = std::make_unique<TTextLayout>(MakeTextKey(control, device));
-    return *e.Layout;
+    std::unique_ptr<TTextLayout>& layout = Entries_[&control];
+    if (!layout || !KeyMatches(layout->Key(), control, device)) layout = std::make_unique<TTextLayout>(MakeTextKey(control, device));
+    return *layout;
 }
 
-void TTextCache::EndFrame() {
-    for (auto it = Entries_.begin(); it != Entries_.end();) {
-        if (!it->second.Used) {
-            it = Entries_.erase(it);
-        } else {
-            it->second.Used = false;
-            ++it;
-        }
-    }
-}
+void TTextCache::Forget(const scene::TControl* c) { Entries_.erase(c); }
 
 }  // namespace render

@@ -13,17 +13,13 @@ class TTextCache {
 public:
     // The layout for `control` at `device`, made anew only when its key changed.
     const TTextLayout& Get(const scene::TTextControl& control, const scene::TMatrix& device);
-    // Drops the layouts of controls not asked for since the last call.
-    void EndFrame();
+    // Drops the control's layout.
+    void Forget(const scene::TControl* c);
     void Clear() { Entries_.clear(); }
     std::size_t Size() const { return Entries_.size(); }
 
 private:
-    struct TEntry {
-        std::unique_ptr<TTextLayout> Layout;
-        bool Used = false;
-    };
-    std::unordered_map<const scene::TTextControl*, TEntry> Entries_;
+    std::unordered_map<const scene::TControl*, std::unique_ptr<TTextLayout>> Entries_;
 };
 
 }  // namespace render

@@ -71,7 +71,6 @@ void TForm::ChildRemoved(TObject* child) {
 void TForm::SceneChanged(TObject& source, TChange what) {
     if (source.Marked_ == TChange::None) Marks_.push_back(&source);
     source.Marked_ |= what;
-    ++SceneRevision_;
 }
 
 void TForm::SceneLeaving(TObject& top) {

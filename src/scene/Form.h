@@ -103,10 +103,8 @@ public:
 
     const TMethod* FindMethod(std::string_view name) const override;
 
-    // Number of visible changes anywhere in the scene; a frame is due when it moved.
-    std::uint64_t SceneRevision() const { return SceneRevision_; }
-
-    // Whether something changed in a way that shows since the marks were last taken.
+    // Whether something changed in a way that shows since the marks were last taken: a frame
+    // is due.
     bool HasMarks() const { return !Marks_.empty(); }
 
     // Hands over the marks of what changed in a way that shows since they were last taken, and
@@ -161,7 +159,6 @@ private:
     std::array<TControl*, MouseButtonCount> Captured_{};
     TControl* Hovered_ = nullptr;
     TControl* Focused_ = nullptr;
-    std::uint64_t SceneRevision_ = 0;
     // The objects whose Marked() is not None.
     std::vector<TObject*> Marks_;
     std::uint64_t MarksTaken_ = 0;

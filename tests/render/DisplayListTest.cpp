@@ -1,5 +1,6 @@
 // The display list as data: which controls it holds, in what order, and the pixels each may
-// change, checked without drawing anything.
+// change; and the list kept from frame to frame, brought up to date from the marks. Checked
+// without drawing anything.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "render/ChangeTracker.h"
 #include "render/DisplayList.h"
+#include "render/KeptList.h"
+#include "render/TextCache.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
+#include "scene/Text.h"
 #include "support/SceneBuilder.h"
 
 using namespace scene;
@@ -44,13 +47,14 @@ protected:
         return r;
     }
 
-    TDisplayList Collect(double scale = 1) {
+    TDisplayList Collect(double scale = 1, TItemStates* states = nullptr) {
         const TBoxI frame{0, 0, static_cast<int>(320 * scale), static_cast<int>(240 * scale)};
         return CollectDrawItems(form, TMatrix::Scale(scale, scale), frame,
                                 [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
                                     texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
                                     return *texts.back();
-                                });
+                                },
+                                std::nullopt, states);
     }
 
     static std::vector<const TControl*> Controls(const TDisplayList& items) {
@@ -146,11 +150,13 @@ TEST_F(DisplayList, BoxesBoundWhatEachControlPaints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TShape* shape = c.make();
-        const TDisplayList items = Collect(2);
+        TItemStates states;
+        const TDisplayList items = Collect(2, &states);
         ASSERT_EQ(items.size(), 1u);
+        ASSERT_EQ(states.size(), 1u);
         const TDrawItem& item = items[0];
-        EXPECT_EQ(item.Sprite, c.sprite);
-        EXPECT_EQ(item.Covered, c.covered);
+        EXPECT_EQ(states[0].Sprite, c.sprite);
+        EXPECT_EQ(states[0].Covered, c.covered);
         EXPECT_EQ(!item.Opaque.Empty(), c.opaque);
         // The device pixels the shape's rectangle touches, turned or not.
         TBoxI touched{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
@@ -166,25 +172,10 @@ TEST_F(DisplayList, BoxesBoundWhatEachControlPaints) {
         // An opaque box lies inside the shape: at scale 2, x from 21 to 141 and y from 40 to 120.
         EXPECT_TRUE(Contains({21, 40, 141, 120}, item.Opaque));
         if (c.sprite) {
-            EXPECT_TRUE(Contains(item.SpriteBox, item.Box));
+            EXPECT_TRUE(Contains(states[0].SpriteBox, item.Box));
         }
         form.RemoveObject(shape);
     }
-}
-
-TEST_F(DisplayList, AnItemIsTheSameAsLastFrameUntilAChangeShows) {
-    TRectangle* still = AddRect(form, 10, 10, 50, 50);
-    TRectangle* moved = AddRect(form, 100, 10, 50, 50);
-    TRectangle* recoloured = AddRect(form, 200, 10, 50, 50);
-    const TDisplayList before = Collect();
-    moved->Position().SetPoint({101, 10});
-    recoloured->Fill().SetColor(0xFF00FF00);
-    const TDisplayList after = Collect();
-
-    ASSERT_EQ(Controls(after), (std::vector<const TControl*>{still, moved, recoloured}));
-    EXPECT_TRUE(after[0].SameAs(before[0]));
-    EXPECT_FALSE(after[1].SameAs(before[1]));
-    EXPECT_FALSE(after[2].SameAs(before[2]));
 }
 
 // The pixels of `box` that lie in none of `damage` (boxes that do not overlap).
@@ -195,125 +186,217 @@ std::int64_t Outside(const std::vector<TBoxI>& damage, const TBoxI& box) {
     return area(box) - inside;
 }
 
-TEST_F(DisplayList, DamageHoldsTheOldAndNewPlacesOfWhatChangedAndNothingElse) {
-    TRectangle* still = AddRect(form, 10, 10, 50, 50);
-    TRectangle* moving = AddRect(form, 100, 10, 20, 20);
-    TRectangle* under = AddRect(form, 200, 100, 40, 40);
-    TRectangle* over = AddRect(form, 220, 120, 40, 40);
-    const TBoxI frame{0, 0, 320, 240};
-    TChangeTracker changes;
-    EXPECT_TRUE(changes.MayHaveChanged(form));  // the controls were added since
-    changes.TakeMarks(form);
-    changes.Keep(Collect());
-    EXPECT_FALSE(changes.MayHaveChanged(form));
-    EXPECT_TRUE(changes.Damage(Collect(), frame).empty());
-
-    const TBoxI before = Collect()[1].Box;
-    moving->Position().SetPoint({150, 60});
-    EXPECT_TRUE(changes.MayHaveChanged(form));
-    TDisplayList items = Collect();
-    std::vector<TBoxI> damage = changes.Damage(items, frame);
-    EXPECT_EQ(Outside(damage, before), 0);
-    EXPECT_EQ(Outside(damage, items[1].Box), 0);
-    EXPECT_EQ(Outside(damage, items[0].Box), items[0].Box.Width() * items[0].Box.Height());
-    EXPECT_EQ(changes.LeadingUnchanged(items), 1u);
-    changes.Keep(std::move(items));
-
-    // Two overlapping controls that change places in the painting order: their overlap must
-    // be drawn again.
-    under->BringToFront();
-    items = Collect();
-    ASSERT_EQ(Controls(items), (std::vector<const TControl*>{still, moving, over, under}));
-    damage = changes.Damage(items, frame);
-    EXPECT_EQ(Outside(damage, items[2].Box.Intersect(items[3].Box)), 0);
-    EXPECT_EQ(changes.LeadingUnchanged(items), 2u);
-}
-
-// The pixels of the frame that lie in `damage`, one flag a pixel.
-std::vector<bool> Covered(const std::vector<TBoxI>& damage, const TBoxI& frame) {
+// The pixels of the frame that lie in `boxes`, one flag a pixel.
+std::vector<bool> Covered(const std::vector<TBoxI>& boxes, const TBoxI& frame) {
     std::vector<bool> in(static_cast<std::size_t>(frame.Width()) * frame.Height(), false);
-    for (const TBoxI& d : damage) {
+    for (const TBoxI& d : boxes) {
         const TBoxI b = d.Intersect(frame);
         for (int y = b.Y0; y < b.Y1; ++y)
-            for (int x = b.X0; x < b.X1; ++x)
-                in[static_cast<std::size_t>(y) * frame.Width() + x] = true;
+            for (int x = b.X0; x < b.X1; ++x) in[static_cast<std::size_t>(y) * frame.Width() + x] = true;
     }
     return in;
 }
 
-// A change whose marks another reader took leaves none for this tracker to find, yet it is a
-// change it has not drawn.
-TEST_F(DisplayList, ChangesWhoseMarksAnotherReaderTookAreStillSeen) {
-    TRectangle* moving = AddRect(form, 10, 10, 20, 20);
-    TChangeTracker mine, other;
-    mine.TakeMarks(form);
-    mine.Keep(Collect());
-    EXPECT_FALSE(mine.MayHaveChanged(form));
+// What the kept list asks of its owner: text layouts, and a record of the controls dropped.
+class TTestSource : public TItemSource {
+public:
+    const TTextLayout& Text(const TTextControl& c, const TMatrix& device) override { return Texts.Get(c, device); }
+    void Dropped(const TControl* c) override {
+        Texts.Forget(c);
+        DroppedControls.push_back(c);
+    }
+    void Repainted(const TControl*) override {}
+    void DroppedAll() override { Texts.Clear(); }
 
-    const TBoxI before = Collect()[0].Box;
-    moving->Position().SetX(100);
-    other.TakeMarks(form);
-    EXPECT_FALSE(form.HasMarks());
-    EXPECT_TRUE(mine.MayHaveChanged(form));
-    mine.TakeMarks(form);
-    const TDisplayList items = Collect();
-    const std::vector<TBoxI> damage = mine.Damage(items, {0, 0, 320, 240});
-    EXPECT_EQ(Outside(damage, before), 0);
-    EXPECT_EQ(Outside(damage, items[0].Box), 0);
-}
+    TTextCache Texts;
+    std::vector<const TControl*> DroppedControls;
+};
 
-// A tracker that takes the form's marks compares only the marked controls' items, and finds
-// the same pixels as one that compares every item; where old and new items cannot be paired
-// by the marks, it compares every item itself.
-TEST_F(DisplayList, DamageFromMarksCoversThePixelsThatComparingEveryItemFinds) {
-    TRectangle* still = AddRect(form, 10, 10, 50, 50);
-    TRectangle* moving = AddRect(form, 100, 10, 20, 20);
-    TRectangle* parent = AddRect(form, 150, 100, 60, 60);
-    TRectangle* child = AddRect(*parent, 50, 10, 30, 20);  // out beyond its parent
-    TRectangle* leaving = AddRect(form, 20, 150, 30, 30);
-    TRectangle* coming = AddRect(form, 60, 150, 30, 30);
-    coming->SetVisible(false);
-    const TBoxI frame{0, 0, 320, 240};
-    TChangeTracker marked, compared;
-    marked.TakeMarks(form);
-    marked.Keep(Collect());
-    compared.Keep(Collect());
+class KeptList : public DisplayList {
+protected:
+    const TBoxI Frame{0, 0, 320, 240};
 
+    TKeptUpdate Update() { return kept.Update(form, TMatrix::Identity(), Frame, Frame, source); }
+
+    // The kept list holds what collecting the whole list now gives, item for item.
+    ::testing::AssertionResult HoldsTheWholeList() {
+        TItemStates states;
+        const TDisplayList whole = Collect(1, &states);
+        const TDisplayList& items = kept.Items();
+        if (Controls(items) != Controls(whole))
+            return ::testing::AssertionFailure() << "other controls or another order";
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const TDrawItem &a = items[i], &b = whole[i];
+            const TItemState &sa = kept.States()[i], &sb = states[i];
+            if (a.Kind != b.Kind || !(a.Device == b.Device) || a.Opacity != b.Opacity || a.Box != b.Box ||
+                a.Opaque != b.Opaque || (a.Text == nullptr) != (b.Text == nullptr) ||
+                (a.Text && !KeyMatches(a.Text->Key(), static_cast<const TTextControl&>(*a.Control), a.Device)) ||
+                sa.Sprite != sb.Sprite || sa.Covered != sb.Covered || sa.SpriteBox != sb.SpriteBox ||
+                !(sa.SpriteMatrix == sb.SpriteMatrix) || sa.TextBox != sb.TextBox)
+                return ::testing::AssertionFailure() << "item " << i << " differs";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The box of the control's item in `items`; empty when it has none.
+    static TBoxI BoxOf(const TDisplayList& items, const TControl* c) {
+        for (const TDrawItem& item : items)
+            if (item.Control == c) return item.Box;
+        return {};
+    }
+
+    TKeptList kept;
+    TTestSource source;
+};
+
+// Every change brings the kept list to what collecting the whole list gives, and damages the
+// old and new boxes of the controls whose items changed, and no pixel beyond them.
+TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
+    TRectangle* still = AddRect(form, 5, 5, 30, 30);
+    TRectangle* parent = AddRect(form, 50, 5, 60, 60);
+    TRectangle* child = AddRect(*parent, 10, 10, 30, 30);
+    TRectangle* grandchild = AddRect(*child, 5, 5, 10, 10);
+    TRectangle* toggled = AddRect(form, 130, 5, 30, 30);
+    TRectangle* toggledChild = AddRect(*toggled, 5, 5, 10, 10);
+    TRectangle* leaving = AddRect(form, 180, 5, 30, 30);
+    TLabel* score = Add<TLabel>(form, 220, 5, 90, 30);
+    score->SetText("0");
+    // A course of columns, each a layout of two pipes, and one child of it that is no control.
+    TLayout* world = Add<TLayout>(form, 0, 100, 320, 140);
+    std::vector<TLayout*> columns;
+    std::vector<std::vector<const TControl*>> pipes;
+    for (int i = 0; i < 3; ++i) {
+        TLayout* column = Add<TLayout>(*world, 10.0f + 70 * i, 0, 30, 140);
+        pipes.push_back({AddRect(*column, 0, 0, 30, 40), AddRect(*column, 0, 100, 30, 40)});
+        columns.push_back(column);
+    }
+    // A control made beforehand, to join the scene later.
+    TRectangle* late = support::Add<TRectangle>(form, nullptr);
+    late->Position().SetPoint({15, 15});
+    late->SetSize(10, 10);
+
+    EXPECT_TRUE(kept.MayHaveChanged(form));
+    const TKeptUpdate first = Update();
+    EXPECT_TRUE(first.Whole);
+    EXPECT_EQ(first.Damage, (std::vector<TBoxI>{Frame}));
+    EXPECT_FALSE(kept.MayHaveChanged(form));
+    EXPECT_TRUE(HoldsTheWholeList());
+
+    const std::vector<const TControl*> family{parent, child, grandchild};
     const struct {
         const char* what;
         std::function<void()> change;
-        bool none;  // whether no pixel differs
+        std::vector<const TControl*> changed;  // whose old and new boxes make the damage
     } cases[] = {
-        {"nothing", [] {}, true},
+        {"nothing", [] {}, {}},
+        {"child recoloured", [&] { child->Fill().SetColor(0xFF00FF00); }, {child}},
+        {"parent moved, its subtree with it", [&] { parent->Position().SetX(52.5f); }, family},
         {"parent moved and moved back",
          [&] {
-             parent->Position().SetX(170);
-             parent->Position().SetX(150);
+             parent->Position().SetX(70);
+             parent->Position().SetX(52.5f);
          },
-         false},
-        {"moved", [&] { moving->Position().SetPoint({150, 60}); }, false},
-        {"parent moved, child with it", [&] { parent->Position().SetX(200); }, false},
-        {"child recoloured", [&] { child->Fill().SetColor(0xFF0000FF); }, false},
-        {"parent faded", [&] { parent->SetOpacity(0.5f); }, false},
-        {"one went where another came",
+         {parent}},
+        {"parent faded", [&] { parent->SetOpacity(0.5f); }, family},
+        {"control made invisible", [&] { toggled->SetVisible(false); }, {toggled, toggledChild}},
+        {"child moved under an invisible parent", [&] { toggledChild->Position().SetX(7); }, {}},
+        {"control made visible again", [&] { toggled->SetVisible(true); }, {toggled, toggledChild}},
+        {"control removed", [&] { form.RemoveObject(leaving); }, {leaving}},
+        {"control added back", [&] { form.AddObject(leaving); }, {leaving}},
+        {"control added under a parent", [&] { toggled->AddObject(late); }, {late}},
+        {"control moved to another parent as its old parent moves",
          [&] {
-             leaving->SetVisible(false);
-             coming->SetVisible(true);
+             toggled->Position().SetX(132);
+             still->AddObject(toggledChild);
          },
-         false},
-        {"brought to front", [&] { still->BringToFront(); }, false},
+         {toggled, toggledChild, late}},
+        {"label rewritten", [&] { score->SetText("17"); }, {score}},
+        {"column recycled: moved to the end of the course and brought to the front",
+         [&] {
+             columns[0]->Position().SetX(220);
+             columns[0]->BringToFront();
+         },
+         pipes[0]},
+        {"column brought to the front where it stands", [&] { columns[1]->BringToFront(); }, pipes[1]},
+        {"animation-like child added to a column", [&] { support::Add<TObject>(form, columns[2]); }, {}},
+        {"child removed from its parent", [&] { child->RemoveObject(grandchild); }, {grandchild}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const TDisplayList before = kept.Items();
         c.change();
-        marked.TakeMarks(form);
-        const TDisplayList items = Collect();
-        const std::vector<TBoxI> damage = marked.Damage(items, frame);
-        EXPECT_EQ(damage.empty(), c.none);
-        EXPECT_EQ(Covered(damage, frame), Covered(compared.Damage(items, frame), frame));
-        marked.Keep(items);
-        compared.Keep(items);
+        source.DroppedControls.clear();
+        const TKeptUpdate update = Update();
+        EXPECT_FALSE(update.Whole);
+        EXPECT_TRUE(HoldsTheWholeList());
+        const std::vector<const TControl*>& changed = c.changed;
+        std::vector<TBoxI> expected, bounds;
+        for (const TControl* control : changed) {
+            const TBoxI was = BoxOf(before, control), now = BoxOf(kept.Items(), control);
+            expected.push_back(was);
+            expected.push_back(now);
+            bounds.push_back(was.Empty() ? now
+                             : now.Empty() ? was
+                                           : TBoxI{std::min(was.X0, now.X0), std::min(was.Y0, now.Y0),
+                                                   std::max(was.X1, now.X1), std::max(was.Y1, now.Y1)});
+        }
+        // All of the old and new boxes, and nothing beyond the bounds of each control's two.
+        for (const TBoxI& b : expected) EXPECT_EQ(Outside(update.Damage, b), 0);
+        const std::vector<bool> damaged = Covered(update.Damage, Frame), allowed = Covered(bounds, Frame);
+        for (std::size_t i = 0; i < damaged.size(); ++i)
+            if (damaged[i] && !allowed[i]) {
+                ADD_FAILURE() << "pixel " << i % 320 << ", " << i / 320 << " damaged beyond what changed";
+                break;
+            }
+        // The controls with items that the kept list drops for its owner are among those that
+        // changed.
+        const TDisplayList& items = kept.Items();
+        for (const TControl* dropped : source.DroppedControls)
+            if (!BoxOf(before, dropped).Empty() || !BoxOf(items, dropped).Empty()) {
+                EXPECT_NE(std::find(changed.begin(), changed.end(), dropped), changed.end());
+            }
+        // The items before the first that changed stand as they stood.
+        for (std::size_t i = 0; i < update.Unchanged; ++i) EXPECT_TRUE(items[i].SameAs(before[i]));
+        if (changed.empty()) {
+            EXPECT_EQ(update.Unchanged, items.size());
+        }
     }
+    EXPECT_EQ(Controls(kept.Items()).front(), still);
+}
+
+// Two overlapping controls that change places in the painting order: their overlap must be
+// drawn again, and the items before them stand.
+TEST_F(KeptList, ControlsThatChangePlacesAreDrawnAgainWhereTheyOverlap) {
+    AddRect(form, 10, 10, 50, 50);
+    AddRect(form, 100, 10, 20, 20);
+    TRectangle* under = AddRect(form, 200, 100, 40, 40);
+    TRectangle* over = AddRect(form, 220, 120, 40, 40);
+    Update();
+    under->BringToFront();
+    const TKeptUpdate update = Update();
+    const TDisplayList& items = kept.Items();
+    ASSERT_EQ(Controls(items).back(), under);
+    EXPECT_EQ(Controls(items)[2], over);
+    EXPECT_EQ(Outside(update.Damage, items[2].Box.Intersect(items[3].Box)), 0);
+    EXPECT_EQ(update.Unchanged, 2u);
+}
+
+// A change whose marks another reader took leaves none for this list to find, yet it is a
+// change it has not drawn: the list is built anew, and the whole frame damaged.
+TEST_F(KeptList, ChangesWhoseMarksAnotherReaderTookAreStillSeen) {
+    TRectangle* moving = AddRect(form, 10, 10, 20, 20);
+    TKeptList other;
+    Update();
+    EXPECT_FALSE(kept.MayHaveChanged(form));
+
+    moving->Position().SetX(100);
+    other.Update(form, TMatrix::Identity(), Frame, Frame, source);
+    EXPECT_FALSE(form.HasMarks());
+    EXPECT_TRUE(kept.MayHaveChanged(form));
+    const TKeptUpdate update = Update();
+    EXPECT_TRUE(update.Whole);
+    EXPECT_EQ(update.Damage, (std::vector<TBoxI>{Frame}));
+    EXPECT_TRUE(HoldsTheWholeList());
 }
 
 }  // namespace

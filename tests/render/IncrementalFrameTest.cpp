@@ -201,6 +201,41 @@ TEST_P(Render, IncrementalFramesMatchFramesDrawnFromScratch) {
     }
 }
 
+// The display list is kept from frame to frame: a frame builds the items of what changed and
+// no others, however far down the painting order they lie.
+TEST_P(Render, AFrameBuildsTheItemsOfWhatChangedAndNoOthers) {
+    GameLikeScene g = BuildGameLikeScene(form);
+    TRenderer renderer;
+    renderer.SetScale(S());
+    renderer.Render(form);
+    EXPECT_EQ(renderer.LastFrame().Built, renderer.LastFrame().Items);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::size_t built;
+    };
+    const Step steps[] = {
+        {"the wing beats", [&] { g.wing->SetEndAngle(45); }, 1},
+        {"the score is rewritten", [&] { g.score->SetText("Score: 3"); }, 1},
+        {"the bird moves", [&] { g.bird->Position().SetY(100); }, 3},
+        {"a column scrolls", [&] { g.columns[1]->Position().SetX(150); }, 2},
+        {"a column is recycled: moved on and brought to the front",
+         [&] {
+             g.columns[0]->Position().SetX(300);
+             g.columns[0]->BringToFront();
+         },
+         2},
+        {"the overlay is brought behind the bird", [&] { g.bird->BringToFront(); }, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_FALSE(renderer.Render(form).empty());
+        EXPECT_EQ(renderer.LastFrame().Built, step.built);
+        EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), DrawForm(form, S()).get()));
+    }
+}
+
 // Another renderer drawing the same form takes the marks of the changes first; this one has
 // not seen them, and its frames are still those drawn from scratch.
 TEST_P(Render, ChangesWhoseMarksAnotherRendererTookStillReachTheFrame) {

@@ -49,10 +49,10 @@ TEST(Properties, WritesGoThroughTheSettersWithTheirEffects) {
     pipe->SetAlign(TAlignLayout::Bottom);
     column->AddObject(pipe);
 
-    const auto before = form.SceneRevision();
+    form.TakeMarks();
     ResolvePropertyPath(*pipe, "Height").Set(TValue{120.0f});
     EXPECT_FLOAT_EQ(pipe->Position().Y(), 180);  // the column placed it again at its bottom
-    EXPECT_GT(form.SceneRevision(), before);     // and the scene knows a frame is due
+    EXPECT_TRUE(form.HasMarks());                // and the scene knows a frame is due
 
     ResolvePropertyPath(*pipe, "Height").Set(TValue{-3.0f});
     EXPECT_FLOAT_EQ(pipe->Height(), 0);
@@ -61,9 +61,9 @@ TEST(Properties, WritesGoThroughTheSettersWithTheirEffects) {
     EXPECT_FLOAT_EQ(std::get<float>(ResolvePropertyPath(*pipe, "Position.Y").Get()), 7.5f);
 
     // An unchanged value notifies nothing.
-    const auto settled = form.SceneRevision();
+    form.TakeMarks();
     ResolvePropertyPath(*pipe, "Position.Y").Set(TValue{7.5f});
-    EXPECT_EQ(form.SceneRevision(), settled);
+    EXPECT_FALSE(form.HasMarks());
 }
 
 TEST(Properties, FillColorOfAGradientReplacesOnlyItsFirstPoint) {
@@ -75,9 +75,7 @@ TEST(Properties, FillColorOfAGradientReplacesOnlyItsFirstPoint) {
     form.TakeMarks();
     ResolvePropertyPath(r, "Fill.Color").Set(TValue{TAlphaColor{0xFF428EA6}});
     EXPECT_FALSE(form.HasMarks());  // the same colour: nothing changes
-    const auto before = form.SceneRevision();
     ResolvePropertyPath(r, "Fill.Color").Set(TValue{TAlphaColor{0xFFFFA500}});
-    EXPECT_EQ(form.SceneRevision(), before + 1);
     EXPECT_EQ(form.TakeMarks(), (std::vector<TChangeMark>{{&r, TChange::Paint}}));
     EXPECT_EQ(r.Fill().Kind(), TBrushKind::Gradient);
     EXPECT_EQ(r.Fill().Gradient().Points()[0].Color, 0xFFFFA500u);

@@ -1,0 +1,99 @@
+// A form's display list kept from one frame to the next, and brought up to date from the form's
+// change marks: only the items of what was marked are built again, every other item stays as
+// it was, and the damage is the old and new boxes of the items built again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "render/DisplayList.h"
+#include "scene/Change.h"
+#include "scene/Form.h"
+
+namespace render {
+
+// What the kept list asks of its owner while it builds and drops items. Calls come in the order
+// of the work, so that a control dropped and built again in one update is asked for its text
+// after it was dropped.
+class TItemSource {
+public:
+    virtual ~TItemSource() = default;
+    // The text layout of a label or button drawn through `device`; it must live until the
+    // control is dropped or the text is asked for again.
+    virtual const TTextLayout& Text(const scene::TTextControl& c, const scene::TMatrix& device) = 0;
+    // The control's item left the list, or is about to be built for a control that had none:
+    // whatever is kept for it goes. The control may no longer exist.
+    virtual void Dropped(const scene::TControl* c) = 0;
+    // The control's own shape, face or size changed: what was painted of it is stale.
+    virtual void Repainted(const scene::TControl* c) = 0;
+    // Everything is built again: all that is kept for any control goes.
+    virtual void DroppedAll() = 0;
+};
+
+// What one update changed.
+struct TKeptUpdate {
+    // The pixels within the frame that may differ from the last update's picture, as boxes that
+    // do not overlap.
+    std::vector<scene::TBoxI> Damage;
+    // How many leading items stand as they stood at the last update.
+    std::size_t Unchanged = 0;
+    // How many items were built.
+    std::size_t Built = 0;
+    // Whether the whole list was built anew (the first update, or marks that cannot tell what
+    // changed); the damage is then the whole frame.
+    bool Whole = false;
+};
+
+class TKeptList {
+public:
+    // Whether the form may paint other pixels than at this list's last update: false only when
+    // nothing was marked since and nobody else took marks meanwhile.
+    bool MayHaveChanged(const scene::TForm& form) const {
+        return form.HasMarks() || form.MarksTaken() != MarksTaken_;
+    }
+
+    // Takes the form's marks and brings the list up to the form as it stands. `base` maps the
+    // form's client coordinates to device pixels, `frame` is the device area drawn and
+    // `canvas` the whole device frame of the form. The first update after Clear, and one after
+    // another reader took marks, builds everything anew; so must one whose base, frame or
+    // canvas differ from the last (call Clear first).
+    TKeptUpdate Update(scene::TForm& form, const scene::TMatrix& base, const scene::TBoxI& frame,
+                       const scene::TBoxI& canvas, TItemSource& source);
+
+    const TDisplayList& Items() const { return Items_; }
+    const TItemStates& States() const { return States_; }
+
+    // Forgets the list: the next update builds everything anew.
+    void Clear();
+
+private:
+    // A control drawn with its children (and the form, the root), as it stood at the last update.
+    struct TNode {
+        scene::TMatrix Device;
+        double Opacity = 1;
+        bool HasItem = false;
+        // Items of the control and everything below it.
+        std::size_t Count = 0;
+        // The controls among its children, in their order then. They may no longer exist: they
+        // serve as keys only.
+        std::vector<const scene::TObject*> Children;
+    };
+    class TWork;
+    friend class TWork;
+
+    std::size_t CountOf(const scene::TObject* o) const;
+    void EraseNodes(const scene::TObject* o);
+
+    const scene::TForm* Form_ = nullptr;
+    TDisplayList Items_;
+    TItemStates States_;
+    std::unordered_map<const scene::TObject*, TNode> Nodes_;
+    // The form's count of takes of its marks after this list's last take. It is needed: where
+    // another reader takes the marks (a second renderer of the same form, as in tests), the
+    // marks this list takes next lack what that reader took.
+    std::uint64_t MarksTaken_ = 0;
+};
+
+}  // namespace render
