@@ -118,6 +118,8 @@ void TApplication::Run() {
     Timers_ = std::make_unique<TLoopTimerService>(Clock);
     // A replay's clock runs on the recording's time.
     anim::SetTimerService(Session && Session->Timers() ? Session->Timers() : Timers_.get());
+    // The sound's quiet spell runs on the loop's time, paused or not.
+    if (Sound) Sound->SetClock([timers = Timers_.get()] { return timers->ClockMs(); });
 
     if (!OpenDisplay()) {
         ExitCode_ = 1;
@@ -260,7 +262,10 @@ void TApplication::Shutdown() {
     Window_.reset();
     Form_.reset();
     Controllers_.reset();
-    if (Sound) Sound->CloseDevice();
+    if (Sound) {
+        Sound->CloseDevice();
+        Sound->SetClock({});
+    }
     if (VideoUp_) {
         VideoUp_ = false;
         SDL_Quit();

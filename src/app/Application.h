@@ -62,7 +62,8 @@ public:
     // The modes besides play (a recording, a replay, the demo) and the pause key, when set
     // before Run (see TSession); without it the game is played with no pause.
     TSession* Session = nullptr;
-    // Plays the game's sounds, when set before Run; M mutes and unmutes it.
+    // Plays the game's sounds, when set before Run, on the loop's clock from Run on; M mutes
+    // and unmutes it.
     TSound* Sound = nullptr;
 
 private:

@@ -47,9 +47,8 @@ scene::TGameEvents TSound::Events() {
     return [this](scene::TGameEvent event) { Play(CueOf(event)); };
 }
 
-TSound::TSound(bool muted, TClock clock, TReport report)
-    : Clock_(clock ? std::move(clock) : TClock(SDL_GetTicks64)),
-      Report_(report ? std::move(report)
+TSound::TSound(bool muted, TReport report)
+    : Report_(report ? std::move(report)
                      : TReport([](const std::string& line) {
                            std::fprintf(stderr, "plumwick: %s\n", line.c_str());
                        })),
@@ -70,7 +69,7 @@ void TSound::Play(TCue cue) {
     // A device opened for this cue starts with it: its first buffer holds the sound.
     if (opening) SDL_PauseAudioDevice(Device_, 0);
     QuietAtMs_ = std::max(QuietAtMs_,
-                          Clock_() + static_cast<std::uint64_t>(Bank_->DurationMs(cue)) + kQuietMs);
+                          Now() + static_cast<std::uint64_t>(Bank_->DurationMs(cue)) + kQuietMs);
 }
 
 void TSound::SetMuted(bool muted) {
@@ -134,14 +133,14 @@ bool TSound::Handle(const SDL_Event& event) {
 
 int TSound::WaitMs() const {
     if (!Device_) return -1;
-    const std::uint64_t now = Clock_();
+    const std::uint64_t now = Now();
     if (now >= QuietAtMs_) return 0;
     return static_cast<int>(
         std::min<std::uint64_t>(QuietAtMs_ - now, std::numeric_limits<int>::max()));
 }
 
 void TSound::Tick() {
-    if (Device_ && Clock_() >= QuietAtMs_) CloseDevice();
+    if (Device_ && Now() >= QuietAtMs_) CloseDevice();
 }
 
 void TSound::Mix(void* self, Uint8* stream, int bytes) {

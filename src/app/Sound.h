@@ -40,12 +40,16 @@ public:
     // sound comes every second or more often, it stays open.
     static constexpr std::uint64_t kQuietMs = 1500;
 
-    // Makes the sounds. `clock` counts milliseconds (SDL's unless given); `report` takes the
-    // one line about a device that failed (standard error unless given).
-    explicit TSound(bool muted, TClock clock = {}, TReport report = {});
+    // Makes the sounds. `report` takes the one line about a device that failed (standard
+    // error unless given).
+    explicit TSound(bool muted, TReport report = {});
     ~TSound();
     TSound(const TSound&) = delete;
     TSound& operator=(const TSound&) = delete;
+
+    // The millisecond counter the quiet spell is timed on: the loop's, given by the loop that
+    // runs the sound, or a test's. Without one the time stands at 0.
+    void SetClock(TClock clock) { Clock_ = std::move(clock); }
 
     // Plays the sound of `cue` from its start, unless muted or without a device.
     void Play(TCue cue);
@@ -76,6 +80,7 @@ private:
     bool OpenDevice();
     void Fail(const std::string& why);
     static void Mix(void* self, Uint8* stream, int bytes);
+    std::uint64_t Now() const { return Clock_ ? Clock_() : 0; }
 
     TClock Clock_;
     TReport Report_;
