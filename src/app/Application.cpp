@@ -93,9 +93,6 @@ bool TApplication::OpenDisplay() {
         return false;
     }
     WatchDisplayConnection();
-    // Game controllers are optional: without them the game is played as before.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
-        Controllers_ = std::make_unique<TGameControllers>();
     // With no display SDL falls back to drivers that show nothing, and whose event wait
     // polls. Only someone who names such a driver gets it.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -158,9 +155,9 @@ bool TApplication::CreateWindow() {
 }
 
 void TApplication::Loop() {
-    TEventWait wait(Window_->Handle(), EndRequestFd(),
-                    Controllers_ ? Controllers_->DeviceFd() : -1);
+    TEventWait wait(Window_->Handle(), EndRequestFd());
     SDL_Event event;
+    bool controllersTried = false;
     while (!Terminated_) {
         // Everything that changed since the last frame is drawn once, before the loop sleeps.
         try {
@@ -172,6 +169,15 @@ void TApplication::Loop() {
             Terminate();
         } catch (...) {
             ShowException(std::current_exception());
+        }
+        // Game controllers are optional: without them the game is played as before. Looking
+        // for them (the input devices and their rules) waits until the first frame is shown.
+        if (!controllersTried) {
+            controllersTried = true;
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+                Controllers_ = std::make_unique<TGameControllers>();
+                wait.WatchDevices(Controllers_->DeviceFd());
+            }
         }
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.

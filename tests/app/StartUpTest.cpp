@@ -1,5 +1,6 @@
 // The start of the program: the display is opened first, then the form is made, on the thread
 // that runs the application, and a form that cannot be made ends the start with its message.
+// The game controllers are looked for only once the first frame is up.
 // The whole program runs on SDL's window-less video driver.
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ namespace {
 struct TMaking {
     std::optional<std::thread::id> Thread;
     bool DisplayOpen = false;
+    bool ControllersUp = false;
     bool Freed = false;
 };
 
@@ -33,6 +35,7 @@ public:
         SetCaption("Start-up");
         making.Thread = std::this_thread::get_id();
         making.DisplayOpen = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        making.ControllersUp = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
@@ -77,6 +80,7 @@ TEST_P(StartUpTest, OpensTheDisplayThenMakesTheFormOnTheCallingThread) {
     ASSERT_TRUE(making.Thread.has_value()) << "the form was never made";
     EXPECT_EQ(*making.Thread, std::this_thread::get_id());
     EXPECT_TRUE(making.DisplayOpen) << "the form was made before the display was open";
+    EXPECT_FALSE(making.ControllersUp) << "the controllers were looked for before the first frame";
     EXPECT_EQ(application.ExitCode(), c.ExitCode);
     EXPECT_EQ(boxes, c.Boxes);
     EXPECT_EQ(making.Freed, !c.FormFails) << "Run returned with its form still alive";
