@@ -157,7 +157,7 @@ bool TApplication::CreateWindow() {
 void TApplication::Loop() {
     TEventWait wait(Window_->Handle(), EndRequestFd());
     SDL_Event event;
-    bool controllersTried = false;
+    bool started = false;
     while (!Terminated_) {
         // Everything that changed since the last frame is drawn once, before the loop sleeps.
         try {
@@ -170,14 +170,10 @@ void TApplication::Loop() {
         } catch (...) {
             ShowException(std::current_exception());
         }
-        // Game controllers are optional: without them the game is played as before. Looking
-        // for them (the input devices and their rules) waits until the first frame is shown.
-        if (!controllersTried) {
-            controllersTried = true;
-            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-                Controllers_ = std::make_unique<TGameControllers>();
-                wait.WatchDevices(Controllers_->DeviceFd());
-            }
+        // After the first pass, whose frame is the first one shown.
+        if (!started) {
+            started = true;
+            StartAfterFirstFrame(wait);
         }
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
@@ -197,6 +193,16 @@ void TApplication::Loop() {
         if (!Terminated_ && Session) Session->Tick();
         if (Sound) Sound->Tick();
     }
+}
+
+void TApplication::StartAfterFirstFrame(TEventWait& wait) {
+    // Game controllers are optional: without them the game is played as before. Looking for
+    // them walks the input devices and their rules.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        Controllers_ = std::make_unique<TGameControllers>();
+        wait.WatchDevices(Controllers_->DeviceFd());
+    }
+    if (Sound) Sound->Prepare();
 }
 
 void TApplication::RunTimers() {

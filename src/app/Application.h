@@ -24,6 +24,8 @@
 
 namespace app {
 
+class TEventWait;
+
 class TApplication {
 public:
     TApplication();
@@ -74,6 +76,9 @@ private:
     // Makes the form and its window; false, with the failure reported, when either fails.
     bool CreateWindow();
     void Loop();
+    // Readies what the first frame does not need, once it is shown: the game controllers,
+    // which the event wait then watches, and the sounds.
+    void StartAfterFirstFrame(TEventWait& wait);
     void Dispatch(const SDL_Event& event);
     void DispatchLatched(const SDL_Event& event);
     void RunTimers();

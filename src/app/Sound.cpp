@@ -52,19 +52,24 @@ TSound::TSound(bool muted, TReport report)
                      : TReport([](const std::string& line) {
                            std::fprintf(stderr, "plumwick: %s\n", line.c_str());
                        })),
-      Bank_(std::make_shared<TSoundBank>(kRate)),
-      Mixer_(Bank_),
       Muted_(muted) {}
+
+void TSound::Prepare() {
+    if (Bank_) return;
+    Bank_ = std::make_shared<TSoundBank>(kRate);
+    Mixer_.emplace(Bank_);
+}
 
 TSound::~TSound() { CloseDevice(); }
 
 void TSound::Play(TCue cue) {
     if (Muted_ || Failed_) return;
+    Prepare();
     const bool opening = !Device_;
     if (opening && !OpenDevice()) return;
     ++Cues_;
     SDL_LockAudioDevice(Device_);
-    Mixer_.Start(cue);
+    Mixer_->Start(cue);
     SDL_UnlockAudioDevice(Device_);
     // A device opened for this cue starts with it: its first buffer holds the sound.
     if (opening) SDL_PauseAudioDevice(Device_, 0);
@@ -100,7 +105,7 @@ bool TSound::OpenDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mixer_.Clear();
+    Mixer_->Clear();
     ++Opens_;
     const Uint64 us =
         (SDL_GetPerformanceCounter() - start) * 1000000 / SDL_GetPerformanceFrequency();
@@ -114,7 +119,7 @@ void TSound::CloseDevice() {
     SDL_CloseAudioDevice(Device_);
     Device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    Mixer_.Clear();
+    Mixer_->Clear();
 }
 
 void TSound::Fail(const std::string& why) {
@@ -145,7 +150,7 @@ void TSound::Tick() {
 
 void TSound::Mix(void* self, Uint8* stream, int bytes) {
     auto* sound = static_cast<TSound*>(self);
-    sound->Mixer_.Mix(std::span<float>(reinterpret_cast<float*>(stream),
+    sound->Mixer_->Mix(std::span<float>(reinterpret_cast<float*>(stream),
                                        static_cast<std::size_t>(bytes) / sizeof(float)));
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/SoundCue.h"
@@ -51,6 +52,9 @@ public:
     // runs the sound, or a test's. Without one the time stands at 0.
     void SetClock(TClock clock) { Clock_ = std::move(clock); }
 
+    // Synthesises the sounds, a few milliseconds of arithmetic, unless done before: the first
+    // cue does it otherwise.
+    void Prepare();
     // Plays the sound of `cue` from its start, unless muted or without a device.
     void Play(TCue cue);
     // What a game's binding reports goes here: each event plays its sound.
@@ -84,8 +88,9 @@ private:
 
     TClock Clock_;
     TReport Report_;
+    // Both made by Prepare.
     std::shared_ptr<const TSoundBank> Bank_;
-    TSoundMixer Mixer_;
+    std::optional<TSoundMixer> Mixer_;
     bool Muted_;
     // No device could be had: the rest of the run is silent.
     bool Failed_ = false;
