@@ -11,9 +11,12 @@
 #
 #   bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 3)
 #   MEASURE_DESKTOP=wayland bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]
+#   MEASURE_PART=first-frame bench/measure_cpu.sh [BUILD_DIR]
 #
 # The second form measures the game at 640 x 480 on a Wayland compositor (see measure_wayland
-# below) beside the same game on X11.
+# below) beside the same game on X11. The third measures only the time from launch to the
+# first frame, in a few seconds. MEASURE_GAME=PROGRAM measures PROGRAM in place of the build's
+# game (another build of it, to compare).
 #
 # The sound goes to SDL's disk audio driver, written to /dev/null at the pace of a sound card,
 # so that a machine without one measures the same work; MEASURE_AUDIO=system leaves SDL to
@@ -29,7 +32,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 rounds=${2:-3}
-game=$build/src/app/plumwick
+game=${MEASURE_GAME:-$build/src/app/plumwick}
 floor=$build/bench/plumwick_floor_present
 for p in "$game" "$floor"; do
     [ -x "$p" ] || { echo "measure_cpu: $p is not built" >&2; exit 1; }
@@ -144,6 +147,18 @@ first_frame_ms() {
     done
     printf '%s\n' "${runs[@]}" | sort -n | sed -n 3p
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+report_first_frame() {
+    local floor_ms game_ms
+    floor_ms=$(first_frame_ms Floor "$floor" 640 480)
+    game_ms=$(first_frame_ms Plumwick "$game")
+    echo "First frame after launch (median of 5): floor ${floor_ms} ms, game ${game_ms} ms" \
+         "($(ratio "$game_ms" "$floor_ms")x)"
+}
+if [ "${MEASURE_PART:-all}" = first-frame ]; then
+    report_first_frame
+    exit
+fi
 
 # --- The game on Wayland, beside the game on X11 --------------------------------------------
 # weston runs in a window of this X server (its X11 backend with the pixman renderer, as on a
@@ -252,10 +267,8 @@ for r in $(seq "$rounds"); do
     measure_round 640 480 "$r"
     measure_round 1920 1080 "$r"
 done
-start_floor=$(first_frame_ms Floor "$floor" 640 480)
-start_game=$(first_frame_ms Plumwick "$game")
+first_frame=$(report_first_frame)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 echo
 echo "CPU in % of one core (user + system); the game against the floor:"
 for size in 640x480 1920x1080; do
@@ -280,5 +293,4 @@ for size in 640x480 1920x1080; do
         echo "    playing: no round played through its measuring window; run again"
     fi
 done
-echo "First frame after launch (median of 5): floor ${start_floor} ms, game ${start_game} ms" \
-     "($(ratio "$start_game" "$start_floor")x)"
+echo "$first_frame"

@@ -93,9 +93,6 @@ bool TApplication::OpenDisplay() {
         return false;
     }
     WatchDisplayConnection();
-    // Game controllers are optional: without them the game is played as before.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
-        Controllers_ = std::make_unique<TGameControllers>();
     // With no display SDL falls back to drivers that show nothing, and whose event wait
     // polls. Only someone who names such a driver gets it.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -118,6 +115,8 @@ void TApplication::Run() {
     Timers_ = std::make_unique<TLoopTimerService>(Clock);
     // A replay's clock runs on the recording's time.
     anim::SetTimerService(Session && Session->Timers() ? Session->Timers() : Timers_.get());
+    // The sound's quiet spell runs on the loop's time, paused or not.
+    if (Sound) Sound->SetClock([timers = Timers_.get()] { return timers->ClockMs(); });
 
     if (!OpenDisplay()) {
         ExitCode_ = 1;
@@ -156,9 +155,9 @@ bool TApplication::CreateWindow() {
 }
 
 void TApplication::Loop() {
-    TEventWait wait(Window_->Handle(), EndRequestFd(),
-                    Controllers_ ? Controllers_->DeviceFd() : -1);
+    TEventWait wait(Window_->Handle(), EndRequestFd());
     SDL_Event event;
+    bool started = false;
     while (!Terminated_) {
         // Everything that changed since the last frame is drawn once, before the loop sleeps.
         try {
@@ -170,6 +169,11 @@ void TApplication::Loop() {
             Terminate();
         } catch (...) {
             ShowException(std::current_exception());
+        }
+        // After the first pass, whose frame is the first one shown.
+        if (!started) {
+            started = true;
+            StartAfterFirstFrame(wait);
         }
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
@@ -189,6 +193,16 @@ void TApplication::Loop() {
         if (!Terminated_ && Session) Session->Tick();
         if (Sound) Sound->Tick();
     }
+}
+
+void TApplication::StartAfterFirstFrame(TEventWait& wait) {
+    // Game controllers are optional: without them the game is played as before. Looking for
+    // them walks the input devices and their rules.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+        Controllers_ = std::make_unique<TGameControllers>();
+        wait.WatchDevices(Controllers_->DeviceFd());
+    }
+    if (Sound) Sound->Prepare();
 }
 
 void TApplication::RunTimers() {
@@ -260,7 +274,10 @@ void TApplication::Shutdown() {
     Window_.reset();
     Form_.reset();
     Controllers_.reset();
-    if (Sound) Sound->CloseDevice();
+    if (Sound) {
+        Sound->CloseDevice();
+        Sound->SetClock({});
+    }
     if (VideoUp_) {
         VideoUp_ = false;
         SDL_Quit();

@@ -24,6 +24,8 @@
 
 namespace app {
 
+class TEventWait;
+
 class TApplication {
 public:
     TApplication();
@@ -62,7 +64,8 @@ public:
     // The modes besides play (a recording, a replay, the demo) and the pause key, when set
     // before Run (see TSession); without it the game is played with no pause.
     TSession* Session = nullptr;
-    // Plays the game's sounds, when set before Run; M mutes and unmutes it.
+    // Plays the game's sounds, when set before Run, on the loop's clock from Run on; M mutes
+    // and unmutes it.
     TSound* Sound = nullptr;
 
 private:
@@ -73,6 +76,9 @@ private:
     // Makes the form and its window; false, with the failure reported, when either fails.
     bool CreateWindow();
     void Loop();
+    // Readies what the first frame does not need, once it is shown: the game controllers,
+    // which the event wait then watches, and the sounds.
+    void StartAfterFirstFrame(TEventWait& wait);
     void Dispatch(const SDL_Event& event);
     void DispatchLatched(const SDL_Event& event);
     void RunTimers();

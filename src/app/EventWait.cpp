@@ -19,8 +19,7 @@ constexpr int SliceMs = 100;
 
 }  // namespace
 
-TEventWait::TEventWait(SDL_Window* window, int wakeFd, int deviceFd)
-    : WakeFd_(wakeFd), DeviceFd_(deviceFd) {
+TEventWait::TEventWait(SDL_Window* window, int wakeFd) : WakeFd_(wakeFd) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info)) return;

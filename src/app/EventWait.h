@@ -23,8 +23,10 @@ namespace app {
 class TEventWait {
 public:
     // Watches the display connection of `window` where it is an X11 or Wayland one, and
-    // `wakeFd` and `deviceFd` (-1: none).
-    TEventWait(SDL_Window* window, int wakeFd, int deviceFd = -1);
+    // `wakeFd` (-1: none).
+    TEventWait(SDL_Window* window, int wakeFd);
+    // Watches `deviceFd` too, from now on (-1: none).
+    void WatchDevices(int deviceFd) { DeviceFd_ = deviceFd; }
 
     // Takes the next event, waiting up to `timeoutMs` for one (-1: as long as it takes).
     // Returns false when none came in time or `wakeFd` or `deviceFd` became readable.

@@ -47,30 +47,34 @@ scene::TGameEvents TSound::Events() {
     return [this](scene::TGameEvent event) { Play(CueOf(event)); };
 }
 
-TSound::TSound(bool muted, TClock clock, TReport report)
-    : Clock_(clock ? std::move(clock) : TClock(SDL_GetTicks64)),
-      Report_(report ? std::move(report)
+TSound::TSound(bool muted, TReport report)
+    : Report_(report ? std::move(report)
                      : TReport([](const std::string& line) {
                            std::fprintf(stderr, "plumwick: %s\n", line.c_str());
                        })),
-      Bank_(std::make_shared<TSoundBank>(kRate)),
-      Mixer_(Bank_),
       Muted_(muted) {}
+
+void TSound::Prepare() {
+    if (Bank_) return;
+    Bank_ = std::make_shared<TSoundBank>(kRate);
+    Mixer_.emplace(Bank_);
+}
 
 TSound::~TSound() { CloseDevice(); }
 
 void TSound::Play(TCue cue) {
     if (Muted_ || Failed_) return;
+    Prepare();
     const bool opening = !Device_;
     if (opening && !OpenDevice()) return;
     ++Cues_;
     SDL_LockAudioDevice(Device_);
-    Mixer_.Start(cue);
+    Mixer_->Start(cue);
     SDL_UnlockAudioDevice(Device_);
     // A device opened for this cue starts with it: its first buffer holds the sound.
     if (opening) SDL_PauseAudioDevice(Device_, 0);
     QuietAtMs_ = std::max(QuietAtMs_,
-                          Clock_() + static_cast<std::uint64_t>(Bank_->DurationMs(cue)) + kQuietMs);
+                          Now() + static_cast<std::uint64_t>(Bank_->DurationMs(cue)) + kQuietMs);
 }
 
 void TSound::SetMuted(bool muted) {
@@ -101,7 +105,7 @@ bool TSound::OpenDevice() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Mixer_.Clear();
+    Mixer_->Clear();
     ++Opens_;
     const Uint64 us =
         (SDL_GetPerformanceCounter() - start) * 1000000 / SDL_GetPerformanceFrequency();
@@ -115,7 +119,7 @@ void TSound::CloseDevice() {
     SDL_CloseAudioDevice(Device_);
     Device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    Mixer_.Clear();
+    Mixer_->Clear();
 }
 
 void TSound::Fail(const std::string& why) {
@@ -134,19 +138,19 @@ bool TSound::Handle(const SDL_Event& event) {
 
 int TSound::WaitMs() const {
     if (!Device_) return -1;
-    const std::uint64_t now = Clock_();
+    const std::uint64_t now = Now();
     if (now >= QuietAtMs_) return 0;
     return static_cast<int>(
         std::min<std::uint64_t>(QuietAtMs_ - now, std::numeric_limits<int>::max()));
 }
 
 void TSound::Tick() {
-    if (Device_ && Clock_() >= QuietAtMs_) CloseDevice();
+    if (Device_ && Now() >= QuietAtMs_) CloseDevice();
 }
 
 void TSound::Mix(void* self, Uint8* stream, int bytes) {
     auto* sound = static_cast<TSound*>(self);
-    sound->Mixer_.Mix(std::span<float>(reinterpret_cast<float*>(stream),
+    sound->Mixer_->Mix(std::span<float>(reinterpret_cast<float*>(stream),
                                        static_cast<std::size_t>(bytes) / sizeof(float)));
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/SoundCue.h"
@@ -40,13 +41,20 @@ public:
     // sound comes every second or more often, it stays open.
     static constexpr std::uint64_t kQuietMs = 1500;
 
-    // Makes the sounds. `clock` counts milliseconds (SDL's unless given); `report` takes the
-    // one line about a device that failed (standard error unless given).
-    explicit TSound(bool muted, TClock clock = {}, TReport report = {});
+    // Makes the sounds. `report` takes the one line about a device that failed (standard
+    // error unless given).
+    explicit TSound(bool muted, TReport report = {});
     ~TSound();
     TSound(const TSound&) = delete;
     TSound& operator=(const TSound&) = delete;
 
+    // The millisecond counter the quiet spell is timed on: the loop's, given by the loop that
+    // runs the sound, or a test's. Without one the time stands at 0.
+    void SetClock(TClock clock) { Clock_ = std::move(clock); }
+
+    // Synthesises the sounds, a few milliseconds of arithmetic, unless done before: the first
+    // cue does it otherwise.
+    void Prepare();
     // Plays the sound of `cue` from its start, unless muted or without a device.
     void Play(TCue cue);
     // What a game's binding reports goes here: each event plays its sound.
@@ -76,11 +84,13 @@ private:
     bool OpenDevice();
     void Fail(const std::string& why);
     static void Mix(void* self, Uint8* stream, int bytes);
+    std::uint64_t Now() const { return Clock_ ? Clock_() : 0; }
 
     TClock Clock_;
     TReport Report_;
+    // Both made by Prepare.
     std::shared_ptr<const TSoundBank> Bank_;
-    TSoundMixer Mixer_;
+    std::optional<TSoundMixer> Mixer_;
     bool Muted_;
     // No device could be had: the rest of the run is silent.
     bool Failed_ = false;

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Application.h"
 #include "app/InputMap.h"
 #include "app/Sound.h"
 #include "app/SoundMixer.h"
 #include "app/SoundSynth.h"
+#include "scene/Form.h"
 
 namespace {
 
@@ -182,8 +184,8 @@ protected:
     void Make(const char* driver, bool muted = false) {
         setenv("SDL_AUDIODRIVER", driver, 1);
         Sound = std::make_unique<app::TSound>(
-            muted, [this] { return Now; },
-            [this](const std::string& line) { Lines.push_back(line); });
+            muted, [this](const std::string& line) { Lines.push_back(line); });
+        Sound->SetClock([this] { return Now; });
     }
     static bool AudioUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
 
@@ -279,6 +281,41 @@ TEST_F(SoundDevice, ADeviceThatWentIsOpenedAgainByTheNextCue) {
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     EXPECT_FALSE(Sound->Handle(key));
+}
+
+// The application runs the sound on the loop's clock: a test's clock given to the application
+// times the quiet spell of a cue played while the form is made, and once Run has returned the
+// sound reads no clock of the loop's.
+TEST_F(SoundDevice, TheApplicationGivesTheSoundTheLoopsClock) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    app::TSound sound(false);
+    std::uint64_t now = 50000;
+    int waitMs = -2;
+    const int quiet = Bank()->DurationMs(TCue::Wing) + static_cast<int>(app::TSound::kQuietMs);
+    {
+        app::TApplication application;
+        application.Clock = [&now] { return now; };
+        application.Sound = &sound;
+        application.Initialize();
+        application.CreateForm([&] {
+            sound.Play(TCue::Wing);
+            now += 100;
+            waitMs = sound.WaitMs();
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return std::make_unique<scene::TForm>();
+        });
+        application.Run();
+        EXPECT_EQ(application.ExitCode(), 0);
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_EQ(waitMs, quiet - 100);
+    EXPECT_FALSE(sound.DeviceOpen()) << "Run left the device open";
+    sound.Play(TCue::Wing);
+    EXPECT_EQ(sound.WaitMs(), quiet);
+    sound.CloseDevice();
 }
 
 }  // namespace

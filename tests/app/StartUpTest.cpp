@@ -1,11 +1,15 @@
 // The start of the program: the display is opened first, then the form is made, on the thread
 // that runs the application, and a form that cannot be made ends the start with its message.
+// No other thread runs meanwhile, and the game controllers are looked for only once the first
+// frame is up.
 // The whole program runs on SDL's window-less video driver.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -19,10 +23,17 @@
 
 namespace {
 
+std::ptrdiff_t ThreadCount() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
+
 // What the form saw of its making and its end.
 struct TMaking {
     std::optional<std::thread::id> Thread;
     bool DisplayOpen = false;
+    bool ControllersUp = false;
+    std::ptrdiff_t Threads = 0;
     bool Freed = false;
 };
 
@@ -33,6 +44,8 @@ public:
         SetCaption("Start-up");
         making.Thread = std::this_thread::get_id();
         making.DisplayOpen = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        making.ControllersUp = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0;
+        making.Threads = ThreadCount();
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
@@ -58,6 +71,7 @@ TEST_P(StartUpTest, OpensTheDisplayThenMakesTheFormOnTheCallingThread) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     TMaking making;
     std::vector<std::string> boxes;
+    const std::ptrdiff_t threads = ThreadCount();
 
     app::TApplication application;
     application.ErrorBox = [&boxes](const std::string& message, SDL_Window*) {
@@ -68,6 +82,7 @@ TEST_P(StartUpTest, OpensTheDisplayThenMakesTheFormOnTheCallingThread) {
         if (c.FormFails) {
             making.Thread = std::this_thread::get_id();
             making.DisplayOpen = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+            making.Threads = ThreadCount();
             throw std::runtime_error("the stored layout is broken");
         }
         return std::make_unique<TQuittingForm>(making);
@@ -77,6 +92,8 @@ TEST_P(StartUpTest, OpensTheDisplayThenMakesTheFormOnTheCallingThread) {
     ASSERT_TRUE(making.Thread.has_value()) << "the form was never made";
     EXPECT_EQ(*making.Thread, std::this_thread::get_id());
     EXPECT_TRUE(making.DisplayOpen) << "the form was made before the display was open";
+    EXPECT_EQ(making.Threads, threads) << "another thread ran while the form was made";
+    EXPECT_FALSE(making.ControllersUp) << "the controllers were looked for before the first frame";
     EXPECT_EQ(application.ExitCode(), c.ExitCode);
     EXPECT_EQ(boxes, c.Boxes);
     EXPECT_EQ(making.Freed, !c.FormFails) << "Run returned with its form still alive";
