@@ -5,5 +5,5 @@ math(EXPR size "${len} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 file(WRITE ${OUTPUT}
   "#include <string_view>\n"
-  "namespace { const unsigned char data[] = {${bytes} 0}; }\n"
-  "extern const std::string_view ${SYMBOL}(reinterpret_cast<const char*>(data), ${size});\n")
+  "namespace { const unsigned char ${SYMBOL}Bytes[] = {${bytes} 0}; }\n"
+  "extern const std::string_view ${SYMBOL}(reinterpret_cast<const char*>(${SYMBOL}Bytes), ${size});\n")

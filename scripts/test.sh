@@ -11,6 +11,9 @@
 #   build-asan   the suite under AddressSanitizer and UndefinedBehaviorSanitizer at -O1 (the
 #                sanitizers' advised level, half the compile time of -O2), but for the
 #                window and package tests, of which it runs the ones chosen below.
+# The normal tree compiles each file alone, as everyday builds do; the other trees build the
+# libraries as unity builds (PLUMWICK_UNITY_BUILD), a few files at a time, which takes far less
+# time for a tree built once.
 # Quiet on success apart from the test summaries and one line per tree; a failing build shows
 # its log. Compilers are not wrapped: a launcher such as ccache is used only when the caller
 # gives it (CMAKE_CXX_COMPILER_LAUNCHER in the environment).
@@ -70,23 +73,28 @@ build build
 run_tests build
 tree_done build
 
-configure build-debug -DCMAKE_BUILD_TYPE=Debug -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF
+configure build-debug -DCMAKE_BUILD_TYPE=Debug -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF \
+  -DPLUMWICK_UNITY_BUILD=ON
 build build-debug plumwick-sim
 run_tests build-debug -L determinism
 tree_done build-debug
 
 CC=clang CXX=clang++ configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_FUZZ=ON \
   -DPLUMWICK_BUILD_APP=OFF -DPLUMWICK_BUILD_BENCH=OFF -DPLUMWICK_FUZZ_SECONDS=10 \
+  -DPLUMWICK_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $lines -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $lines -DNDEBUG"
 build build-fuzz fuzz_programs plumwick-sim
 run_tests build-fuzz -L 'fuzz|determinism'
 tree_done build-fuzz
 
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUMWICK_SANITIZE=ON \
-  -DPLUMWICK_BUILD_BENCH=OFF \
+  -DPLUMWICK_BUILD_BENCH=OFF -DPLUMWICK_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $lines -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $lines -DNDEBUG"
 build build-asan
-chosen=$(IFS='|'; echo "${asan_window_tests[*]}")
+# The suite first, then the chosen window tests on their own: beside the suite's sanitized
+# programs a program under the sanitizers has been seen to take longer than the window test
+# allows it to end after a signal.
 run_tests build-asan -LE 'window|package'
+chosen=$(IFS='|'; echo "${asan_window_tests[*]}")
 run_tests build-asan -R "^($chosen)\$"
 tree_done build-asan

@@ -17,14 +17,14 @@ namespace {
 // facts that are no property (the class name, the absolute rectangle of a control).
 enum class TSource { Property, ClassName, AbsoluteRect };
 
-struct TKey {
+struct TNodeKey {
     std::string_view Json;
     TSource Source;
     std::string_view Path;
 };
 
 // The order here is the order of the keys in every node.
-constexpr TKey kKeys[] = {
+constexpr TNodeKey kNodeKeys[] = {
     {"name", TSource::Property, "Name"},
     {"class", TSource::ClassName, ""},
     {"tag", TSource::Property, "Tag"},
@@ -101,7 +101,7 @@ void AppendRect(std::string& out, const scene::TRectF& r) {
 }
 
 // Writes `"key": value, ` when the object has the key; returns whether it did.
-bool AppendKey(std::string& out, scene::TObject& object, const TKey& key) {
+bool AppendKey(std::string& out, scene::TObject& object, const TNodeKey& key) {
     const auto begin = [&] {
         AppendJsonString(out, key.Json);
         out += ": ";
@@ -168,7 +168,7 @@ void AppendJsonFloat(std::string& out, float value) {
 
 void AppendNode(std::string& out, scene::TObject& object) {
     out += '{';
-    for (const TKey& key : kKeys)
+    for (const TNodeKey& key : kNodeKeys)
         if (AppendKey(out, object, key)) out += ", ";
     out += "\"children\": [";
     for (std::size_t i = 0; i < object.ChildrenCount(); ++i) {
