@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 #include "render/Damage.h"
 #include "scene/Text.h"
@@ -72,7 +74,7 @@ private:
                 const std::vector<TNode*>& chain);
     void LeaveChildren(const TObject& parent);
     void EnterChildren(const TObject& parent);
-    void Subtree(const TControl& c);
+    void Subtrees(const TObject& parent, std::vector<const TControl*>& controls);
     void Own(const TControl& c);
     // Whether the control was built whole in this update already, or will be with all below a
     // control above it.
@@ -294,17 +296,35 @@ void TKeptList::TWork::EnterChildren(const TObject& parent) {
     }
 }
 
-// The control and everything below it built again.
-void TKeptList::TWork::Subtree(const TControl& c) {
+// Children of one parent built again with everything below them, in the parent's order. They
+// are placed in one walk over the parent's children, as each splice moves only the items that
+// follow it: a course of columns that all move costs no walk per column.
+void TKeptList::TWork::Subtrees(const TObject& parent, std::vector<const TControl*>& controls) {
     std::vector<TNode*> chain;
-    const auto pos = Locate(c, chain);
-    if (!pos) return;
-    const TNode& parent = *chain.back();
-    const std::size_t count = L_.CountOf(c.Serial());
+    std::size_t pos = 0;
+    const TNode* node = Find(parent, chain, pos);
+    if (!node) return;
+    const auto bySerial = [](const TControl* a, const TControl* b) { return a->Serial() < b->Serial(); };
+    std::sort(controls.begin(), controls.end(), bySerial);
+    std::size_t at = pos + (node->HasItem ? 1 : 0), placed = 0;
     TDisplayList items;
     TItemStates states;
-    Build(c, parent.Device, parent.Opacity, false, items, states);
-    Splice(*pos, count, items, states, chain);
+    for (const std::uint64_t child : node->Children) {
+        const std::size_t count = L_.CountOf(child);
+        const auto it = std::partition_point(controls.begin(), controls.end(),
+                                             [child](const TControl* c) { return c->Serial() < child; });
+        if (it == controls.end() || (*it)->Serial() != child) {
+            at += count;
+            continue;
+        }
+        items.clear();
+        states.clear();
+        Build(**it, node->Device, node->Opacity, false, items, states);
+        Splice(at, count, items, states, chain);
+        at += items.size();
+        ++placed;
+    }
+    if (placed != controls.size()) Lost_ = true;
 }
 
 // The control's own item built again; what lies below it stands.
@@ -353,9 +373,15 @@ bool TKeptList::TWork::Apply(const std::vector<TChangeMark>& marks) {
     for (const TObject* p : parents) LeaveChildren(*p);
     for (const TObject* p : parents) EnterChildren(*p);
     std::sort(Entered_.begin(), Entered_.end());
+    std::vector<std::pair<const TObject*, std::vector<const TControl*>>> subtrees;
+    std::unordered_map<const TObject*, std::size_t> byParent;
     for (const TChangeMark& m : marks)
-        if (HasAny(m.What, ReachesDescendants) && !Done(*m.Object))
-            Subtree(static_cast<const TControl&>(*m.Object));
+        if (HasAny(m.What, ReachesDescendants) && !Done(*m.Object) && m.Object->Parent()) {
+            const auto [it, added] = byParent.try_emplace(m.Object->Parent(), subtrees.size());
+            if (added) subtrees.push_back({m.Object->Parent(), {}});
+            subtrees[it->second].second.push_back(static_cast<const TControl*>(m.Object));
+        }
+    for (auto& [parent, controls] : subtrees) Subtrees(*parent, controls);
     for (const TChangeMark& m : marks)
         if (HasAny(m.What, TChange::Paint | TChange::Text) && !HasAny(m.What, ReachesDescendants) &&
             !Done(*m.Object))

@@ -286,6 +286,8 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
     EXPECT_TRUE(HoldsTheWholeList());
 
     const std::vector<const TControl*> family{parent, child, grandchild};
+    std::vector<const TControl*> allPipes;
+    for (const auto& p : pipes) allPipes.insert(allPipes.end(), p.begin(), p.end());
     const struct {
         const char* what;
         std::function<void()> change;
@@ -323,6 +325,18 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
         {"column brought to the front where it stands", [&] { columns[1]->BringToFront(); }, pipes[1]},
         {"animation-like child added to a column", [&] { support::Add<TObject>(form, columns[2]); }, {}},
         {"child removed from its parent", [&] { child->RemoveObject(grandchild); }, {grandchild}},
+        {"the course scrolls, a column out of the frame between two that stay",
+         [&] {
+             for (TLayout* column : columns) column->Position().SetX(column->Position().X() - 5);
+             columns[0]->Position().SetX(-100);
+         },
+         allPipes},
+        {"the course scrolls, the column back in the frame",
+         [&] {
+             for (TLayout* column : columns) column->Position().SetX(column->Position().X() - 5);
+             columns[0]->Position().SetX(100);
+         },
+         allPipes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
