@@ -49,9 +49,10 @@ struct TKeptUpdate {
 class TKeptList {
 public:
     // Whether the form may paint other pixels than at this list's last update: false only when
-    // nothing was marked since and nobody else took marks meanwhile.
+    // it is the form of that update, nothing was marked since and nobody else took marks
+    // meanwhile.
     bool MayHaveChanged(const scene::TForm& form) const {
-        return form.HasMarks() || form.MarksTaken() != MarksTaken_;
+        return form.Serial() != Form_ || form.HasMarks() || form.MarksTaken() != MarksTaken_;
     }
 
     // Takes the form's marks and brings the list up to the form as it stands. `base` maps the
