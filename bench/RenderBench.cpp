@@ -7,7 +7,8 @@
 //   - incremental: the renderer during play, only the damage redrawn into the frame of the
 //     last call. It gives the pixels of the drawing from scratch, which the set-up checks
 //     before timing.
-// Beside them, the bird's sprites alone: the rasterising that every frame of play pays.
+// Beside them, the bird's sprites alone: the rasterising that every frame of play pays; and the
+// kept display list alone on a course of many columns.
 //
 // Arguments: device width, device height, scale (in hundredths), and whether the course has
 // gaps drawn for the window's height. The client area in units is the device size divided by
@@ -25,10 +26,13 @@
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "game/Resources.h"
+#include "render/KeptList.h"
 #include "render/ReferencePainter.h"
 #include "render/Renderer.h"
 #include "render/Sprite.h"
 #include "render/TextCache.h"
+#include "scene/Form.h"
+#include "scene/Shapes.h"
 
 namespace {
 
@@ -208,6 +212,55 @@ void BM_BirdSprites(benchmark::State& state) {
     state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
 }
 
+// What the kept display list asks of the renderer, without the renderer: text layouts only.
+class TTextOnly : public render::TItemSource {
+public:
+    const render::TTextLayout& Text(const scene::TTextControl& c, const scene::TMatrix& device) override {
+        return Texts_.Get(c, device);
+    }
+    void Dropped(std::uint64_t serial) override { Texts_.Forget(serial); }
+    void Repainted(const scene::TControl*) override {}
+    void DroppedAll() override { Texts_.Clear(); }
+
+private:
+    render::TTextCache Texts_;
+};
+
+// The kept display list alone, brought up to date as a course of columns (a layout of two pipes
+// each, the argument's number of them across the frame) scrolls: every column moves every
+// frame, and nothing is drawn. The cost of a frame grows with the number of columns.
+void BM_KeptListScroll(benchmark::State& state) {
+    scene::TForm form;
+    form.SetClientSize(640, 480);
+    auto add = [&form](scene::TObject& parent, auto made, float x, float y, float w, float h) {
+        auto* o = form.Own(std::move(made));
+        o->Position().SetPoint({x, y});
+        o->SetSize(w, h);
+        parent.AddObject(o);
+        return o;
+    };
+    auto* world = add(form, std::make_unique<scene::TLayout>(), 0, 0, 640, 480);
+    std::vector<scene::TLayout*> columns;
+    const auto n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        auto* column = add(*world, std::make_unique<scene::TLayout>(), 640.0f * i / n, 0, 4, 480);
+        add(*column, std::make_unique<scene::TRectangle>(), 0, 0, 4, 200);
+        add(*column, std::make_unique<scene::TRectangle>(), 0, 330, 4, 150);
+        columns.push_back(column);
+    }
+    const scene::TBoxI frame{0, 0, 640, 480};
+    render::TKeptList kept;
+    TTextOnly source;
+    kept.Update(form, scene::TMatrix::Identity(), frame, frame, source);
+    for (auto _ : state) {
+        for (scene::TLayout* c : columns) {
+            const float x = c->Position().X() - 0.5f;
+            c->Position().SetX(x < -4 ? x + 640 : x);
+        }
+        benchmark::DoNotOptimize(kept.Update(form, scene::TMatrix::Identity(), frame, frame, source));
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h", "scale%", "gaps"});
     b->Args({640, 480, 100, 1});
@@ -225,3 +278,4 @@ BENCHMARK(BM_BirdSprites)->ArgNames({"w", "h", "scale%", "gaps"})->Args({640, 48
 BENCHMARK(BM_FrameUnchanged)->Args({640, 480, 100, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK(BM_KeptListScroll)->ArgName("columns")->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);

@@ -21,7 +21,7 @@ using scene::TTypeInfo;
 namespace render {
 
 bool TDrawItem::SameAs(const TDrawItem& o) const {
-    return Control == o.Control && Kind == o.Kind && Device == o.Device && Opacity == o.Opacity &&
+    return Serial == o.Serial && Kind == o.Kind && Device == o.Device && Opacity == o.Opacity &&
            Box == o.Box && Text == o.Text;
 }
 
@@ -184,6 +184,7 @@ bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double o
     item = {};
     state = {};
     item.Control = &c;
+    item.Serial = c.Serial();
     item.Kind = kind;
     item.Device = device;
     item.Opacity = op;

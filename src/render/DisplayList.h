@@ -29,6 +29,9 @@ inline bool IsShape(TDrawKind k) {
 // One control that paints something, as it stands in one frame: only what is drawn.
 struct TDrawItem {
     const scene::TControl* Control = nullptr;
+    // The control's serial: what is kept of the item beyond the frame is keyed by it, as the
+    // control may be freed meanwhile and its address given to another.
+    std::uint64_t Serial = 0;
     TDrawKind Kind = TDrawKind::Rectangle;
     // Local coordinates -> device pixels.
     scene::TMatrix Device;

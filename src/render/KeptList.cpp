@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 #include "render/Damage.h"
 #include "scene/Text.h"
@@ -21,16 +24,18 @@ namespace render {
 
 namespace {
 
-std::vector<const TObject*> ControlChildren(const TObject& o) {
-    std::vector<const TObject*> out;
+// The serials of the controls among the object's children, in their order.
+std::vector<std::uint64_t> ChildSerials(const TObject& o) {
+    std::vector<std::uint64_t> out;
     out.reserve(o.ChildrenCount());
     for (std::size_t i = 0; i < o.ChildrenCount(); ++i)
-        if (AsControl(o.Children(i))) out.push_back(o.Children(i));
+        if (AsControl(o.Children(i))) out.push_back(o.Children(i)->Serial());
     return out;
 }
 
-bool Holds(const std::vector<const TObject*>& sorted, const TObject* o) {
-    return std::binary_search(sorted.begin(), sorted.end(), o);
+template <class T>
+bool Holds(const std::vector<T>& sorted, const std::type_identity_t<T>& v) {
+    return std::binary_search(sorted.begin(), sorted.end(), v);
 }
 
 // The kinds of change after which what was painted of the control itself is stale.
@@ -69,7 +74,7 @@ private:
                 const std::vector<TNode*>& chain);
     void LeaveChildren(const TObject& parent);
     void EnterChildren(const TObject& parent);
-    void Subtree(const TControl& c);
+    void Subtrees(const TObject& parent, std::vector<const TControl*>& controls);
     void Own(const TControl& c);
     // Whether the control was built whole in this update already, or will be with all below a
     // control above it.
@@ -107,12 +112,12 @@ void TKeptList::TWork::Build(const TControl& c, const TMatrix& m, double opacity
     TMatrix device;
     double op = 0;
     if (!Reaches(c, m, opacity, device, op)) {
-        L_.EraseNodes(&c);
+        L_.EraseNodes(c.Serial());
         return;
     }
-    // Whatever is kept under this address belongs to a control that left the list.
-    if (fresh) Source_.Dropped(&c);
-    TNode& node = L_.Nodes_[&c];
+    // Whatever is kept for the control stood for an item that left the list.
+    if (fresh) Source_.Dropped(c.Serial());
+    TNode& node = L_.Nodes_[c.Serial()];
     node.Device = device;
     node.Opacity = op;
     node.HasItem = false;
@@ -128,23 +133,24 @@ void TKeptList::TWork::Build(const TControl& c, const TMatrix& m, double opacity
             states.push_back(state);
             node.HasItem = true;
         } else if (text) {
-            Source_.Dropped(&c);
+            Source_.Dropped(c.Serial());
         }
     }
     std::size_t k = 0;
     bool same = true;
     for (std::size_t i = 0; same && i < c.ChildrenCount(); ++i)
         if (const TControl* child = AsControl(c.Children(i)))
-            same = k < node.Children.size() && node.Children[k++] == child;
+            same = k < node.Children.size() && node.Children[k++] == child->Serial();
     if (!same || k != node.Children.size()) {
-        std::vector<const TObject*> now = ControlChildren(c);
-        for (const TObject* child : node.Children)
+        std::vector<std::uint64_t> now = ChildSerials(c);
+        for (const std::uint64_t child : node.Children)
             if (std::find(now.begin(), now.end(), child) == now.end()) L_.EraseNodes(child);
         node.Children = std::move(now);
     }
     // The node stays where it is while others come and go: the map moves no element.
-    for (const TObject* child : node.Children)
-        Build(static_cast<const TControl&>(*child), node.Device, node.Opacity, fresh, items, states);
+    for (std::size_t i = 0; i < c.ChildrenCount(); ++i)
+        if (const TControl* child = AsControl(c.Children(i)))
+            Build(*child, node.Device, node.Opacity, fresh, items, states);
     node.Count = items.size() - start;
 }
 
@@ -158,12 +164,12 @@ std::optional<std::size_t> TKeptList::TWork::Locate(const TObject& o, std::vecto
     if (Up_.empty() || Up_.back() != &Form_) return std::nullopt;
     std::size_t at = 0;
     for (std::size_t i = Up_.size(); i-- > 0;) {
-        const auto it = L_.Nodes_.find(Up_[i]);
+        const auto it = L_.Nodes_.find(Up_[i]->Serial());
         if (it == L_.Nodes_.end()) return std::nullopt;
         TNode& node = it->second;
         chain.push_back(&node);
         if (node.HasItem) ++at;
-        const TObject* next = i > 0 ? Up_[i - 1] : &o;
+        const std::uint64_t next = (i > 0 ? Up_[i - 1] : &o)->Serial();
         const auto child = std::find(node.Children.begin(), node.Children.end(), next);
         if (child == node.Children.end()) {
             Lost_ = true;
@@ -177,7 +183,7 @@ std::optional<std::size_t> TKeptList::TWork::Locate(const TObject& o, std::vecto
 // The node of a drawn object, with the nodes above it and its own in `chain`, and the position
 // of its own item in `pos`; null when it is not drawn.
 TKeptList::TNode* TKeptList::TWork::Find(const TObject& o, std::vector<TNode*>& chain, std::size_t& pos) {
-    const auto it = L_.Nodes_.find(&o);
+    const auto it = L_.Nodes_.find(o.Serial());
     if (it == L_.Nodes_.end()) return nullptr;
     const auto at = Locate(o, chain);
     if (!at) return nullptr;
@@ -193,7 +199,7 @@ void TKeptList::TWork::Splice(std::size_t pos, std::size_t count, const TDisplay
                               const TItemStates& states, const std::vector<TNode*>& chain) {
     TDisplayList& list = L_.Items_;
     bool pairs = count == items.size();
-    for (std::size_t k = 0; pairs && k < count; ++k) pairs = list[pos + k].Control == items[k].Control;
+    for (std::size_t k = 0; pairs && k < count; ++k) pairs = list[pos + k].Serial == items[k].Serial;
     if (pairs) {
         for (std::size_t k = 0; k < count; ++k)
             if (Holds(Own_, items[k].Control) || !items[k].SameAs(list[pos + k])) {
@@ -205,16 +211,16 @@ void TKeptList::TWork::Splice(std::size_t pos, std::size_t count, const TDisplay
         std::copy(states.begin(), states.end(), L_.States_.begin() + static_cast<std::ptrdiff_t>(pos));
         return;
     }
-    std::vector<const TObject*> kept;
+    std::vector<std::uint64_t> kept;
     kept.reserve(items.size());
     for (const TDrawItem& item : items) {
-        kept.push_back(item.Control);
+        kept.push_back(item.Serial);
         Damage_.Add(item.Box);
     }
     std::sort(kept.begin(), kept.end());
     for (std::size_t k = pos; k < pos + count; ++k) {
         Damage_.Add(list[k].Box);
-        if (!Holds(kept, list[k].Control)) Source_.Dropped(list[k].Control);
+        if (!Holds(kept, list[k].Serial)) Source_.Dropped(list[k].Serial);
     }
     First_ = std::min(First_, pos);
     const auto at = static_cast<std::ptrdiff_t>(pos);
@@ -237,14 +243,14 @@ void TKeptList::TWork::LeaveChildren(const TObject& parent) {
     TNode* found = Find(parent, chain, pos);
     if (!found) return;
     TNode& node = *found;
-    std::vector<const TObject*> now = ControlChildren(parent);
+    std::vector<std::uint64_t> now = ChildSerials(parent);
     if (now == node.Children) return;
 
-    const std::vector<const TObject*>& old = node.Children;
+    const std::vector<std::uint64_t>& old = node.Children;
     std::vector<bool> stays(old.size(), false);
     std::size_t last = 0;
     bool any = false;
-    for (const TObject* child : now) {
+    for (const std::uint64_t child : now) {
         const auto j = static_cast<std::size_t>(std::find(old.begin(), old.end(), child) - old.begin());
         if (j == old.size() || (any && j < last)) continue;
         stays[j] = true;
@@ -274,31 +280,51 @@ void TKeptList::TWork::EnterChildren(const TObject& parent) {
     std::size_t at = pos + (node->HasItem ? 1 : 0);
     TDisplayList items;
     TItemStates states;
-    for (const TObject* child : node->Children) {
-        if (L_.Nodes_.count(child)) {
-            at += L_.CountOf(child);
+    for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
+        const TControl* child = AsControl(parent.Children(i));
+        if (!child) continue;
+        if (L_.Nodes_.count(child->Serial())) {
+            at += L_.CountOf(child->Serial());
             continue;
         }
         items.clear();
         states.clear();
-        Build(static_cast<const TControl&>(*child), node->Device, node->Opacity, true, items, states);
+        Build(*child, node->Device, node->Opacity, true, items, states);
         Entered_.push_back(child);
         if (!items.empty()) Splice(at, 0, items, states, chain);
         at += items.size();
     }
 }
 
-// The control and everything below it built again.
-void TKeptList::TWork::Subtree(const TControl& c) {
+// Children of one parent built again with everything below them, in the parent's order. They
+// are placed in one walk over the parent's children, as each splice moves only the items that
+// follow it: a course of columns that all move costs no walk per column.
+void TKeptList::TWork::Subtrees(const TObject& parent, std::vector<const TControl*>& controls) {
     std::vector<TNode*> chain;
-    const auto pos = Locate(c, chain);
-    if (!pos) return;
-    const TNode& parent = *chain.back();
-    const std::size_t count = L_.CountOf(&c);
+    std::size_t pos = 0;
+    const TNode* node = Find(parent, chain, pos);
+    if (!node) return;
+    const auto bySerial = [](const TControl* a, const TControl* b) { return a->Serial() < b->Serial(); };
+    std::sort(controls.begin(), controls.end(), bySerial);
+    std::size_t at = pos + (node->HasItem ? 1 : 0), placed = 0;
     TDisplayList items;
     TItemStates states;
-    Build(c, parent.Device, parent.Opacity, false, items, states);
-    Splice(*pos, count, items, states, chain);
+    for (const std::uint64_t child : node->Children) {
+        const std::size_t count = L_.CountOf(child);
+        const auto it = std::partition_point(controls.begin(), controls.end(),
+                                             [child](const TControl* c) { return c->Serial() < child; });
+        if (it == controls.end() || (*it)->Serial() != child) {
+            at += count;
+            continue;
+        }
+        items.clear();
+        states.clear();
+        Build(**it, node->Device, node->Opacity, false, items, states);
+        Splice(at, count, items, states, chain);
+        at += items.size();
+        ++placed;
+    }
+    if (placed != controls.size()) Lost_ = true;
 }
 
 // The control's own item built again; what lies below it stands.
@@ -336,8 +362,8 @@ bool TKeptList::TWork::Apply(const std::vector<TChangeMark>& marks) {
     std::sort(Own_.begin(), Own_.end());
     std::sort(Roots_.begin(), Roots_.end());
     // Children first, all that leave before any that come, so that the list holds no two
-    // items of one control, and a control that left is dropped before another comes at its
-    // address; this also below controls built again with all below them, as a child may have
+    // items of one control, and one that moves to another parent is dropped before it is built
+    // there; this also below controls built again with all below them, as a child may have
     // gone from there to another parent. Then the controls built again with all below them,
     // and last the controls whose own item alone changed, each unless it was built whole
     // already or lies below a control built again.
@@ -347,9 +373,15 @@ bool TKeptList::TWork::Apply(const std::vector<TChangeMark>& marks) {
     for (const TObject* p : parents) LeaveChildren(*p);
     for (const TObject* p : parents) EnterChildren(*p);
     std::sort(Entered_.begin(), Entered_.end());
+    std::vector<std::pair<const TObject*, std::vector<const TControl*>>> subtrees;
+    std::unordered_map<const TObject*, std::size_t> byParent;
     for (const TChangeMark& m : marks)
-        if (HasAny(m.What, ReachesDescendants) && !Done(*m.Object))
-            Subtree(static_cast<const TControl&>(*m.Object));
+        if (HasAny(m.What, ReachesDescendants) && !Done(*m.Object) && m.Object->Parent()) {
+            const auto [it, added] = byParent.try_emplace(m.Object->Parent(), subtrees.size());
+            if (added) subtrees.push_back({m.Object->Parent(), {}});
+            subtrees[it->second].second.push_back(static_cast<const TControl*>(m.Object));
+        }
+    for (auto& [parent, controls] : subtrees) Subtrees(*parent, controls);
     for (const TChangeMark& m : marks)
         if (HasAny(m.What, TChange::Paint | TChange::Text) && !HasAny(m.What, ReachesDescendants) &&
             !Done(*m.Object))
@@ -365,12 +397,13 @@ void TKeptList::TWork::Whole(const TMatrix& base) {
     L_.States_.clear();
     TNode root;
     root.Device = base;
-    root.Children = ControlChildren(Form_);
+    root.Children = ChildSerials(Form_);
     if (Usable(base))
-        for (const TObject* child : root.Children)
-            Build(static_cast<const TControl&>(*child), base, 1.0, false, L_.Items_, L_.States_);
+        for (std::size_t i = 0; i < Form_.ChildrenCount(); ++i)
+            if (const TControl* child = AsControl(Form_.Children(i)))
+                Build(*child, base, 1.0, false, L_.Items_, L_.States_);
     root.Count = L_.Items_.size();
-    L_.Nodes_[&Form_] = std::move(root);
+    L_.Nodes_[Form_.Serial()] = std::move(root);
     Damage_ = TDamage(Frame_);
     Damage_.Add(Frame_);
     First_ = 0;
@@ -378,10 +411,10 @@ void TKeptList::TWork::Whole(const TMatrix& base) {
 
 TKeptUpdate TKeptList::Update(TForm& form, const TMatrix& base, const TBoxI& frame, const TBoxI& canvas,
                               TItemSource& source) {
-    const bool complete = form.MarksTaken() == MarksTaken_ && Form_ == &form && !Nodes_.empty();
+    const bool complete = form.MarksTaken() == MarksTaken_ && Form_ == form.Serial() && !Nodes_.empty();
     const std::vector<TChangeMark> marks = form.TakeMarks();
     MarksTaken_ = form.MarksTaken();
-    Form_ = &form;
+    Form_ = form.Serial();
     TWork work(*this, form, frame, canvas, source);
     bool whole = !complete || !work.Apply(marks);
     if (whole) work.Whole(base);
@@ -390,21 +423,21 @@ TKeptUpdate TKeptList::Update(TForm& form, const TMatrix& base, const TBoxI& fra
     return u;
 }
 
-std::size_t TKeptList::CountOf(const TObject* o) const {
-    const auto it = Nodes_.find(o);
+std::size_t TKeptList::CountOf(std::uint64_t serial) const {
+    const auto it = Nodes_.find(serial);
     return it == Nodes_.end() ? 0 : it->second.Count;
 }
 
-void TKeptList::EraseNodes(const TObject* o) {
-    const auto it = Nodes_.find(o);
+void TKeptList::EraseNodes(std::uint64_t serial) {
+    const auto it = Nodes_.find(serial);
     if (it == Nodes_.end()) return;
-    const std::vector<const TObject*> children = std::move(it->second.Children);
+    const std::vector<std::uint64_t> children = std::move(it->second.Children);
     Nodes_.erase(it);
-    for (const TObject* child : children) EraseNodes(child);
+    for (const std::uint64_t child : children) EraseNodes(child);
 }
 
 void TKeptList::Clear() {
-    Form_ = nullptr;
+    Form_ = 0;
     Items_.clear();
     States_.clear();
     Nodes_.clear();

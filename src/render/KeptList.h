@@ -23,9 +23,9 @@ public:
     // The text layout of a label or button drawn through `device`; it must live until the
     // control is dropped or the text is asked for again.
     virtual const TTextLayout& Text(const scene::TTextControl& c, const scene::TMatrix& device) = 0;
-    // The control's item left the list, or is about to be built for a control that had none:
-    // whatever is kept for it goes. The control may no longer exist.
-    virtual void Dropped(const scene::TControl* c) = 0;
+    // The item of the control with this serial left the list, or is about to be built for a
+    // control that had none: whatever is kept for it goes. The control may no longer exist.
+    virtual void Dropped(std::uint64_t serial) = 0;
     // The control's own shape, face or size changed: what was painted of it is stale.
     virtual void Repainted(const scene::TControl* c) = 0;
     // Everything is built again: all that is kept for any control goes.
@@ -49,9 +49,10 @@ struct TKeptUpdate {
 class TKeptList {
 public:
     // Whether the form may paint other pixels than at this list's last update: false only when
-    // nothing was marked since and nobody else took marks meanwhile.
+    // it is the form of that update, nothing was marked since and nobody else took marks
+    // meanwhile.
     bool MayHaveChanged(const scene::TForm& form) const {
-        return form.HasMarks() || form.MarksTaken() != MarksTaken_;
+        return form.Serial() != Form_ || form.HasMarks() || form.MarksTaken() != MarksTaken_;
     }
 
     // Takes the form's marks and brings the list up to the form as it stands. `base` maps the
@@ -76,20 +77,22 @@ private:
         bool HasItem = false;
         // Items of the control and everything below it.
         std::size_t Count = 0;
-        // The controls among its children, in their order then. They may no longer exist: they
-        // serve as keys only.
-        std::vector<const scene::TObject*> Children;
+        // The serials of the controls among its children, in their order then. Those controls
+        // may no longer exist, and another may stand at one's address.
+        std::vector<std::uint64_t> Children;
     };
     class TWork;
     friend class TWork;
 
-    std::size_t CountOf(const scene::TObject* o) const;
-    void EraseNodes(const scene::TObject* o);
+    std::size_t CountOf(std::uint64_t serial) const;
+    void EraseNodes(std::uint64_t serial);
 
-    const scene::TForm* Form_ = nullptr;
+    // The serial of the form at the last update; none is 0.
+    std::uint64_t Form_ = 0;
     TDisplayList Items_;
     TItemStates States_;
-    std::unordered_map<const scene::TObject*, TNode> Nodes_;
+    // By the serials of the controls (and the form's).
+    std::unordered_map<std::uint64_t, TNode> Nodes_;
     // The form's count of takes of its marks after this list's last take. It is needed: where
     // another reader takes the marks (a second renderer of the same form, as in tests), the
     // marks this list takes next lack what that reader took.

@@ -28,7 +28,7 @@ void TRenderer::SetScale(double s) {
 }
 
 void TRenderer::Invalidate() {
-    Form_ = nullptr;
+    Form_ = 0;
     Kept_.Clear();
     Cache_.Clear();
     Text_.Clear();
@@ -63,14 +63,14 @@ std::vector<TBoxI> TRenderer::Render(TForm& form, cairo_surface_t* target) {
 // scale.
 bool TRenderer::SameFrame(const TForm& form, const TBoxI& size, cairo_surface_t* target) const {
     const bool sameBuffer = target ? Back_.get() == target : Back_ && BackOwned_;
-    return sameBuffer && Form_ == &form && size == Size_ && DrawnScale_ == Scale_;
+    return sameBuffer && Form_ == form.Serial() && size == Size_ && DrawnScale_ == Scale_;
 }
 
 // Takes a new buffer for the frame and forgets what no longer holds.
 void TRenderer::TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t* target) {
     // The display list, sprites, text and the background stay good for the same form at the
     // same size and scale, drawn into another target.
-    if (Form_ != &form || size != Size_ || DrawnScale_ != Scale_) Invalidate();
+    if (Form_ != form.Serial() || size != Size_ || DrawnScale_ != Scale_) Invalidate();
     if (target) {
         Back_.reset(cairo_surface_reference(target));
         BackOwned_ = false;
@@ -80,7 +80,7 @@ void TRenderer::TakeTarget(const TForm& form, const TBoxI& size, cairo_surface_t
     }
     Size_ = size;
     DrawnScale_ = Scale_;
-    Form_ = &form;
+    Form_ = form.Serial();
 }
 
 std::vector<TBoxI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
@@ -117,12 +117,12 @@ TKeptUpdate TRenderer::Update(TForm& form) {
 
 const TTextLayout& TRenderer::Text(const TTextControl& c, const TMatrix& device) { return Text_.Get(c, device); }
 
-void TRenderer::Dropped(const scene::TControl* c) {
-    Text_.Forget(c);
-    Sprites_.Forget(c);
+void TRenderer::Dropped(std::uint64_t serial) {
+    Text_.Forget(serial);
+    Sprites_.Forget(serial);
 }
 
-void TRenderer::Repainted(const scene::TControl* c) { Sprites_.Repainted(c); }
+void TRenderer::Repainted(const scene::TControl* c) { Sprites_.Repainted(c->Serial()); }
 
 void TRenderer::DroppedAll() {
     Text_.Clear();

@@ -106,7 +106,7 @@ private:
 
     // What the kept display list asks of the caches.
     const TTextLayout& Text(const scene::TTextControl& c, const scene::TMatrix& device) override;
-    void Dropped(const scene::TControl* c) override;
+    void Dropped(std::uint64_t serial) override;
     void Repainted(const scene::TControl* c) override;
     void DroppedAll() override;
 
@@ -117,7 +117,8 @@ private:
     // The drawn area of the last frame, in device pixels.
     scene::TBoxI Size_;
     double DrawnScale_ = 0;
-    const scene::TForm* Form_ = nullptr;
+    // The serial of the form drawn last; none is 0.
+    std::uint64_t Form_ = 0;
     TKeptList Kept_;
     TTextCache Text_;
     TSpriteCache Sprites_;

@@ -3,7 +3,7 @@
 namespace render {
 
 const TSprite& TSpriteCache::Get(const TDrawItem& item, const TItemState& state, std::size_t& painted) {
-    TEntry& e = Entries_[item.Control];
+    TEntry& e = Entries_[item.Serial];
     const bool same = e.Sprite.Valid() && e.Kind == item.Kind && e.State.Covered == state.Covered &&
                       e.Opacity == item.Opacity && e.State.SpriteBox.Width() == state.SpriteBox.Width() &&
                       e.State.SpriteBox.Height() == state.SpriteBox.Height() &&
@@ -19,7 +19,7 @@ const TSprite& TSpriteCache::Get(const TDrawItem& item, const TItemState& state,
 }
 
 const TRowImage& TSpriteCache::GetText(const TDrawItem& item, const TItemState& state, std::size_t& painted) {
-    TEntry& e = Entries_[item.Control];
+    TEntry& e = Entries_[item.Serial];
     // The layout's serial stands for its text, font, colour and linear transform.
     const bool same = e.TextSprite.Surface() && e.TextSerial == item.Text->Serial() &&
                       e.TextOpacity == item.Opacity &&
@@ -36,8 +36,8 @@ const TRowImage& TSpriteCache::GetText(const TDrawItem& item, const TItemState& 
     return e.TextSprite;
 }
 
-void TSpriteCache::Repainted(const scene::TControl* c) {
-    if (const auto it = Entries_.find(c); it != Entries_.end()) it->second.Sprite = {};
+void TSpriteCache::Repainted(std::uint64_t serial) {
+    if (const auto it = Entries_.find(serial); it != Entries_.end()) it->second.Sprite = {};
 }
 
 }  // namespace render

@@ -11,7 +11,7 @@ namespace render {
 
 // Sprites kept from frame to frame, one per control, reused while the control paints the same
 // pixels at the same offset from the pixel grid. Whoever keeps the display list tells it which
-// controls changed their own paint and which left.
+// controls changed their own paint and which left. Controls are known by their serials.
 class TSpriteCache {
 public:
     // The sprite of the item's shape or face, reused until the control's paint changes or it
@@ -21,9 +21,9 @@ public:
     // offset from the pixel grid hold.
     const TRowImage& GetText(const TDrawItem& item, const TItemState& state, std::size_t& painted);
     // The control's shape or face changed: its sprite is painted again when next asked for.
-    void Repainted(const scene::TControl* c);
+    void Repainted(std::uint64_t serial);
     // The control left the display list: its sprites go.
-    void Forget(const scene::TControl* c) { Entries_.erase(c); }
+    void Forget(std::uint64_t serial) { Entries_.erase(serial); }
     void Clear() { Entries_.clear(); }
 
 private:
@@ -39,7 +39,7 @@ private:
         TItemState TextState;
         TRowImage TextSprite;
     };
-    std::unordered_map<const scene::TControl*, TEntry> Entries_;
+    std::unordered_map<std::uint64_t, TEntry> Entries_;
     TSpritePainter Painter_;
 };
 

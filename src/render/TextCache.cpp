@@ -6,11 +6,9 @@ using scene::TTextControl;
 namespace render {
 
 const TTextLayout& TTextCache::Get(const TTextControl& control, const TMatrix& device) {
-    std::unique_ptr<TTextLayout>& layout = Entries_[&control];
+    std::unique_ptr<TTextLayout>& layout = Entries_[control.Serial()];
     if (!layout || !KeyMatches(layout->Key(), control, device)) layout = std::make_unique<TTextLayout>(MakeTextKey(control, device));
     return *layout;
 }
-
-void TTextCache::Forget(const scene::TControl* c) { Entries_.erase(c); }
 
 }  // namespace render

@@ -1,6 +1,7 @@
 #include "scene/Object.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "scene/ClassRegistry.h"
 
@@ -20,6 +21,12 @@ const TTypeInfo& TObject::StaticTypeInfo() {
 }
 
 TObject::TObject() = default;
+
+std::uint64_t TObject::NextSerial() {
+    // Objects may be made on any thread; 2^64 serials do not run out.
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TObject::~TObject() {
     // Components go first, last made first; each one leaves its parent's list as it goes.

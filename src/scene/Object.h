@@ -79,6 +79,11 @@ public:
     template <class F>
     static TEvent<F> BindEvent(const TObject& self, const std::string& name);
 
+    // A number given at construction that no other object of this process carries, before or
+    // after. Whatever is kept for an object beyond its life is keyed by it, not by the address,
+    // which the allocator may give to an object made after this one is freed.
+    std::uint64_t Serial() const { return Serial_; }
+
     // The number of visible changes to this object since it was made.
     std::uint64_t Revision() const { return Revision_; }
     // What changed about this object since its form's marks were last taken; None when it is
@@ -106,7 +111,9 @@ private:
     friend class TForm;  // keeps the marks of the objects in its tree
     void AdoptComponent(std::unique_ptr<TObject> component);
     void DetachFromParent();
+    static std::uint64_t NextSerial();
 
+    const std::uint64_t Serial_ = NextSerial();
     std::string Name_;
     std::int32_t Tag_ = 0;
     float TagFloat_ = 0;

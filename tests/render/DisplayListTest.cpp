@@ -17,6 +17,7 @@
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
+#include "support/ReusedStorage.h"
 #include "support/SceneBuilder.h"
 
 using namespace scene;
@@ -201,15 +202,16 @@ std::vector<bool> Covered(const std::vector<TBoxI>& boxes, const TBoxI& frame) {
 class TTestSource : public TItemSource {
 public:
     const TTextLayout& Text(const TTextControl& c, const TMatrix& device) override { return Texts.Get(c, device); }
-    void Dropped(const TControl* c) override {
-        Texts.Forget(c);
-        DroppedControls.push_back(c);
+    void Dropped(std::uint64_t serial) override {
+        Texts.Forget(serial);
+        DroppedControls.push_back(serial);
     }
     void Repainted(const TControl*) override {}
     void DroppedAll() override { Texts.Clear(); }
 
     TTextCache Texts;
-    std::vector<const TControl*> DroppedControls;
+    // Their serials.
+    std::vector<std::uint64_t> DroppedControls;
 };
 
 class KeptList : public DisplayList {
@@ -228,7 +230,7 @@ protected:
         for (std::size_t i = 0; i < whole.size(); ++i) {
             const TDrawItem &a = items[i], &b = whole[i];
             const TItemState &sa = kept.States()[i], &sb = states[i];
-            if (a.Kind != b.Kind || !(a.Device == b.Device) || a.Opacity != b.Opacity || a.Box != b.Box ||
+            if (a.Serial != b.Serial || a.Kind != b.Kind || !(a.Device == b.Device) || a.Opacity != b.Opacity || a.Box != b.Box ||
                 a.Opaque != b.Opaque || (a.Text == nullptr) != (b.Text == nullptr) ||
                 (a.Text && !KeyMatches(a.Text->Key(), static_cast<const TTextControl&>(*a.Control), a.Device)) ||
                 sa.Sprite != sb.Sprite || sa.Covered != sb.Covered || sa.SpriteBox != sb.SpriteBox ||
@@ -238,12 +240,13 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The box of the control's item in `items`; empty when it has none.
-    static TBoxI BoxOf(const TDisplayList& items, const TControl* c) {
+    // The box of the item of the control with this serial in `items`; empty when it has none.
+    static TBoxI BoxOf(const TDisplayList& items, std::uint64_t serial) {
         for (const TDrawItem& item : items)
-            if (item.Control == c) return item.Box;
+            if (item.Serial == serial) return item.Box;
         return {};
     }
+    static TBoxI BoxOf(const TDisplayList& items, const TControl* c) { return BoxOf(items, c->Serial()); }
 
     TKeptList kept;
     TTestSource source;
@@ -283,6 +286,8 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
     EXPECT_TRUE(HoldsTheWholeList());
 
     const std::vector<const TControl*> family{parent, child, grandchild};
+    std::vector<const TControl*> allPipes;
+    for (const auto& p : pipes) allPipes.insert(allPipes.end(), p.begin(), p.end());
     const struct {
         const char* what;
         std::function<void()> change;
@@ -320,6 +325,18 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
         {"column brought to the front where it stands", [&] { columns[1]->BringToFront(); }, pipes[1]},
         {"animation-like child added to a column", [&] { support::Add<TObject>(form, columns[2]); }, {}},
         {"child removed from its parent", [&] { child->RemoveObject(grandchild); }, {grandchild}},
+        {"the course scrolls, a column out of the frame between two that stay",
+         [&] {
+             for (TLayout* column : columns) column->Position().SetX(column->Position().X() - 5);
+             columns[0]->Position().SetX(-100);
+         },
+         allPipes},
+        {"the course scrolls, the column back in the frame",
+         [&] {
+             for (TLayout* column : columns) column->Position().SetX(column->Position().X() - 5);
+             columns[0]->Position().SetX(100);
+         },
+         allPipes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,9 +368,10 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
         // The controls with items that the kept list drops for its owner are among those that
         // changed.
         const TDisplayList& items = kept.Items();
-        for (const TControl* dropped : source.DroppedControls)
+        for (const std::uint64_t dropped : source.DroppedControls)
             if (!BoxOf(before, dropped).Empty() || !BoxOf(items, dropped).Empty()) {
-                EXPECT_NE(std::find(changed.begin(), changed.end(), dropped), changed.end());
+                EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
+                                        [dropped](const TControl* control) { return control->Serial() == dropped; }));
             }
         // The items before the first that changed stand as they stood.
         for (std::size_t i = 0; i < update.Unchanged; ++i) EXPECT_TRUE(items[i].SameAs(before[i]));
@@ -379,6 +397,49 @@ TEST_F(KeptList, ControlsThatChangePlacesAreDrawnAgainWhereTheyOverlap) {
     EXPECT_EQ(Controls(items)[2], over);
     EXPECT_EQ(Outside(update.Damage, items[2].Box.Intersect(items[3].Box)), 0);
     EXPECT_EQ(update.Unchanged, 2u);
+}
+
+// A control freed and another made at its address between two updates, as an allocator may
+// do: the list holds the new control's item, damages the old and new boxes, and drops what its
+// owner kept for the old control.
+TEST_F(KeptList, AControlMadeAtAFreedControlsAddressIsNotTakenForIt) {
+    AddRect(form, 0, 0, 320, 240);
+    support::TReusedStorage<TRectangle> storage;
+    auto make = [&](float x, float y, float w, float h) {
+        TRectangle* r = storage.Make();
+        r->Position().SetPoint({x, y});
+        r->SetSize(w, h);
+        form.AddObject(r);
+        return r;
+    };
+    const TControl* old = make(10, 10, 30, 30);
+    Update();
+    const TBoxI oldBox = BoxOf(kept.Items(), old);
+    const std::uint64_t oldSerial = old->Serial();
+
+    const TControl* made = make(100, 50, 40, 20);
+    EXPECT_NE(made->Serial(), oldSerial);
+    source.DroppedControls.clear();
+    const TKeptUpdate update = Update();
+    EXPECT_FALSE(update.Whole);
+    EXPECT_TRUE(HoldsTheWholeList());
+    EXPECT_EQ(Outside(update.Damage, oldBox), 0);
+    EXPECT_EQ(Outside(update.Damage, BoxOf(kept.Items(), made)), 0);
+    const std::vector<std::uint64_t>& dropped = source.DroppedControls;
+    EXPECT_NE(std::find(dropped.begin(), dropped.end(), oldSerial), dropped.end());
+}
+
+// Another form is one the list has not drawn, even when its marks were taken as often as those
+// of the list's form and none are left.
+TEST_F(KeptList, AnotherFormMayHaveChangedWhateverItsMarks) {
+    AddRect(form, 10, 10, 20, 20);
+    Update();
+    TForm other;
+    other.TakeMarks();
+    ASSERT_FALSE(other.HasMarks());
+    ASSERT_EQ(other.MarksTaken(), form.MarksTaken());
+    EXPECT_TRUE(kept.MayHaveChanged(other));
+    EXPECT_FALSE(kept.MayHaveChanged(form));
 }
 
 // A change whose marks another reader took leaves none for this list to find, yet it is a

@@ -15,6 +15,7 @@
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
+#include "support/ReusedStorage.h"
 #include "support/SceneBuilder.h"
 
 using namespace scene;
@@ -259,6 +260,64 @@ TEST_P(Render, ChangesWhoseMarksAnotherRendererTookStillReachTheFrame) {
     }
 }
 
+// A program may free a control and make another between two frames, and the allocator may give
+// the new control the freed one's address: the next frame draws the new control as it is, with
+// nothing kept of the old one, and damages where either stood.
+TEST_P(Render, AControlMadeAtAFreedControlsAddressIsDrawnAsItself) {
+    AddShape<TRectangle>(form, 0, 0, 320, 240, 0xFFE0E0E0);
+    TLayout* column = Add<TLayout>(form, 200, 0, 40, 240);
+    support::TReusedStorage<TRectangle> square;
+    support::TReusedStorage<TLabel> label;
+    auto makeSquare = [&](TObject& parent, float x, float y, float w, float h, TAlphaColor fill) {
+        TRectangle* r = square.Make();
+        r->Position().SetPoint({x, y});
+        r->SetSize(w, h);
+        r->Fill().SetColor(fill);
+        r->Stroke().SetKind(TBrushKind::None);
+        parent.AddObject(r);
+    };
+    auto makeLabel = [&](const std::string& text) {
+        TLabel* l = label.Make();
+        l->Position().SetPoint({10, 150});
+        l->SetSize(180, 34);
+        l->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style | TStyledSetting::FontColor);
+        l->TextSettings().Font().SetSize(25);
+        l->SetText(text);
+        form.AddObject(l);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before, after;
+    } cases[] = {
+        {"a square replaced by one of another colour in its place",
+         [&] { makeSquare(form, 20, 20, 60, 60, Red); }, [&] { makeSquare(form, 20, 20, 60, 60, Blue); }},
+        {"a square replaced by a larger one elsewhere",
+         [&] { makeSquare(form, 20, 20, 60, 60, Red); }, [&] { makeSquare(form, 90.5f, 30, 80, 100, Green); }},
+        {"a square replaced by one in another parent",
+         [&] { makeSquare(form, 20, 20, 60, 60, Red); }, [&] { makeSquare(*column, 5, 40, 30, 30, Blue); }},
+        {"a label replaced by one with other text",
+         [&] { makeLabel("Score: 0"); }, [&] { makeLabel("Game over"); }},
+    };
+    TRenderer renderer;
+    renderer.SetScale(S());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        square.Free();
+        label.Free();
+        c.before();
+        renderer.Render(form);
+        ASSERT_TRUE(probe::SamePixels(renderer.BackBuffer(), Draw().get()));
+        const TSurfacePtr previous = Copy(renderer.BackBuffer());
+
+        c.after();
+        const std::vector<TBoxI> damage = renderer.Render(form);
+        EXPECT_FALSE(renderer.LastFrame().Full);
+        const TSurfacePtr expected = Draw();
+        EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), expected.get()));
+        EXPECT_TRUE(Covers(damage, previous.get(), expected.get()));
+    }
+}
+
 TEST_P(Render, UnchangedBackgroundIsCopiedFromItsCache) {
     GameLikeScene g = BuildGameLikeScene(form);
     TRenderer renderer;
@@ -340,6 +399,26 @@ TEST(RenderScale, FrameSizeFollowsScaleAndAScaleChangeRedrawsEverything) {
     renderer.SetScale(2);
     EXPECT_EQ(renderer.Render(form), (std::vector<TBoxI>{{0, 0, 1280, 960}}));
     EXPECT_EQ(cairo_image_surface_get_width(renderer.BackBuffer()), 1280);
+}
+
+// A form freed and another made at its address, drawn by the same renderer: whatever the new
+// form's marks say, its first frame is drawn whole.
+TEST(RenderForm, AFormMadeAtAFreedFormsAddressIsDrawnWhole) {
+    support::TReusedStorage<TForm> forms;
+    auto make = [&forms](float x, TAlphaColor fill) {
+        TForm* form = forms.Make();
+        form->SetClientSize(160, 120);
+        auto* r = support::Add<TRectangle>(*form, *form, x, 20, 40, 40);
+        r->Fill().SetColor(fill);
+        return form;
+    };
+    TRenderer renderer;
+    renderer.Render(*make(10, Red));
+    TForm* form = make(90, Blue);
+    // Another reader took the new form's first marks, and it has taken as many as the old.
+    TRenderer().Render(*form);
+    EXPECT_EQ(renderer.Render(*form), (std::vector<TBoxI>{{0, 0, 160, 120}}));
+    EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), DrawForm(*form, 1).get()));
 }
 
 // The windowed program draws into its window's image, which keeps its pixels between frames.

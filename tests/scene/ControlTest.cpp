@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "scene/LayoutReader.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
+#include "support/ReusedStorage.h"
 #include "support/SceneBuilder.h"
 
 using namespace scene;
@@ -335,6 +337,24 @@ TEST_F(Tree, BringToFrontAndCloneKeepTheChildListsRight) {
     EXPECT_EQ(pipeCopy->Fill().Gradient().Points()[0].Color, 0xFFFFA500u);
     EXPECT_EQ(pipeCopy->Fill().Gradient().Points()[1].Color, 0xFF6FEED3u);
     EXPECT_EQ(pipe->Fill().Gradient().Points()[0].Color, 0xFF428EA6u);
+}
+
+// A serial names one object for the life of the process: a copy has its own, and an object made
+// at a freed one's address does not take the freed one's.
+TEST_F(Tree, NoTwoObjectsShareASerialEvenAtOneAddress) {
+    auto* column = Add<TLayout>(form);
+    const TObject* copy = column->Clone(form);
+    EXPECT_NE(copy->Serial(), column->Serial());
+    EXPECT_NE(column->Serial(), form.Serial());
+
+    support::TReusedStorage<TRectangle> storage;
+    const TRectangle* freed = storage.Make();
+    const std::uint64_t freedSerial = freed->Serial();
+    const auto freedAddress = reinterpret_cast<std::uintptr_t>(freed);
+    const TRectangle* made = storage.Make();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(made), freedAddress);
+    EXPECT_NE(made->Serial(), freedSerial);
+    EXPECT_NE(made->Serial(), copy->Serial());
 }
 
 namespace {
