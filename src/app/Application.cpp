@@ -95,6 +95,9 @@ void TApplication::Initialize() {
 }
 
 bool TApplication::OpenDisplay() {
+    // The fonts are looked for while the display opens: both take some milliseconds, mostly
+    // in reading files, and the first frame needs both.
+    render::FindFontsAhead();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "plumwick: cannot open the display: %s\n", SDL_GetError());
         return false;
