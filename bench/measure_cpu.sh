@@ -7,7 +7,8 @@
 #     sound thread may be left while nothing sounds);
 #   - CPU while a game is played with its sound and muted (--mute);
 #   - the step rate of the game's clock over the game played (PLUMWICK_STATS=1);
-#   - the time from launch to the first frame shown, for both programs.
+#   - the time from launch to the first frame shown, for both programs;
+#   - on Wayland (the second form below), the game's resident memory while it plays, beside X11.
 #
 #   bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]     (defaults: build, 3)
 #   MEASURE_DESKTOP=wayland bench/measure_cpu.sh [BUILD_DIR] [ROUNDS]
@@ -221,6 +222,8 @@ measure_run() {
         wait "$weston_cpu_pid"
         result[$name $r weston]=$(cat "$work/weston_cpu")
     fi
+    # Resident memory after 11.5 s of play, in MB.
+    result[$name $r resident]=$(awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/"$pid"/status 2>/dev/null || true)
     "$stop_it"
     result[$name $r steps]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s: \([0-9.]*\) steps\/s/\2 steps\/s over \1 s/p' "$work/stderr")
     result[$name $r played]=$(sed -n 's/.*longest run [0-9]* steps in \([0-9.]*\) s.*/\1/p' "$work/stderr")
@@ -250,7 +253,7 @@ measure_wayland() {
                 played+=("${result[$name $r playing]}")
             fi
             echo "    round $r: playing ${result[$name $r playing]}${result[$name $r weston]:+, weston ${result[$name $r weston]}};" \
-                 "step rate ${result[$name $r steps]}$note"
+                 "resident ${result[$name $r resident]} MB; step rate ${result[$name $r steps]}$note"
         done
         if [ ${#played[@]} -gt 0 ]; then
             echo "    playing: median $(median "${played[@]}") over ${#played[@]} rounds"

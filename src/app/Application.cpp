@@ -8,6 +8,7 @@
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
 #include "app/ProcessExit.h"
+#include "render/TextLayout.h"
 
 namespace app {
 
@@ -76,6 +77,12 @@ void TApplication::Initialize() {
     setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
     SDL_SetHint(SDL_HINT_APP_NAME, AppId);
+    // The game reads keys and buttons, never typed text, so it has no use for compose
+    // sequences. The input method builds their table from the locale's Compose file when the
+    // display opens (Xlib on X11, xkbcommon on Wayland): thousands of lines, whose parsing is
+    // most of SDL's display start. An empty file leaves the table empty; a file the user named
+    // is kept.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     PreferWaylandSession();
     // A game that waits for a press should let the screen blank, and a window on a desktop
     // stays under the compositor like any other.
@@ -88,6 +95,9 @@ void TApplication::Initialize() {
 }
 
 bool TApplication::OpenDisplay() {
+    // The fonts are looked for while the display opens: both take some milliseconds, mostly
+    // in reading files, and the first frame needs both.
+    render::FindFontsAhead();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "plumwick: cannot open the display: %s\n", SDL_GetError());
         return false;

@@ -131,6 +131,8 @@ void CheckFontFound(PangoContext* context, const PangoFontDescription* font) {
 
 }  // namespace
 
+void FindFontsAhead() { static_cast<void>(pango_cairo_font_map_get_default()); }
+
 TTextLayout::TTextLayout(TTextKey key) : Key_(std::move(key)) {
     static std::uint64_t serials = 0;
     Serial_ = ++serials;

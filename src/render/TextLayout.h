@@ -36,6 +36,11 @@ bool KeyMatches(const TTextKey& key, const scene::TTextControl& control,
 // and a cached layout matches one made afresh.
 const cairo_font_options_t* TextFontOptions();
 
+// Has the system's fonts looked for ahead of the first text, so that a program can overlap
+// the search with its other start-up work (Pango reads the font configuration on a thread of
+// its own once its font map exists). Texts drawn on this thread find them ready.
+void FindFontsAhead();
+
 // A laid-out text. Owns its own Pango context, because a context shared between layouts would
 // make every layout shape itself again whenever another one changed the context's transform.
 class TTextLayout {

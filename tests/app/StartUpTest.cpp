@@ -1,6 +1,6 @@
 // The start of the program: the display is opened first, then the form is made, on the thread
 // that runs the application, and a form that cannot be made ends the start with its message.
-// No other thread runs meanwhile, and the game controllers are looked for only once the first
+// No other thread of the program's runs meanwhile, and the game controllers are looked for only once the first
 // frame is up.
 // The whole program runs on SDL's window-less video driver.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <iterator>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -23,9 +23,17 @@
 
 namespace {
 
+// The threads of the process but Pango's own, which look for the fonts while the display
+// opens and may still be at it when the form is made.
 std::ptrdiff_t ThreadCount() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                         std::filesystem::directory_iterator());
+    std::ptrdiff_t count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (!name.starts_with("[pango]")) ++count;
+    }
+    return count;
 }
 
 // What the form saw of its making and its end.
