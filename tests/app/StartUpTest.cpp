@@ -1,15 +1,16 @@
 // The start of the program: the display is opened first, then the form is made, on the thread
 // that runs the application, and a form that cannot be made ends the start with its message.
-// No other thread of the program's runs meanwhile, and the game controllers are looked for only once the first
+// No other thread runs meanwhile, and the game controllers are looked for only once the first
 // frame is up.
 // The whole program runs on SDL's window-less video driver.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -19,21 +20,27 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "render/TextLayout.h"
 #include "scene/Form.h"
 
 namespace {
 
-// The threads of the process but Pango's own, which look for the fonts while the display
-// opens and may still be at it when the form is made.
 std::ptrdiff_t ThreadCount() {
-    std::ptrdiff_t count = 0;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (!name.starts_with("[pango]")) ++count;
-    }
-    return count;
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                         std::filesystem::directory_iterator());
+}
+
+// The start asks Pango for the fonts before it opens the display, and Pango looks for them on
+// a thread of its own, once in a process. That search is started and waited for here, so that
+// the count of threads while the form is made can tell any other thread. Returns the count
+// once the search is over.
+std::ptrdiff_t ThreadCountAfterFontSearch() {
+    const std::ptrdiff_t before = ThreadCount();
+    render::FindFontsAhead();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ThreadCount() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ThreadCount();
 }
 
 // What the form saw of its making and its end.
@@ -79,7 +86,7 @@ TEST_P(StartUpTest, OpensTheDisplayThenMakesTheFormOnTheCallingThread) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     TMaking making;
     std::vector<std::string> boxes;
-    const std::ptrdiff_t threads = ThreadCount();
+    const std::ptrdiff_t threads = ThreadCountAfterFontSearch();
 
     app::TApplication application;
     application.ErrorBox = [&boxes](const std::string& message, SDL_Window*) {
