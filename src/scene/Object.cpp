@@ -125,7 +125,6 @@ const TMethod* TObject::FindMethod(std::string_view name) const {
 }
 
 void TObject::MarkChanged(TChange what) {
-    ++Revision_;
     Root()->SceneChanged(*this, what);
 }
 

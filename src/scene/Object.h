@@ -84,8 +84,6 @@ public:
     // which the allocator may give to an object made after this one is freed.
     std::uint64_t Serial() const { return Serial_; }
 
-    // The number of visible changes to this object since it was made.
-    std::uint64_t Revision() const { return Revision_; }
     // What changed about this object since its form's marks were last taken; None when it is
     // not marked, and always None outside a form.
     TChange Marked() const { return Marked_; }
@@ -121,7 +119,6 @@ private:
     TObject* Parent_ = nullptr;
     std::vector<TObject*> Children_;
     std::vector<std::unique_ptr<TObject>> Components_;
-    std::uint64_t Revision_ = 0;
     TChange Marked_ = TChange::None;
 };
 

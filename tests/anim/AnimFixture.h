@@ -14,6 +14,7 @@
 #include "anim/FloatAnimation.h"
 #include "anim/ScriptedTimerService.h"
 #include "scene/Control.h"
+#include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "support/SceneBuilder.h"
 
@@ -116,7 +117,8 @@ protected:
     }
 
     anim::TScriptedTimerService Timers;
-    scene::TLayout Owner;
+    // A form, so that what the animations change is marked as in a game.
+    scene::TForm Owner;
     scene::TRectangle* Sky = nullptr;
     std::vector<std::string> Log;
 

@@ -247,12 +247,12 @@ TEST_F(StopTest, StopAtCurrentOnARunningAnimationFiresOnFinishAndWritesNothing) 
     a->Start();
     for (int i = 0; i < 5; ++i) Step();
     const float angle = PieOf(a)->EndAngle();
-    const auto revision = PieOf(a)->Revision();
+    Owner.TakeMarks();
     Log.clear();
     a->StopAtCurrent();
     EXPECT_EQ(Log, std::vector<std::string>{"A:finish"});
     EXPECT_EQ(PieOf(a)->EndAngle(), angle);
-    EXPECT_EQ(PieOf(a)->Revision(), revision);
+    EXPECT_EQ(PieOf(a)->Marked(), scene::TChange::None);
     EXPECT_FALSE(a->Running());
     EXPECT_FALSE(a->Enabled());
     EXPECT_EQ(a->CurrentTime(), a->Duration());

@@ -86,13 +86,13 @@ TEST_F(TargetTest, TheGameFourResolveOnTheirParents) {
 
 TEST_F(TargetTest, WritesGoThroughTheRealSetters) {
     auto* fly = FlyUp(20);
-    const auto before = Bird()->Revision();
     Bird()->Position().SetY(40);
     fly->Start();
+    Owner.TakeMarks();
     Step(100);
     EXPECT_FLOAT_EQ(Bird()->Position().Y(), 30);
     EXPECT_FLOAT_EQ(Bird()->AbsoluteRect().Top, 30) << "the transform follows at once";
-    EXPECT_GT(Bird()->Revision(), before) << "the setter's change notification ran";
+    EXPECT_NE(Bird()->Marked(), scene::TChange::None) << "the setter's change notification ran";
 }
 
 TEST_F(TargetTest, UnresolvablePathMakesStartDoNothing) {
