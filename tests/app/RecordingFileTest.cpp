@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/RecordingFile.h"
+#include "app/modes/RecordingFile.h"
 
 namespace {
 

@@ -35,7 +35,9 @@ fail() {
 }
 ok() { echo "ok: $*"; }
 
-# Polls a condition (a shell command) every 0.1 s for up to $1 seconds.
+# Polls a condition (a shell command) every 0.1 s for up to $1 seconds: the harness's
+# `wait_until` for the shell, whose conditions are functions of the test's own shell and may
+# set its variables (`geometry`), so they cannot run in the harness's process.
 wait_for() {
     local limit=$1; shift
     local end=$((SECONDS + limit))
