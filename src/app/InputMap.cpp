@@ -101,6 +101,20 @@ bool IsMuteKey(const SDL_Event& event) {
            !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
 }
 
+int VolumeKeySteps(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat ||
+        (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+        return 0;
+    switch (event.key.keysym.sym) {
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return -1;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS: return 1;
+        default: return 0;
+    }
+}
+
 scene::TKey SceneKey(const SDL_Keysym& key) {
     if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
     switch (key.sym) {

@@ -27,6 +27,11 @@ std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen
 // Whether the event is the press of the mute key, M (alone, not held).
 bool IsMuteKey(const SDL_Event& event);
 
+// The volume keys: -1 for the press of `-` (the keypad's too), +1 for `+` or `=` (the key
+// that holds `+` on many layouts, and the keypad's `+`), 0 for every other event; alone or
+// with Shift, not held.
+int VolumeKeySteps(const SDL_Event& event);
+
 // The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
 // shortcut of the desktop, not a key of the scene.
 scene::TKey SceneKey(const SDL_Keysym& key);

@@ -243,7 +243,8 @@ void TMainWindow::Obey(TWindowCommand command) {
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
     // The renderer takes the form's marks in every frame it draws.
-    if (PresentAll_ || Paused_ != PausedDrawn_ || Form_->HasMarks()) return true;
+    if (PresentAll_ || Paused_ != PausedDrawn_ || Note_ != NoteDrawn_ || Form_->HasMarks())
+        return true;
     const SDL_Rect part = DrawnPart();
     return !SDL_RectEquals(&part, &Drawn_);
 }
@@ -333,7 +334,7 @@ TMainWindow::TFrameArea TMainWindow::FrameArea(const SDL_Rect& part, bool fresh)
 std::vector<scene::TBoxI> TMainWindow::RenderFrame(const TFrameArea& frame, bool fresh) {
     // What is drawn over the form is not the renderer's: a frame with it, and the first one
     // without it, are drawn and shown whole.
-    if (Paused_ || PausedDrawn_) {
+    if (Overlaid()) {
         Renderer_->Invalidate();
         PresentAll_ = true;
     }
@@ -344,31 +345,37 @@ std::vector<scene::TBoxI> TMainWindow::RenderFrame(const TFrameArea& frame, bool
         if (fresh) PresentAll_ = true;
         damage = Renderer_->Render(*Form_);
     }
-    if (Paused_) DrawPaused(frame.Target ? frame.Target : Renderer_->BackBuffer());
+    cairo_surface_t* target = frame.Target ? frame.Target : Renderer_->BackBuffer();
+    if (Paused_) DrawPaused(target);
+    if (!Note_.empty()) DrawNote(target);
     PausedDrawn_ = Paused_;
+    NoteDrawn_ = Note_;
     return damage;
 }
 
 void TMainWindow::ShowPaused(bool paused) { Paused_ = paused; }
 
-void TMainWindow::DrawPaused(cairo_surface_t* target) const {
+void TMainWindow::ShowNote(const std::string& note) { Note_ = note; }
+
+namespace {
+
+// Writes `text` centred across `target`, its middle at `middle` of the height. The letters
+// grow and shrink with the field: `share` of its shorter side, in pixels, never so small that
+// they cannot be read.
+void DrawWords(cairo_surface_t* target, const char* text, double middle, double share) {
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
     cairo_t* cr = cairo_create(target);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
-    cairo_paint(cr);
-    // The word grows and shrinks with the field: an eighth of its shorter side, in pixels,
-    // never so small that it cannot be read.
-    const double size = std::max(14.0, std::min(width, height) / 8.0);
+    const double size = std::max(14.0, std::min(width, height) * share);
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
     pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, "Paused", -1);
+    pango_layout_set_text(layout, text, -1);
     int textWidth = 0, textHeight = 0;
     pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
-    cairo_move_to(cr, (width - textWidth) / 2.0, (height - textHeight) / 2.0);
+    cairo_move_to(cr, (width - textWidth) / 2.0, height * middle - textHeight / 2.0);
     // White with a dark edge: legible over the sky, the pipes and the button alike.
     pango_cairo_layout_path(cr, layout);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -380,6 +387,20 @@ void TMainWindow::DrawPaused(cairo_surface_t* target) const {
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_mark_dirty(target);
+}
+
+}  // namespace
+
+void TMainWindow::DrawPaused(cairo_surface_t* target) const {
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    DrawWords(target, "Paused", 0.5, 1.0 / 8);
+}
+
+void TMainWindow::DrawNote(cairo_surface_t* target) const {
+    DrawWords(target, Note_.c_str(), 1.0 / 4, 1.0 / 12);
 }
 
 bool TMainWindow::PresentFrame(const TFrameArea& frame, const std::vector<scene::TBoxI>& damage) {

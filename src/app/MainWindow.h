@@ -52,6 +52,9 @@ public:
 
     // Draws "Paused" over the form, on a dimmed field, until called with false.
     void ShowPaused(bool paused);
+    // Writes `note` over the upper part of the field, in the letters of "Paused" but on the
+    // field as it is, until called with another note; an empty one takes it away.
+    void ShowNote(const std::string& note);
 
     // Called when the user asks to close the window.
     std::function<void()> OnClose;
@@ -92,6 +95,10 @@ private:
     bool Fullscreen() const;
     // Dims `target`, an image of the drawn area, and writes "Paused" in its middle.
     void DrawPaused(cairo_surface_t* target) const;
+    // Writes the note over the upper third of `target`.
+    void DrawNote(cairo_surface_t* target) const;
+    // Whether something is drawn over the form, now or in the last frame.
+    bool Overlaid() const { return Paused_ || PausedDrawn_ || !Note_.empty() || !NoteDrawn_.empty(); }
     void Obey(TWindowCommand command);
 
     SDL_Window* Window_ = nullptr;
@@ -112,6 +119,9 @@ private:
     // Whether "Paused" is to be drawn over the form, and whether the last frame drew it.
     bool Paused_ = false;
     bool PausedDrawn_ = false;
+    // The note to be drawn over the form, and the one the last frame drew.
+    std::string Note_;
+    std::string NoteDrawn_;
     // SDL's window coordinates per unit of the form: the desktop's scale on X11, where they
     // are device pixels; 1 where the window system scales (Wayland).
     double WindowScale_ = 1;

@@ -1,6 +1,7 @@
 // Plumwick: the game's form in a window on the desktop.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@ constexpr cli::TOption kOptions[] = {
     {"replay", "FILE", "play the recording FILE back in the window at its recorded pace"},
     {"demo", "", "let the bird play by itself"},
     {"mute", "", "start with the sound off (M turns it on and off)"},
+    {"volume", "PERCENT", "start with the sound at PERCENT of full, 0 to 100 (70 by default)"},
 };
 
 constexpr cli::TProgram kProgram{
@@ -38,8 +40,19 @@ constexpr cli::TProgram kProgram{
                 "button to send the bird up; P, Pause or the gamepad's Start to pause and\n"
                 "resume; F11 or Alt+Enter for fullscreen.\n"
                 "A replay and a demo ignore presses; closing the window ends them.\n"
-                "M turns the sound off and on, in a replay and a demo too.\n"
+                "M turns the sound off and on, - and + (or =) turn it down and up by 10 %,\n"
+                "in a replay and a demo too.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
+
+// A percentage of 0 to 100, written as a whole number.
+std::optional<int> Percent(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || value < 0 || value > 100)
+        return std::nullopt;
+    return value;
+}
 
 // Reads the command line's choices into `session`; returns the exit status when the program
 // must end before it opens a window.
@@ -107,8 +120,20 @@ int main(int argc, char** argv) {
     if (const auto status = Prepare(line, session)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
+    int volume = app::TSoundMixer::kDefaultVolume;
+    for (const auto& [name, value] : line.Options) {
+        if (name != "volume") continue;
+        const auto percent = Percent(value);
+        if (!percent) {
+            std::cerr << "plumwick: --volume takes a whole number from 0 to 100, not '" << value
+                      << "'\nTry 'plumwick --help'.\n";
+            return cli::kExitUsage;
+        }
+        volume = *percent;
+    }
     // The game's events are heard, whoever plays it: the player, a replay or the autopilot.
     app::TSound sound(muted);
+    sound.SetVolume(volume);
     game.OnEvent = sound.Events();
     app::Application.Session = &session;
     app::Application.Sound = &sound;

@@ -58,6 +58,15 @@ void TSound::Prepare() {
     if (Bank_) return;
     Bank_ = std::make_shared<TSoundBank>(kRate);
     Mixer_.emplace(Bank_);
+    Mixer_->SetVolume(Volume_);
+}
+
+void TSound::SetVolume(int percent) {
+    Volume_ = std::clamp(percent, 0, 100);
+    if (!Mixer_) return;
+    if (Device_) SDL_LockAudioDevice(Device_);
+    Mixer_->SetVolume(Volume_);
+    if (Device_) SDL_UnlockAudioDevice(Device_);
 }
 
 TSound::~TSound() { CloseDevice(); }

@@ -60,6 +60,12 @@ public:
     // What a game's binding reports goes here: each event plays its sound.
     scene::TGameEvents Events();
 
+    // The volume in percent (TSoundMixer's): held within 0 to 100, heard from the next
+    // buffer. Step changes it by `steps` of TSoundMixer::kVolumeStep.
+    void SetVolume(int percent);
+    void StepVolume(int steps) { SetVolume(Volume_ + steps * TSoundMixer::kVolumeStep); }
+    int Volume() const { return Volume_; }
+
     // Muting silences at once and closes the device.
     void SetMuted(bool muted);
     void ToggleMute() { SetMuted(!Muted_); }
@@ -92,6 +98,7 @@ private:
     std::shared_ptr<const TSoundBank> Bank_;
     std::optional<TSoundMixer> Mixer_;
     bool Muted_;
+    int Volume_ = TSoundMixer::kDefaultVolume;
     // No device could be had: the rest of the run is silent.
     bool Failed_ = false;
     SDL_AudioDeviceID Device_ = 0;
