@@ -30,6 +30,9 @@ std::string MessageOf(const std::exception_ptr& error) {
     }
 }
 
+// How long the volume stays written over the field after a volume key.
+constexpr std::uint64_t kNoteMs = 1500;
+
 // Holds the loop's time still while it lives.
 class TClockPause {
 public:
@@ -84,8 +87,9 @@ void TApplication::Initialize() {
     // is kept.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     PreferWaylandSession();
-    // A game that waits for a press should let the screen blank, and a window on a desktop
-    // stays under the compositor like any other.
+    // A game that waits for a press should let the screen blank (the loop holds the
+    // screensaver off while the game moves), and a window on a desktop stays under the
+    // compositor like any other.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // On X11 the window's pixels go to the window system directly (shared memory), not
@@ -190,6 +194,7 @@ void TApplication::Loop() {
         int timeoutMs = Timers_->WaitMs();
         if (Session) timeoutMs = SoonerWait(timeoutMs, Session->WaitMs());
         if (Sound) timeoutMs = SoonerWait(timeoutMs, Sound->WaitMs());
+        timeoutMs = SoonerWait(timeoutMs, NoteWaitMs());
         if (Controllers_) {
             Controllers_->TakeDeviceChanges(Timers_->ClockMs());
             timeoutMs = SoonerWait(timeoutMs, Controllers_->SleepLimitMs(Timers_->ClockMs()));
@@ -202,7 +207,38 @@ void TApplication::Loop() {
         if (!Terminated_) RunTimers();
         if (!Terminated_ && Session) Session->Tick();
         if (Sound) Sound->Tick();
+        UpdateNote();
+        UpdateScreenSaver();
     }
+}
+
+void TApplication::ShowVolume() {
+    std::string note = "Volume " + std::to_string(Sound->Volume()) + " %";
+    if (Sound->Muted()) note += ", muted";
+    Window_->ShowNote(note);
+    NoteUntilMs_ = Timers_->ClockMs() + kNoteMs;
+}
+
+void TApplication::UpdateNote() {
+    if (NoteUntilMs_ == 0 || Timers_->ClockMs() < NoteUntilMs_) return;
+    NoteUntilMs_ = 0;
+    Window_->ShowNote("");
+}
+
+int TApplication::NoteWaitMs() const {
+    if (NoteUntilMs_ == 0) return -1;
+    const std::uint64_t now = Timers_->ClockMs();
+    return now >= NoteUntilMs_ ? 0 : static_cast<int>(NoteUntilMs_ - now);
+}
+
+void TApplication::UpdateScreenSaver() {
+    const bool hold = Session && Session->KeepsScreenAwake();
+    if (hold == ScreenSaverHeld_) return;
+    ScreenSaverHeld_ = hold;
+    if (hold)
+        SDL_DisableScreenSaver();
+    else
+        SDL_EnableScreenSaver();
 }
 
 void TApplication::StartAfterFirstFrame(TEventWait& wait) {
@@ -245,6 +281,13 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
         // Muting is the program's, not the game's: the form never sees the key.
         if (Sound && IsMuteKey(event) && EventWindowId(event) == Window_->Id()) {
             Sound->ToggleMute();
+            return;
+        }
+        // So is the volume, which is written over the field a moment.
+        if (const int steps = VolumeKeySteps(event);
+            Sound && steps != 0 && EventWindowId(event) == Window_->Id()) {
+            Sound->StepVolume(steps);
+            ShowVolume();
             return;
         }
         // A controller belongs to no window: its buttons go to the program's one.

@@ -7,6 +7,7 @@
 //   return Application.ExitCode();
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -82,6 +83,12 @@ private:
     void Dispatch(const SDL_Event& event);
     void DispatchLatched(const SDL_Event& event);
     void RunTimers();
+    // The volume keys' note goes once its time is up.
+    void ShowVolume();
+    void UpdateNote();
+    int NoteWaitMs() const;
+    // The screensaver is held off while the game moves by itself or is in play.
+    void UpdateScreenSaver();
     // A failure of the start: to standard error, and in a message box when there is a display.
     void ReportFatal(const std::string& message);
     void Shutdown();
@@ -93,6 +100,9 @@ private:
     std::unique_ptr<TLoopTimerService> Timers_;
     std::unique_ptr<TGameControllers> Controllers_;
     TRunStats Stats_;
+    // When the volume's note goes, on the loop's clock; 0: none shown.
+    std::uint64_t NoteUntilMs_ = 0;
+    bool ScreenSaverHeld_ = false;
     bool VideoUp_ = false;
     bool Terminated_ = false;
     int ExitCode_ = 0;
