@@ -8,7 +8,8 @@
 
 #include "anim/ColorAnimation.h"
 #include "anim/FloatAnimation.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
+#include "game/Cues.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -63,9 +64,9 @@ public:
     // a press of a mouse button there; every other key changes nothing.
     void FormKeyDown(scene::TObject* Sender, scene::TKey Key);
 
-    // Where the form reports a tap, a point, a crash, the bottom and the result's click, as
-    // each happens; may be empty.
-    scene::TGameEvents Events;
+    // Where the form gives its cues (the wing of a tap, a point, a crash, the bottom and the
+    // result's click) as each happens; may be empty.
+    binding::TCueSink Cues;
 
     // The components of the stored layout, bound by name when it is loaded.
     scene::TLayout* LayoutWorld = nullptr;
@@ -97,8 +98,8 @@ public:
     scene::TLayout* Layout1 = nullptr;
 
 private:
-    void Report(scene::TGameEvent event) const {
-        if (Events) Events(event);
+    void Report(TCue cue) const {
+        if (Cues) Cues(static_cast<binding::TCue>(cue));
     }
 };
 
