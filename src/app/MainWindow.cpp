@@ -14,9 +14,6 @@
 
 #include "app/AppIcon.h"
 #include "app/DisplayScale.h"
-#include "app/present/TexturePresenter.h"
-#include "app/present/WaylandShmPresenter.h"
-#include "app/present/WindowSurface.h"
 #include "app/InputMap.h"
 #include "app/WindowPlacement.h"
 
@@ -26,49 +23,6 @@ namespace {
 
 // The icon size handed to the window system; desktops scale it for their task lists.
 constexpr int WindowIconSize = 48;
-
-// How frames reach the screen. On X11 the window's own surface is shared memory, the cheapest
-// path. SDL 2 gives a Wayland window device pixels only through a renderer (its window surface
-// is in units, which the compositor would scale up blurred), and its renderer there is OpenGL,
-// a software one on most machines without a GPU: a Wayland window is shown from the program's
-// own shared-memory buffers instead. PLUMWICK_PRESENT=texture takes SDL's renderer everywhere,
-// to compare.
-enum class TPresentPath { WindowSurface, WaylandShm, Texture };
-
-TPresentPath ChoosePresentPath() {
-    const char* forced = std::getenv("PLUMWICK_PRESENT");
-    if (forced && std::strcmp(forced, "texture") == 0) return TPresentPath::Texture;
-    if (forced && *forced)
-        std::fprintf(stderr, "plumwick: PLUMWICK_PRESENT=%s is not a way of presenting this "
-                             "program knows (texture); the window is shown the usual way\n",
-                     forced);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "wayland") == 0) return TPresentPath::WaylandShm;
-    return TPresentPath::WindowSurface;
-}
-
-// The presenter of `path`; where the window has no surface of its own (a screen of a depth
-// SDL has no pixel format for), a renderer that converts.
-std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window, TPresentPath path) {
-    if (path == TPresentPath::WaylandShm) {
-        try {
-            return std::make_unique<TWaylandShmPresenter>(window);
-        } catch (const EPresentError& e) {
-            throw EPresentError(std::string("cannot draw in a window on this screen: ") +
-                                e.what() + " (PLUMWICK_PRESENT=texture draws through OpenGL)");
-        }
-    }
-    std::string noSurface;
-    if (path == TPresentPath::WindowSurface) {
-        if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
-        noSurface = std::string(SDL_GetError()) + "; ";
-    }
-    try {
-        return std::make_unique<TTexturePresenter>(window);
-    } catch (const EPresentError& e) {
-        throw EPresentError("cannot draw in a window on this screen: " + noSurface + e.what());
-    }
-}
 
 // The pixels that cover a rectangle of units.
 scene::TBoxI PixelsOf(const SDL_Rect& units, double scale) {
