@@ -437,6 +437,21 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
          "newer Plumwick)"},
         {"recording 1\n" + std::string(70000, '#') + "\n" + check, 2,
          "the line is longer than 65536 bytes"},
+        // Between two pause lines only a size may change.
+        {"recording 2\nsize 640 480\npause\nsize 10 10\npress 1 2\npause\n" + check, 5,
+         "press: the game is paused; a pause line resumes it"},
+        {"recording 2\npause\npause\npause\nadvance 5\npause\n" + check, 5,
+         "advance: the game is paused; a pause line resumes it"},
+        {"recording 1\npause\nstep 10\n" + check, 3,
+         "step: the game is paused; a pause line resumes it"},
+        // No more steps than bytes by any line, beyond a first million from version 2 on:
+        // here 22 bytes and 37.
+        {"recording 1\nstep 0 23\n" + check, 2,
+         "step: the recording would run 23 steps by this line, more than a recording of 22 "
+         "bytes runs (in version 1, one for each byte)"},
+        {"recording 2\nstep 0 1000000\nstep 0 38\n" + check, 3,
+         "step: the recording would run 1000038 steps by this line, more than a recording of "
+         "37 bytes runs (1000000 and one for each byte)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text.substr(0, 80));
@@ -454,6 +469,14 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
         numbers.push_back(std::get<replay::TScriptLine>(next).Number);
     EXPECT_EQ(numbers, (std::vector<long>{1, 3, 4}));
     EXPECT_TRUE(std::holds_alternative<std::nullopt_t>(reader.Next()));
+    // Just within both rules: a size while paused, and every step the bytes allow.
+    for (const std::string& text :
+         {"recording 1\nstep 0 22\n" + check, "recording 2\nstep 0 1000000\nstep 0 37\n" + check,
+          "recording 2\npause\nsize 10 10\npause\nstep 10\n" + check}) {
+        std::istringstream in(text);
+        const auto error = replay::CheckRecording(in);
+        EXPECT_FALSE(error.has_value()) << text << error->Message;
+    }
 }
 
 }  // namespace
