@@ -9,7 +9,7 @@
 #include "anim/ScriptedTimerService.h"
 #include "replay/Command.h"
 #include "replay/Trail.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 #include "scene/Form.h"
 
 namespace replay {
@@ -17,7 +17,7 @@ namespace replay {
 class TFormDriver {
 public:
     // `probe` reads the state that expect lines check; without one a check fails.
-    TFormDriver(anim::TScriptedTimerService& timers, scene::TGameProbe probe);
+    TFormDriver(anim::TScriptedTimerService& timers, binding::TGameProbe probe);
 
     // Runs `command` on `form` when it drives or checks the form (recording, size, step,
     // advance, press, release, click, key, pause, expect) and returns true; any other command
@@ -51,7 +51,7 @@ private:
     void Check(const scene::TForm& form, const TExpectLine& expected) const;
 
     anim::TScriptedTimerService& Timers_;
-    scene::TGameProbe Probe_;
+    binding::TGameProbe Probe_;
     std::uint64_t Steps_ = 0;
     // The recording's trail, once its first line says which version it is.
     std::optional<TTrail> Trail_;
