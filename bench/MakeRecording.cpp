@@ -23,7 +23,7 @@ public:
     TDemo() : Game_(PlumwickUnit1::Binding()) {
         anim::SetTimerService(&Timers_);
         Timers_.SetCounter(0);
-        Form_ = Game_.CreateForm();
+        Form_ = Game_.MakeForm({});
         Recorder_.Start(*Form_, Timers_.Counter());
     }
     ~TDemo() {
@@ -69,7 +69,7 @@ private:
         }
     }
 
-    scene::TGameBinding Game_;
+    binding::TGameBinding Game_;
     anim::TScriptedTimerService Timers_;
     std::unique_ptr<scene::TForm> Form_;
     replay::TRecorder Recorder_{[](std::string_view text) -> std::optional<std::string> {

@@ -18,7 +18,7 @@ class TGameInPlay {
 public:
     TGameInPlay() {
         anim::SetTimerService(&Timers_);
-        Form_ = Game_.CreateForm();
+        Form_ = Game_.MakeForm({});
         Form_->SetClientSize(640, 480);
         for (int i = 0; i < 100; ++i) Step();
     }
@@ -42,7 +42,7 @@ private:
         Form_->Deliver({TKind::Release, at});
     }
 
-    scene::TGameBinding Game_ = PlumwickUnit1::Binding();
+    binding::TGameBinding Game_ = PlumwickUnit1::Binding();
     anim::TScriptedTimerService Timers_;
     std::unique_ptr<scene::TForm> Form_;
 };
