@@ -74,7 +74,7 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
 }
 
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const scene::TGameBinding& game) {
+         std::ostream& err, const binding::TGameBinding& game) {
     const cli::TCommandLine line = cli::Read(Program(), argc, argv, out, err);
     if (line.Exit) return *line.Exit;
     const bool fromFile = !line.Operands.empty() && line.Operands.front() != "-";
