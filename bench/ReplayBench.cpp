@@ -1,6 +1,6 @@
 // What a recording's checks cost on the game's scene in play: the fingerprint of the scene
-// from its values and of what a step moves, the first recording version's fingerprint of its dump text, and one clock
-// step of the game for scale.
+// from its values and of what a step moves, the first recording version's fingerprint of its dump
+// text, and one clock step of the game for scale.
 #include <benchmark/benchmark.h>
 
 #include <memory>

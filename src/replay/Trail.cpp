@@ -23,10 +23,10 @@ constexpr std::uint64_t kPrime = 1099511628211u;
 // A recording's checks hold the fingerprint, so this list is part of the recording format:
 // a change to it, or to how a value is hashed, needs a new recording version.
 constexpr std::string_view kPaths[] = {
-    "Name",        "Tag",          "TagFloat",   "Position.X",    "Position.Y", "Width",
-    "Height",      "RotationAngle", "Visible",   "HitTest",       "Opacity",    "Fill.Color",
-    "StartAngle",  "EndAngle",     "Text",       "ClientWidth",   "ClientHeight", "Caption",
-    "Running",     "StartValue",   "StopValue",  "CurrentTime",   "Inverse",
+    "Name",       "Tag",           "TagFloat",  "Position.X",  "Position.Y",   "Width",
+    "Height",     "RotationAngle", "Visible",   "HitTest",     "Opacity",      "Fill.Color",
+    "StartAngle", "EndAngle",      "Text",      "ClientWidth", "ClientHeight", "Caption",
+    "Running",    "StartValue",    "StopValue", "CurrentTime", "Inverse",
 };
 
 class THash {
@@ -159,8 +159,7 @@ std::uint64_t FoldTrail(std::uint64_t trail, std::uint64_t fingerprint) {
 }
 
 void TTrail::Stepped(const scene::TForm& form) {
-    Steps_ = FoldTrail(Steps_,
-                       Version_ == 1 ? SceneTextFingerprint(form) : StepFingerprint(form));
+    Steps_ = FoldTrail(Steps_, Version_ == 1 ? SceneTextFingerprint(form) : StepFingerprint(form));
 }
 
 std::uint64_t TTrail::AtCheck(const scene::TForm& form) const {
