@@ -12,7 +12,7 @@ std::string Describe(const TExpectLine& state) { return FormatLine(state).substr
 
 }  // namespace
 
-TFormDriver::TFormDriver(anim::TScriptedTimerService& timers, scene::TGameProbe probe)
+TFormDriver::TFormDriver(anim::TScriptedTimerService& timers, binding::TGameProbe probe)
     : Timers_(timers), Probe_(std::move(probe)) {}
 
 bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
@@ -57,7 +57,7 @@ void TFormDriver::Check(const scene::TForm& form, const TExpectLine& expected) c
     if (expected.Trail && !Recording_)
         throw EScriptError("expect: only a recording has a trail to check");
     if (!Probe_) throw EScriptError("expect: this game has no score to check");
-    const scene::TGameState state = Probe_(form);
+    const binding::TGameState state = Probe_(form);
     TExpectLine actual{state.Score, state.Best, Steps_};
     if (expected.Trail) actual.Trail = FoldTrail(Trail_, SceneFingerprint(form));
     if (actual.Score != expected.Score || actual.Best != expected.Best ||

@@ -8,7 +8,7 @@
 #include "anim/ScriptedTimerService.h"
 #include "replay/Command.h"
 #include "replay/Trail.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 #include "scene/Form.h"
 
 namespace replay {
@@ -16,7 +16,7 @@ namespace replay {
 class TFormDriver {
 public:
     // `probe` reads the state that expect lines check; without one a check fails.
-    TFormDriver(anim::TScriptedTimerService& timers, scene::TGameProbe probe);
+    TFormDriver(anim::TScriptedTimerService& timers, binding::TGameProbe probe);
 
     // Runs `command` on `form` when it drives or checks the form (recording, size, step,
     // advance, press, release, click, key, pause, expect) and returns true; any other command
@@ -52,7 +52,7 @@ private:
     void Check(const scene::TForm& form, const TExpectLine& expected) const;
 
     anim::TScriptedTimerService& Timers_;
-    scene::TGameProbe Probe_;
+    binding::TGameProbe Probe_;
     std::uint64_t Steps_ = 0;
     std::uint64_t Trail_ = kTrailStart;
     bool Started_ = false;

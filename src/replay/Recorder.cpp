@@ -14,7 +14,7 @@ constexpr std::size_t kMaxPending = 4 * 1024 * 1024;
 
 }  // namespace
 
-TRecorder::TRecorder(TWrite write, scene::TGameProbe probe)
+TRecorder::TRecorder(TWrite write, binding::TGameProbe probe)
     : Write_(std::move(write)), Probe_(std::move(probe)) {}
 
 void TRecorder::Line(const TCommand& command) {
@@ -100,7 +100,7 @@ void TRecorder::Finish(const scene::TForm& form, std::uint64_t counterMs) {
 }
 
 void TRecorder::WriteOut(const scene::TForm& form, std::string_view why) {
-    const scene::TGameState state = Probe_(form);
+    const binding::TGameState state = Probe_(form);
     Pending_ += "# ";
     Pending_ += why;
     Pending_ += '\n';

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/SoundMixer.h"
 #include "render/Renderer.h"
 #include "scene/Form.h"
 #include "sim/Simulator.h"
@@ -45,16 +46,19 @@ std::optional<TClipMark> ParseClipMark(std::string_view text) {
 
 struct TClipState {
     render::TRenderer Renderer;
+    std::optional<audio::TSoundMixer> Mixer;
     std::optional<video::TVideoWriter> Writer;
     // The sound of the clip mixed before the writer was opened.
     std::vector<float> Early;
     std::vector<float> Chunk;
 };
 
-TClipRecorder::TClipRecorder(TSimulator& simulator, TClipOptions options, TClipSound sound)
-    : Simulator_(simulator), Options_(std::move(options)), Sound_(std::move(sound)),
+TClipRecorder::TClipRecorder(TSimulator& simulator, TClipOptions options,
+                             const binding::TGameBinding& game)
+    : Simulator_(simulator), Options_(std::move(options)), Probe_(game.State),
       S_(std::make_unique<TClipState>()) {
     S_->Renderer.SetScale(Options_.Scale);
+    S_->Mixer.emplace(std::make_shared<const audio::TSoundBank>(game.Cues, kRate));
     if (!Options_.From.Game) Start_ = Options_.From.Ms.value_or(0);
     if (Options_.To.Ms) End_ = *Options_.To.Ms;
 }
@@ -63,21 +67,30 @@ TClipRecorder::~TClipRecorder() = default;
 
 std::int64_t TClipRecorder::Now() const { return Simulator_.Timers().Counter(); }
 
-void TClipRecorder::Event(scene::TGameEvent event) {
+void TClipRecorder::Cue(binding::TCue cue) {
     // Past the clip's end nothing is heard any more.
-    const std::int64_t sample = Now() * Sound_.Rate / 1000;
+    const std::int64_t sample = Now() * kRate / 1000;
     if (sample < EndSample()) {
         MixTo(sample);
-        if (Sound_.Start) Sound_.Start(event);
+        S_->Mixer->Start(cue);
     }
-    if (event == scene::TGameEvent::Tap && !InGame_) {
+    // The first sound of a game is its first tap: before it nothing sounds, and after the
+    // result is dismissed neither.
+    if (!InGame_ && !ResultShows_) {
         InGame_ = true;
         ++Games_;
         if (Options_.From.Game == Games_ && !Started()) Start_ = Now();
-    } else if (event == scene::TGameEvent::Click && InGame_) {
+    }
+}
+
+void TClipRecorder::WatchGames() {
+    if (!Probe_ || Simulator_.Closed()) return;
+    const bool shows = Probe_(*Simulator_.Form()).Over;
+    if (ResultShows_ && !shows && InGame_) {
         InGame_ = false;
         if (Options_.To.Game == Games_ && !End_) End_ = Now();
     }
+    ResultShows_ = shows;
 }
 
 std::optional<std::string> TClipRecorder::Run(const replay::TCommand& command,
@@ -88,6 +101,7 @@ std::optional<std::string> TClipRecorder::Run(const replay::TCommand& command,
             if (Started() && !Ended() && !Simulator_.Closed())
                 FramesBefore(std::min(Now() + step->Ms, End_.value_or(INT64_MAX)));
             if (auto error = Simulator_.Run(replay::TStepLine{step->Ms, 1}, out)) return error;
+            WatchGames();
             ++StepsRun_;
             Drawn_ = false;
         }
@@ -102,7 +116,9 @@ std::optional<std::string> TClipRecorder::Run(const replay::TCommand& command,
     if (changes && StepsRun_ > 0 && !Drawn_ && !Ended() && !Simulator_.Closed() &&
         (Started() || Options_.From.Game))
         Draw();
-    return Simulator_.Run(command, out);
+    auto error = Simulator_.Run(command, out);
+    WatchGames();
+    return error;
 }
 
 std::optional<std::string> TClipRecorder::Finish() {
@@ -112,8 +128,8 @@ std::optional<std::string> TClipRecorder::Finish() {
     try {
         if (end > *Start_ && !Simulator_.Closed()) FramesBefore(end);
         if (Frame_ == 0 || !S_->Writer) return "the clip would hold no frame";
-        const std::int64_t startSample = *Start_ * Sound_.Rate / 1000;
-        MixTo(startSample + Frame_ * Sound_.Rate / Options_.Fps);
+        const std::int64_t startSample = *Start_ * kRate / 1000;
+        MixTo(startSample + Frame_ * kRate / Options_.Fps);
         ShowProgress(true);
         S_->Writer->Finish();
     } catch (const video::EVideoError& e) {
@@ -147,7 +163,7 @@ void TClipRecorder::WriteFrame() {
                                        .Width = width,
                                        .Height = height,
                                        .Fps = Options_.Fps,
-                                       .Rate = Sound_.Rate,
+                                       .Rate = kRate,
                                        .Threads = Options_.Threads};
         S_->Writer.emplace(Options_.Path, settings);
         S_->Writer->Sound(S_->Early);
@@ -157,7 +173,7 @@ void TClipRecorder::WriteFrame() {
                       width, height);
     // The sound up to the frame's time goes with it; what follows may yet hold a sound that
     // starts at the next step.
-    MixTo((*Start_ * Options_.Fps + Frame_ * 1000) * Sound_.Rate / (1000 * Options_.Fps));
+    MixTo((*Start_ * Options_.Fps + Frame_ * 1000) * kRate / (1000 * Options_.Fps));
     ++Frame_;
     ShowProgress(false);
 }
@@ -165,18 +181,17 @@ void TClipRecorder::WriteFrame() {
 std::int64_t TClipRecorder::EndSample() const {
     if (!Started() || !End_) return INT64_MAX;
     const std::int64_t frames = ((*End_ - *Start_) * Options_.Fps + 999) / 1000;
-    return *Start_ * Sound_.Rate / 1000 + frames * Sound_.Rate / Options_.Fps;
+    return *Start_ * kRate / 1000 + frames * kRate / Options_.Fps;
 }
 
 void TClipRecorder::MixTo(std::int64_t sample) {
-    if (!Sound_.Mix) return;
-    const std::int64_t start = Started() ? *Start_ * Sound_.Rate / 1000 : INT64_MAX;
+    const std::int64_t start = Started() ? *Start_ * kRate / 1000 : INT64_MAX;
     sample = std::min(sample, EndSample());
     std::vector<float>& chunk = S_->Chunk;
     while (Mixed_ < sample) {
         const std::int64_t count = std::min(kMixChunk, sample - Mixed_);
         chunk.resize(static_cast<std::size_t>(count));
-        Sound_.Mix(chunk);
+        S_->Mixer->Mix(chunk);
         // Only what falls in the clip is kept: the mix runs from the clock's 0 all the same,
         // so that a sound started before the clip is heard as it goes on.
         const std::int64_t skip = std::clamp<std::int64_t>(start - Mixed_, 0, count);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "replay/Command.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 #include "video/VideoWriter.h"
 
 namespace sim {
@@ -21,7 +21,8 @@ class TSimulator;
 struct TClipState;
 
 // Where a clip starts or ends: a time on the game's clock, or a game of the script (counted
-// from 1). Game N starts at its first tap and ends when its result is dismissed.
+// from 1). A game starts with the first cue it gives (its first tap) and ends when its result
+// is dismissed.
 struct TClipMark {
     std::optional<std::int64_t> Ms;
     std::optional<std::int32_t> Game;
@@ -29,14 +30,6 @@ struct TClipMark {
 
 // Reads a mark as the command line gives it: seconds ("12", "2.5", "2.5s") or "game:N".
 std::optional<TClipMark> ParseClipMark(std::string_view text);
-
-// The game's sound, made by the host: what each event starts, and the mix that follows.
-struct TClipSound {
-    int Rate = 48000;
-    std::function<void(scene::TGameEvent event)> Start;
-    // The next `out.size()` frames of the mix; the events started take effect at its start.
-    std::function<void(std::span<float> out)> Mix;
-};
 
 struct TClipOptions {
     std::string Path;
@@ -52,14 +45,18 @@ struct TClipOptions {
 };
 
 // Records the clip while the simulator runs the script; the simulator's game must send its
-// events to Event (see Main). Events and frames are taken at the simulator's clock.
+// cues to Cue (see Main). Cues and frames are taken at the simulator's clock.
 class TClipRecorder {
 public:
-    TClipRecorder(TSimulator& simulator, TClipOptions options, TClipSound sound);
+    // The rate of the clip's sound, the window's.
+    static constexpr int kRate = 48000;
+
+    // `game` is the simulator's: its cue list is heard, its state tells the games apart.
+    TClipRecorder(TSimulator& simulator, TClipOptions options, const binding::TGameBinding& game);
     ~TClipRecorder();
 
-    // The game reported `event` now.
-    void Event(scene::TGameEvent event);
+    // The game gave `cue` now.
+    void Cue(binding::TCue cue);
     // Runs one command of the script, drawing and mixing around it. Returns the error, as
     // TSimulator::Run does.
     std::optional<std::string> Run(const replay::TCommand& command, std::ostream& out);
@@ -82,10 +79,12 @@ private:
     std::int64_t EndSample() const;
     void WriteFrame();
     void ShowProgress(bool last);
+    // After a command: a game whose result was dismissed is over.
+    void WatchGames();
 
     TSimulator& Simulator_;
     TClipOptions Options_;
-    TClipSound Sound_;
+    binding::TGameProbe Probe_;
     std::unique_ptr<TClipState> S_;
     // When the clip starts and ends on the game's clock, once known.
     std::optional<std::int64_t> Start_;
@@ -97,6 +96,7 @@ private:
     bool Drawn_ = false;
     std::int32_t Games_ = 0;
     bool InGame_ = false;
+    bool ResultShows_ = false;
     std::int64_t ProgressShown_ = 0;
 };
 

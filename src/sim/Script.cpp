@@ -197,8 +197,7 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
 }
 
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const scene::TGameBinding& binding,
-         const std::function<TClipSound()>& sound) {
+         std::ostream& err, const binding::TGameBinding& game) {
     const cli::TCommandLine line = cli::Read(Program(), argc, argv, out, err);
     if (line.Exit) return *line.Exit;
     int status = kExitOk;
@@ -222,27 +221,24 @@ int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
         }
     }
     std::istream& script = fromFile ? static_cast<std::istream&>(file) : in;
-    scene::TGameBinding game = binding;
     std::unique_ptr<TClipRecorder> clip;
-    // The clip hears the game's events before whoever listened to them.
+    // The clip hears the game's cues.
     TClipRecorder* listener = nullptr;
-    if (clipOptions) {
-        game.OnEvent = [&listener, next = game.OnEvent](scene::TGameEvent event) {
-            if (listener) listener->Event(event);
-            if (next) next(event);
+    binding::TCueSink cues;
+    if (clipOptions)
+        cues = [&listener](binding::TCue cue) {
+            if (listener) listener->Cue(cue);
         };
-    }
     std::unique_ptr<TSimulator> simulator;
     try {
-        simulator = std::make_unique<TSimulator>(game);
+        simulator = std::make_unique<TSimulator>(game, std::move(cues));
     } catch (const std::exception& e) {
         err << "plumwick-sim: cannot create the game's form: " << e.what() << '\n';
         return kExitError;
     }
     if (!clipOptions) return RunScript(*simulator, script, out, err);
     clipOptions->Progress = &err;
-    clip = std::make_unique<TClipRecorder>(*simulator, std::move(*clipOptions),
-                                           sound ? sound() : TClipSound{});
+    clip = std::make_unique<TClipRecorder>(*simulator, std::move(*clipOptions), game);
     listener = clip.get();
     return RunClip(*simulator, *clip, script, out, err);
 }

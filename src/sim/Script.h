@@ -10,7 +10,6 @@
 // rules of a recording (see replay::TScriptReader).
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 
 #include "sim/Clip.h"
@@ -29,10 +28,8 @@ inline constexpr int kExitError = 2;
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err);
 
 // The whole program: reads its command line, then SCRIPT, or `in` without one or for `-`, and
-// plays it on a new simulator of `game`; a clip's sound is made by `sound` (silence without
-// one). Returns the exit status.
+// plays it on a new simulator of `game`. Returns the exit status.
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const scene::TGameBinding& game,
-         const std::function<TClipSound()>& sound = {});
+         std::ostream& err, const binding::TGameBinding& game);
 
 }  // namespace sim

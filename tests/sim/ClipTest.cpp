@@ -1,6 +1,6 @@
 // Clips: a script played into a video file and read back through FFmpeg's decoders, every
 // frame held to the shot of the step it shows and the sound to the mixer run on the game's
-// events at their times.
+// cues at their times.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SoundMixer.h"
+#include "audio/SoundMixer.h"
 #include "game/Binding.h"
 #include "replay/Command.h"
 #include "replay/Trail.h"
@@ -29,25 +29,7 @@
 namespace simtest {
 namespace {
 
-constexpr int kRate = 48000;
-
-app::TCue CueOf(scene::TGameEvent event) {
-    switch (event) {
-        case scene::TGameEvent::Tap: return app::TCue::Wing;
-        case scene::TGameEvent::Point: return app::TCue::Point;
-        case scene::TGameEvent::Crash: return app::TCue::Crash;
-        case scene::TGameEvent::Bottom: return app::TCue::Bottom;
-        case scene::TGameEvent::Click: return app::TCue::Click;
-    }
-    return app::TCue::Click;
-}
-
-sim::TClipSound MixerSound() {
-    auto mixer = std::make_shared<app::TSoundMixer>(std::make_shared<app::TSoundBank>(kRate));
-    return {.Rate = kRate,
-            .Start = [mixer](scene::TGameEvent e) { mixer->Start(CueOf(e)); },
-            .Mix = [mixer](std::span<float> out) { mixer->Mix(out); }};
-}
+constexpr int kRate = sim::TClipRecorder::kRate;
 
 // Two games, a little over two seconds: taps, a point, a crash and a fall to the bottom, the
 // result dismissed on its button, and a second game's first taps.
@@ -71,17 +53,16 @@ struct TReference {
     std::filesystem::path Dir;
     // Each step's time and the shot's file; the first entry is the scene before any step.
     std::vector<std::pair<std::int64_t, std::filesystem::path>> Shots;
-    std::vector<std::pair<std::int64_t, scene::TGameEvent>> Events;
+    std::vector<std::pair<std::int64_t, binding::TCue>> Cues;
+    binding::TGameBinding Game = PlumwickUnit1::Binding();
     std::int64_t EndMs = 0;
 
     TReference(const std::string& script, double scale) : Dir(support::TempPath("clipref")) {
         std::filesystem::create_directories(Dir);
-        scene::TGameBinding game = PlumwickUnit1::Binding();
         sim::TSimulator* running = nullptr;
-        game.OnEvent = [&](scene::TGameEvent e) {
-            Events.emplace_back(running->Timers().Counter(), e);
-        };
-        sim::TSimulator simulator(game);
+        sim::TSimulator simulator(Game, [&](binding::TCue cue) {
+            Cues.emplace_back(running->Timers().Counter(), cue);
+        });
         running = &simulator;
         std::istringstream in(script);
         std::string line;
@@ -119,30 +100,29 @@ struct TReference {
         return chosen;
     }
 
-    // The time of the first tap of game `n`: the first, or the first after the n-1th click.
+    // The time of the first tap of game `n`: the first cue, or the first after the n-1th
+    // click on the result.
     std::int64_t GameStart(std::int64_t n) const {
         std::int64_t clicks = 0;
-        for (const auto& [ms, event] : Events) {
-            if (event == scene::TGameEvent::Click) ++clicks;
-            if (event == scene::TGameEvent::Tap && clicks == n - 1) return ms;
+        bool after = true;
+        for (const auto& [ms, cue] : Cues) {
+            if (after && clicks == n - 1) return ms;
+            after = Game.Cues[cue].Name == "click";
+            if (after) ++clicks;
         }
         ADD_FAILURE() << "no game " << n;
         return 0;
     }
 
-    // The mixer run on the events from the clock's 0, the part from `fromMs` of `samples`.
+    // The mixer run on the cues from the clock's 0, the part from `fromMs` of `samples`.
     std::vector<float> Sound(std::int64_t fromMs, std::size_t samples) const {
-        sim::TClipSound sound = MixerSound();
         const std::int64_t from = fromMs * kRate / 1000;
-        std::vector<float> all(static_cast<std::size_t>(from) + samples);
-        std::int64_t at = 0;
-        for (const auto& [ms, event] : Events) {
-            const std::int64_t until = std::min<std::int64_t>(ms * kRate / 1000, all.size());
-            sound.Mix(std::span<float>(all.data() + at, static_cast<std::size_t>(until - at)));
-            at = until;
-            sound.Start(event);
-        }
-        sound.Mix(std::span<float>(all.data() + at, all.size() - static_cast<std::size_t>(at)));
+        std::vector<audio::TCueAt> at;
+        for (const auto& [ms, cue] : Cues)
+            at.push_back({cue, static_cast<std::uint64_t>(ms * kRate / 1000)});
+        const std::vector<float> all = audio::MixCues(
+            std::make_shared<const audio::TSoundBank>(Game.Cues, kRate), at,
+            static_cast<std::size_t>(from) + samples);
         return std::vector<float>(all.begin() + from, all.end());
     }
 };
@@ -188,7 +168,7 @@ struct TClipCase {
 
 class ClipTest : public ::testing::TestWithParam<TClipCase> {};
 
-TEST_P(ClipTest, FramesShowTheShotsOfTheirStepsAndTheSoundIsTheMixersOfTheEvents) {
+TEST_P(ClipTest, FramesShowTheShotsOfTheirStepsAndTheSoundTheMixOfTheCues) {
     const TClipCase& c = GetParam();
     constexpr double kScale = 0.5;
     const TReference reference(kScript, kScale);
@@ -203,7 +183,7 @@ TEST_P(ClipTest, FramesShowTheShotsOfTheirStepsAndTheSoundIsTheMixersOfTheEvents
     std::istringstream in;
     std::ostringstream out, err;
     ASSERT_EQ(sim::Main(static_cast<int>(argv.size()), argv.data(), in, out, err,
-                        PlumwickUnit1::Binding(), MixerSound),
+                        PlumwickUnit1::Binding()),
               0)
         << err.str();
 
@@ -285,7 +265,7 @@ TRun RunSim(std::vector<std::string> args) {
     std::istringstream in;
     std::ostringstream out, err;
     const int status = sim::Main(static_cast<int>(argv.size()), argv.data(), in, out, err,
-                                 PlumwickUnit1::Binding(), MixerSound);
+                                 PlumwickUnit1::Binding());
     return {status, err.str()};
 }
 
@@ -294,13 +274,13 @@ std::string Recording() {
     const std::string lines =
         "recording 1\nsize 640 480\npress 100 300 left\nrelease 100 300 left\n"
         "step 10\nstep 10\nstep 10\n";
-    scene::TGameBinding game = PlumwickUnit1::Binding();
+    const binding::TGameBinding game = PlumwickUnit1::Binding();
     sim::TSimulator simulator(game);
     std::istringstream in(lines);
     std::ostringstream out;
     std::string line;
     while (std::getline(in, line)) EXPECT_EQ(simulator.Execute(line, out), std::nullopt) << line;
-    const scene::TGameState state = game.State(*simulator.Form());
+    const binding::TGameState state = game.State(*simulator.Form());
     const replay::TExpectLine check{
         state.Score, state.Best, simulator.Driver().Steps(),
         replay::FoldTrail(simulator.Driver().Trail(), replay::SceneFingerprint(*simulator.Form()))};

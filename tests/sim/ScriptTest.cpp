@@ -382,8 +382,8 @@ TEST_F(ProgramTest, AFormThatCannotBeCreatedIsReportedNotThrown) {
     std::vector<const char*> argv{"plumwick-sim"};
     std::istringstream in("dump\n");
     std::ostringstream out, err;
-    scene::TGameBinding broken;
-    broken.MakeForm = [](scene::TGameEvents) -> std::unique_ptr<scene::TForm> {
+    binding::TGameBinding broken;
+    broken.MakeForm = [](binding::TCueSink) -> std::unique_ptr<scene::TForm> {
         throw std::runtime_error("layout line 3: unknown class");
     };
     EXPECT_EQ(sim::Main(1, argv.data(), in, out, err, broken), sim::kExitError);
