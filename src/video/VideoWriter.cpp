@@ -77,6 +77,10 @@ void SetVideoOptions(TFormat format, AVCodecContext* c) {
     }
 }
 
+}  // namespace
+
+// The writer's FFmpeg objects, freed with it. Outside the unnamed namespace: the writer's state
+// holds them.
 struct TCodecDeleter {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
 };
@@ -89,6 +93,8 @@ struct TPacketDeleter {
 using TCodecPtr = std::unique_ptr<AVCodecContext, TCodecDeleter>;
 using TFramePtr = std::unique_ptr<AVFrame, TFrameDeleter>;
 using TPacketPtr = std::unique_ptr<AVPacket, TPacketDeleter>;
+
+namespace {
 
 TFramePtr NewFrame() {
     TFramePtr frame(av_frame_alloc());
@@ -127,7 +133,6 @@ struct TVideoWriter::TState {
     SwsContext* Resizer = nullptr;
     SwrContext* Resampler = nullptr;
     TFramePtr Picture;
-    TFramePtr SoundFrame;
     TPacketPtr Packet;
     // The encoded frame's size: the given one, made even where colour is stored at half
     // resolution, with the last row or column repeated into it.
