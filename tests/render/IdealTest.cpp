@@ -106,6 +106,12 @@ void AddStill(cairo_surface_t* frame, const ideal::TPicture& truth, const TBoxI&
             for (int c = 0; c < 3; ++c) into.Add(Level(frame, x, y, c) - truth.At(x, y, c));
 }
 
+void AddStill(const ideal::TPicture& picture, const ideal::TPicture& truth, const TBoxI& box, ideal::TStray& into) {
+    for (int y = box.Y0; y < box.Y1; ++y)
+        for (int x = box.X0; x < box.X1; ++x)
+            for (int c = 0; c < 3; ++c) into.Add(picture.At(x, y, c) - truth.At(x, y, c));
+}
+
 // The strays of a frame's change from the ideal's change over `box`.
 void AddFlicker(cairo_surface_t* before, cairo_surface_t* after, const ideal::TPicture& truthBefore,
                 const ideal::TPicture& truthAfter, const TBoxI& box, ideal::TStray& into) {
@@ -166,7 +172,7 @@ TEST_P(IdealBird, PlayedGameNearTheIdealPicture) {
     const int frames = 420, every = scale == 1 ? 1 : 4;
     TRenderer renderer;
     renderer.SetScale(scale);
-    TFigures drawn, cairo;
+    TFigures drawn, cairo, shapeByShape, fromFloor;
     int games = 1, compared = 0;
     for (int frame = 0; frame < frames; ++frame) {
         if (Form().StartButton1->Visible()) {
@@ -197,6 +203,12 @@ TEST_P(IdealBird, PlayedGameNearTheIdealPicture) {
         bird.Position().SetX(x);
         bird.Position().SetY(y);
         AddStill(frameBefore.get(), truth, before, drawn.Still);
+        // Now and then, the floor of drawing shape by shape, and the renderer against it.
+        if (compared % 8 == 1) {
+            const ideal::TPicture floor = ideal::Draw(Form(), scale, before, nullptr, true);
+            AddStill(floor, truth, before, shapeByShape.Still);
+            AddStill(frameBefore.get(), floor, before, fromFloor.Still);
+        }
         AddStill(reference.get(), truth, before, cairo.Still);
         AddFlicker(frameBefore.get(), renderer.BackBuffer(), truth, truthAfter, both, drawn.Flicker);
         AddFlicker(reference.get(), referenceAfter.get(), truth, truthAfter, both, cairo.Flicker);
@@ -205,6 +217,9 @@ TEST_P(IdealBird, PlayedGameNearTheIdealPicture) {
     std::printf("the bird over %d frames of %d games:\n", compared, games);
     Print("bird", scale, "renderer", drawn);
     Print("bird", scale, "Cairo", cairo);
+    Print("bird", scale, "floor", shapeByShape);
+    std::printf("  the renderer against the floor of drawing shape by shape:\n");
+    Print("bird", scale, "renderer", fromFloor);
     ExpectWithin(drawn, cairo, "the bird");
 }
 
