@@ -60,12 +60,17 @@ void TFormDriver::Check(const scene::TForm& form, const TExpectLine& expected) c
     if (!Probe_) throw EScriptError("expect: this game has no score to check");
     const binding::TGameState state = Probe_(form);
     TExpectLine actual{state.Score, state.Best, Steps_};
-    if (expected.Trail) actual.Trail = Trail_->AtCheck(form);
+    if (expected.Trail) actual.Trail = TrailAt(form);
     if (actual.Score != expected.Score || actual.Best != expected.Best ||
         actual.Steps != expected.Steps || actual.Trail != expected.Trail)
         throw EScriptError("expect: the game is at " + Describe(actual) + ", not " +
                                Describe(expected),
                            true);
+}
+
+std::optional<std::uint64_t> TFormDriver::TrailAt(const scene::TForm& form) const {
+    if (!Trail_) return std::nullopt;
+    return Trail_->AtCheck(form);
 }
 
 void TFormDriver::Resize(scene::TForm& form, std::int32_t width, std::int32_t height) {

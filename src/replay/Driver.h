@@ -46,6 +46,9 @@ public:
     // Whether the script said it is a recording, and whether its last command was a check.
     bool Recording() const { return Recording_; }
     bool LastWasCheck() const { return LastWasCheck_; }
+    // The trail that a check of `form` at this point holds, by the rules of the recording's
+    // version (see TTrail); nothing outside a recording.
+    std::optional<std::uint64_t> TrailAt(const scene::TForm& form) const;
 
 private:
     void Check(const scene::TForm& form, const TExpectLine& expected) const;
