@@ -26,11 +26,10 @@ struct TCoverLayer {
     TSurfacePtr Image;
 };
 
-// Whether a shape drawn through `m` paints with solid colours only (or nothing), and its line,
-// if any, is one whose area is found here (any but a pie's, or a line along an ellipse so
-// narrow that its offset curves are no ellipses), so that its sprite can be just the coverage
-// of its fill and its line (TCoverPainter::Layers).
-bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m);
+// Whether a shape paints with solid colours only (or nothing), and its line, if any, is one
+// whose area is found here (any but a pie's, or one wider than an ellipse's tightest bend),
+// so that its sprite can be just the coverage of its fill and its line (TCoverPainter::Layers).
+bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind);
 
 // Rasterises the coverage of shapes, keeping its working memory from one shape to the next:
 // the shapes that change every frame are rasterised every frame.

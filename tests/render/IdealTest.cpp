@@ -204,7 +204,7 @@ TEST_P(IdealBird, PlayedGameNearTheIdealPicture) {
         bird.Position().SetY(y);
         AddStill(frameBefore.get(), truth, before, drawn.Still);
         // Now and then, the floor of drawing shape by shape, and the renderer against it.
-        if (compared % 8 == 1) {
+        if (compared % 16 == 1) {
             const ideal::TPicture floor = ideal::Draw(Form(), scale, before, nullptr, true);
             AddStill(floor, truth, before, shapeByShape.Still);
             AddStill(frameBefore.get(), floor, before, fromFloor.Still);
@@ -221,6 +221,9 @@ TEST_P(IdealBird, PlayedGameNearTheIdealPicture) {
     std::printf("  the renderer against the floor of drawing shape by shape:\n");
     Print("bird", scale, "renderer", fromFloor);
     ExpectWithin(drawn, cairo, "the bird");
+    // Each shape's own picture within a rounding or two: what is left is where shapes meet.
+    ASSERT_GT(fromFloor.Still.Count(), 0u);
+    EXPECT_LE(fromFloor.Still.Max(), 4);
 }
 
 // The game's states drawn incrementally: curved and turned outlines against the ideal, all else
