@@ -19,6 +19,7 @@ test_packages=(
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
   nlohmann-json3-dev                        # reading JSON back in the tests
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
+  clang-format                              # the sources' layout (scripts/check_format.sh)
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
   x11-xserver-utils                         # xrdb: a high-density desktop's resources
