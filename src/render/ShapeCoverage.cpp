@@ -112,7 +112,10 @@ void AddOffsetEllipse(std::vector<TPointD>& out, const TMatrix& m, double cx, do
     }
 }
 
-bool Paints(const TBrush& b) { return b.Kind() != TBrushKind::None && (b.Kind() != TBrushKind::Solid || (b.Color() >> 24) != 0); }
+bool Paints(const TBrush& b) {
+    return b.Kind() != TBrushKind::None &&
+           (b.Kind() != TBrushKind::Solid || (b.Color() >> 24) != 0);
+}
 
 bool HasLine(const TShape& s) { return Paints(s.Stroke()) && s.Stroke().Thickness() > 0; }
 
@@ -154,8 +157,10 @@ void AddInside(std::vector<TPointD>& out, std::vector<std::size_t>& counts, cons
         AddRect(out, m, a.Left + h, a.Top + h, a.Right - h, a.Bottom - h);
     } else {
         if (!(g.Rx > h && g.Ry > h)) return;
-        if (g.Rx == g.Ry) AddArc(out, m, g.Cx, g.Cy, g.Rx - h, g.Ry - h, 0, 2 * std::numbers::pi);
-        else AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, -h);
+        if (g.Rx == g.Ry)
+            AddArc(out, m, g.Cx, g.Cy, g.Rx - h, g.Ry - h, 0, 2 * std::numbers::pi);
+        else
+            AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, -h);
     }
     if (reversed) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
     counts.push_back(out.size() - first);
@@ -170,8 +175,10 @@ void AddLine(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const 
         const TRectD& a = g.Area;
         AddRect(out, m, a.Left - h, a.Top - h, a.Right + h, a.Bottom + h);
     } else {
-        if (g.Rx == g.Ry) AddArc(out, m, g.Cx, g.Cy, g.Rx + h, g.Ry + h, 0, 2 * std::numbers::pi);
-        else AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, h);
+        if (g.Rx == g.Ry)
+            AddArc(out, m, g.Cx, g.Cy, g.Rx + h, g.Ry + h, 0, 2 * std::numbers::pi);
+        else
+            AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, h);
     }
     counts.push_back(out.size() - first);
     AddInside(out, counts, g, m, h, true);
@@ -198,13 +205,14 @@ bool TCoverPainter::Cover(int width, int height, TMask& mask) {
         return false;
     }
     mask.Stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.Box.Width());
-    mask.Bytes.resize(static_cast<std::size_t>(mask.Stride) * static_cast<std::size_t>(mask.Box.Height()));
+    mask.Bytes.resize(static_cast<std::size_t>(mask.Stride) *
+                      static_cast<std::size_t>(mask.Box.Height()));
     Coverage_.Write(mask.Bytes.data(), mask.Stride);
     return true;
 }
 
-bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, int width, int height,
-                            bool lineFound, bool& fill, bool& line) {
+bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, int width,
+                            int height, bool lineFound, bool& fill, bool& line) {
     const TShapeGeometry g = GeometryOf(s, kind);
     if (g.Area.Empty()) return false;
     const double h = s.Stroke().Thickness() / 2;
@@ -213,8 +221,10 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
     // each pixel once, as the shape's own picture has them.
     Points_.clear();
     Counts_.clear();
-    if (!lineFound) AddFill(Points_, Counts_, g, m);
-    else AddInside(Points_, Counts_, g, m, h);
+    if (!lineFound)
+        AddFill(Points_, Counts_, g, m);
+    else
+        AddInside(Points_, Counts_, g, m, h);
     fill = !Counts_.empty() && Cover(width, height, Fill_);
     if (line) {
         Points_.clear();
@@ -225,13 +235,14 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
     return true;
 }
 
-std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m, int width,
-                                               int height, double opacity) {
+std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m,
+                                               int width, int height, double opacity) {
     std::vector<TCoverLayer> layers;
     const auto colour = [opacity](const TBrush& b) {
         return b.Kind() == TBrushKind::Solid ? PremultipliedPixel(b.Color(), opacity) : 0u;
     };
-    const std::uint32_t fillColour = colour(s.Fill()), lineColour = HasLine(s) ? colour(s.Stroke()) : 0u;
+    const std::uint32_t fillColour = colour(s.Fill()),
+                        lineColour = HasLine(s) ? colour(s.Stroke()) : 0u;
     bool fill = false, line = false;
     if (!Regions(s, kind, m, width, height, HasLine(s), fill, line)) return layers;
     fill = fill && fillColour != 0;
@@ -241,7 +252,8 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     if (fill && line)
         box = {std::min(Fill_.Box.X0, Line_.Box.X0), std::min(Fill_.Box.Y0, Line_.Box.Y0),
                std::max(Fill_.Box.X1, Line_.Box.X1), std::max(Fill_.Box.Y1, Line_.Box.Y1)};
-    TCoverLayer layer{box, TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(), box.Height()))};
+    TCoverLayer layer{box, TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(),
+                                                                  box.Height()))};
     cairo_surface_flush(layer.Image.get());
     unsigned char* data = cairo_image_surface_get_data(layer.Image.get());
     const int stride = cairo_image_surface_get_stride(layer.Image.get());
@@ -249,8 +261,11 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     // the two add up to a pixel no more than opaque.
     const auto add = [&](const TMask& mask, std::uint32_t c) {
         for (int y = mask.Box.Y0; y < mask.Box.Y1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) - box.X0;
-            const unsigned char* cover = mask.Bytes.data() + std::ptrdiff_t{y - mask.Box.Y0} * mask.Stride - mask.Box.X0;
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
+                box.X0;
+            const unsigned char* cover =
+                mask.Bytes.data() + std::ptrdiff_t{y - mask.Box.Y0} * mask.Stride - mask.Box.X0;
             for (int x = mask.Box.X0; x < mask.Box.X1; ++x) {
                 const std::uint32_t k = cover[x];
                 if (k == 0) continue;
@@ -272,7 +287,8 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     return layers;
 }
 
-void TCoverPainter::Paint(cairo_t* cr, const TShape& s, TDrawKind kind, const TMatrix& m, double opacity) {
+void TCoverPainter::Paint(cairo_t* cr, const TShape& s, TDrawKind kind, const TMatrix& m,
+                          double opacity) {
     const TShapeGeometry g = GeometryOf(s, kind);
     if (g.Area.Empty()) return;
     cairo_surface_t* target = cairo_get_target(cr);
@@ -287,9 +303,9 @@ void TCoverPainter::Paint(cairo_t* cr, const TShape& s, TDrawKind kind, const TM
     const auto through = [&](const TBrush& brush, const TMask& mask) {
         cairo_save(cr);
         if (SetBrush(cr, brush, g.Area, opacity)) {
-            const TSurfacePtr a8(cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask.Bytes.data()),
-                                                                     CAIRO_FORMAT_A8, mask.Box.Width(), mask.Box.Height(),
-                                                                     mask.Stride));
+            const TSurfacePtr a8(cairo_image_surface_create_for_data(
+                const_cast<unsigned char*>(mask.Bytes.data()), CAIRO_FORMAT_A8, mask.Box.Width(),
+                mask.Box.Height(), mask.Stride));
             cairo_identity_matrix(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
             cairo_mask_surface(cr, a8.get(), mask.Box.X0, mask.Box.Y0);

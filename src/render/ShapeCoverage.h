@@ -44,7 +44,8 @@ public:
     // Paints a shape into `cr`, whose target is an image and whose transform is `m`: its fill
     // and its line through their coverage in their brushes, and the line Cairo strokes where
     // its area is not found here.
-    void Paint(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, double opacity);
+    void Paint(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m,
+               double opacity);
 
 private:
     // The coverage of the pixels of Box, rows Stride bytes apart (as Cairo's A8 images).
@@ -58,8 +59,8 @@ private:
     bool Cover(int width, int height, TMask& mask);
     // The coverage of the fill (Fill_) and, with `lineFound`, of the line (Line_), each told
     // whether it covers anything; false when the shape has no outline.
-    bool Regions(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, int width, int height,
-                 bool lineFound, bool& fill, bool& line);
+    bool Regions(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, int width,
+                 int height, bool lineFound, bool& fill, bool& line);
 
     TCoverage Coverage_;
     TMask Fill_, Line_;
