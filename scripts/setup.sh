@@ -13,6 +13,8 @@ play_packages=(
   libx11-dev libwayland-dev                 # the display connections the event wait watches
   fonts-dejavu-core fontconfig              # a sans-serif family for the texts
   libdecor-0-plugin-1-cairo                 # title bars where a Wayland compositor draws none
+  libavformat-dev libavcodec-dev libavutil-dev # the headless driver's video clips
+  libswscale-dev libswresample-dev
 )
 # The tests, benchmarks and checks, on top of the above.
 test_packages=(
