@@ -19,15 +19,16 @@ struct TShapeCase {
     std::vector<scene::TPointD> Outline;
 };
 
-std::vector<scene::TPointD> Arc(double cx, double cy, double rx, double ry, double turn, double from,
-                                double sweep, int n, bool centre) {
+std::vector<scene::TPointD> Arc(double cx, double cy, double rx, double ry, double turn,
+                                double from, double sweep, int n, bool centre) {
     std::vector<scene::TPointD> out;
     if (centre) out.push_back({cx, cy});
     for (int i = 0; i <= n; ++i) {
         if (!centre && i == n) break;
         const double t = from + sweep * i / n;
         const double x = rx * std::cos(t), y = ry * std::sin(t);
-        out.push_back({cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)});
+        out.push_back({cx + x * std::cos(turn) - y * std::sin(turn),
+                       cy + x * std::sin(turn) + y * std::cos(turn)});
     }
     return out;
 }

@@ -39,7 +39,8 @@ void TCoverage::Reset(int width, int height) {
     Clear();
     Width_ = std::max(0, width);
     Height_ = std::max(0, height);
-    const std::size_t cells = (static_cast<std::size_t>(Width_) + 2) * static_cast<std::size_t>(Height_);
+    const std::size_t cells =
+        (static_cast<std::size_t>(Width_) + 2) * static_cast<std::size_t>(Height_);
     if (Cells_.size() > KeptCells && cells < Cells_.size()) {
         std::vector<float>().swap(Cells_);
     }
@@ -74,7 +75,8 @@ void TCoverage::AddEdge(double x0, double y0, double x1, double y1) {
     double cuts[2];
     int n = 0;
     for (double side : {0.0, w}) {
-        if ((x0 < side && side < x1) || (x1 < side && side < x0)) cuts[n++] = (side - x0) / (x1 - x0);
+        if ((x0 < side && side < x1) || (x1 < side && side < x0))
+            cuts[n++] = (side - x0) / (x1 - x0);
     }
     if (n == 2 && cuts[0] > cuts[1]) std::swap(cuts[0], cuts[1]);
     double t0 = 0, px = x0, py = y0;
@@ -106,7 +108,8 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
     const double top = std::max(y0, 0.0), bottom = std::min(y1, h);
     const std::size_t stride = static_cast<std::size_t>(Width_) + 2;
     const int rowBegin = static_cast<int>(top);
-    const int rowEnd = std::min(Height_, static_cast<int>(bottom) + (bottom > static_cast<int>(bottom)));
+    const int rowEnd =
+        std::min(Height_, static_cast<int>(bottom) + (bottom > static_cast<int>(bottom)));
     double x = std::clamp(x0 + (top - y0) * dxdy, 0.0, w);
     FirstRow_ = std::min(FirstRow_, rowBegin);
     LastRow_ = std::max(LastRow_, rowEnd - 1);
@@ -183,9 +186,11 @@ void TCoverage::Write(unsigned char* out, int stride) {
         float sum = 0;
         for (int x = first; x < end; ++x) {
             sum += row[x];
-            out[x - box.X0] = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+            out[x - box.X0] =
+                static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
         }
-        const auto tail = static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+        const auto tail =
+            static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
         std::memset(out + (end - box.X0), tail, static_cast<std::size_t>(box.X1 - end));
     }
     Clear();

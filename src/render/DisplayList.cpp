@@ -216,7 +216,7 @@ bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double o
         const bool straight = kind == TDrawKind::Rectangle && Upright(device);
         PlaceSprite(device, extent, exact ? 0 : 1, frame, straight ? nullptr : &canvas, state.SpriteBox,
                     state.SpriteMatrix);
-        state.Covered = shape && SolidFillsOnly(*shape, kind, state.SpriteMatrix);
+        state.Covered = shape && SolidFillsOnly(*shape, kind);
         item.Box = state.SpriteBox.Intersect(frame);
         if (!opaque.Empty())
             item.Opaque = (exact ? InsidePixels(state.SpriteMatrix, opaque, state.SpriteBox.X0, state.SpriteBox.Y0)

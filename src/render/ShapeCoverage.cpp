@@ -70,50 +70,64 @@ void AddRect(std::vector<TPointD>& out, const TMatrix& m, double l, double t, do
     }
 }
 
-// How far the band between an ellipse grown by h and the same ellipse shrunk by h strays
-// from a true line of width 2h along an ellipse of radii a and b, in the ellipse's units. Nil
-// for a circle.
-double RingError(double a, double b, double h) {
-    // The same few ellipses are drawn again and again.
-    struct TKnown {
-        double A, B, H, Error;
-    };
-    static TKnown known[8] = {};
-    static unsigned next = 0;
-    for (const TKnown& k : known)
-        if (k.A == a && k.B == b && k.H == h) return k.Error;
-    double worst = 0;
-    constexpr int samples = 16;
-    for (int k = 0; k <= samples; ++k) {
-        const double t = std::numbers::pi / 2 * k / samples;
-        const double x = a * std::cos(t), y = b * std::sin(t);
-        double nx = b * std::cos(t), ny = a * std::sin(t);
+// Appends the curve that runs at distance d outside the ellipse with centre (cx, cy) and
+// radii rx, ry (inside it for a negative d, which must stay short of the ellipse's smallest
+// radius of curvature), mapped through m, whole. The points are spaced by the curve's
+// turning, so that each chord keeps within the tolerance of it, and each is moved out by the
+// sliver its chords cut off, so that the polygon has the area the curve bounds.
+void AddOffsetEllipse(std::vector<TPointD>& out, const TMatrix& m, double cx, double cy, double rx,
+                      double ry, double d) {
+    const double stretch = Stretch(m);
+    const double a = std::max(rx, ry), b = std::min(rx, ry);
+    // The tightest bend, in pixels, and the most the curve turns for a step of the angle.
+    const double tightest = std::max(Tolerance, (b * b / a + d) * stretch);
+    const double turn = std::sqrt(8 * Tolerance / tightest) * b / a;
+    const int n = std::max(8, static_cast<int>(std::ceil(2 * std::numbers::pi / turn)));
+    const std::size_t first = out.size();
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        const double c = std::cos(t), s = std::sin(t);
+        const double nx = ry * c, ny = rx * s;
         const double len = std::hypot(nx, ny);
-        nx /= len;
-        ny /= len;
-        for (double d : {h, -h}) {
-            const double px = x + nx * d, py = y + ny * d;
-            const double f = std::hypot(px / (a + d), py / (b + d));
-            worst = std::max(worst, std::fabs(std::hypot(px, py) * (1 - 1 / f)));
-        }
+        TPointD p;
+        m.Map(cx + rx * c + d * nx / len, cy + ry * s + d * ny / len, p.X, p.Y);
+        out.push_back(p);
     }
-    known[next++ % 8] = {a, b, h, worst};
-    return worst;
+    // A chord of length L across a bend of turning phi cuts off about L^3 / (12 rho), rho = L /
+    // phi: each point is moved out along its bend by the mean of its chords times phi / 12.
+    std::vector<TPointD> moved(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    for (int i = 0; i < n; ++i) {
+        const TPointD& p = moved[static_cast<std::size_t>(i)];
+        const TPointD& q = moved[static_cast<std::size_t>((i + n - 1) % n)];
+        const TPointD& r = moved[static_cast<std::size_t>((i + 1) % n)];
+        const double l0 = std::hypot(p.X - q.X, p.Y - q.Y), l1 = std::hypot(r.X - p.X, r.Y - p.Y);
+        const double ox = 2 * p.X - q.X - r.X, oy = 2 * p.Y - q.Y - r.Y;
+        const double ol = std::hypot(ox, oy);
+        if (!(l0 > 0) || !(l1 > 0) || !(ol > 0)) continue;
+        const double cross = (p.X - q.X) * (r.Y - p.Y) - (p.Y - q.Y) * (r.X - p.X);
+        const double dot = (p.X - q.X) * (r.X - p.X) + (p.Y - q.Y) * (r.Y - p.Y);
+        const double phi = std::fabs(std::atan2(cross, dot));
+        const double push = (l0 + l1) / 2 * phi / 12;
+        out[first + static_cast<std::size_t>(i)] = {p.X + ox / ol * push, p.Y + oy / ol * push};
+    }
 }
 
-bool Paints(const TBrush& b) { return b.Kind() != TBrushKind::None && (b.Kind() != TBrushKind::Solid || (b.Color() >> 24) != 0); }
+bool Paints(const TBrush& b) {
+    return b.Kind() != TBrushKind::None &&
+           (b.Kind() != TBrushKind::Solid || (b.Color() >> 24) != 0);
+}
 
 bool HasLine(const TShape& s) { return Paints(s.Stroke()) && s.Stroke().Thickness() > 0; }
 
 // Whether the area of the shape's line is found here: the band between its outline grown and
 // shrunk by half the line, with mitred corners for a rectangle, which are its true corners.
-bool LineFound(const TShape& s, TDrawKind kind, const TMatrix& m) {
+bool LineFound(const TShape& s, TDrawKind kind) {
     if (kind == TDrawKind::Rectangle || kind == TDrawKind::Circle) return true;
     if (kind != TDrawKind::Ellipse) return false;
+    // The inner edge of a line wider than the ellipse's tightest bend turns back on itself.
     const TShapeGeometry g = GeometryOf(s, kind);
-    if (g.Area.Empty() || g.Rx == g.Ry) return true;
-    // Within a fiftieth of a pixel of the line's true edges.
-    return RingError(std::max(g.Rx, g.Ry), std::min(g.Rx, g.Ry), s.Stroke().Thickness() / 2) * Stretch(m) <= 0.02;
+    const double a = std::max(g.Rx, g.Ry), b = std::min(g.Rx, g.Ry);
+    return g.Area.Empty() || g.Rx == g.Ry || s.Stroke().Thickness() / 2 < b * b / a;
 }
 
 // The outline of the shape's fill, through m, as one polygon.
@@ -143,7 +157,10 @@ void AddInside(std::vector<TPointD>& out, std::vector<std::size_t>& counts, cons
         AddRect(out, m, a.Left + h, a.Top + h, a.Right - h, a.Bottom - h);
     } else {
         if (!(g.Rx > h && g.Ry > h)) return;
-        AddArc(out, m, g.Cx, g.Cy, g.Rx - h, g.Ry - h, 0, 2 * std::numbers::pi);
+        if (g.Rx == g.Ry)
+            AddArc(out, m, g.Cx, g.Cy, g.Rx - h, g.Ry - h, 0, 2 * std::numbers::pi);
+        else
+            AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, -h);
     }
     if (reversed) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
     counts.push_back(out.size() - first);
@@ -158,7 +175,10 @@ void AddLine(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const 
         const TRectD& a = g.Area;
         AddRect(out, m, a.Left - h, a.Top - h, a.Right + h, a.Bottom + h);
     } else {
-        AddArc(out, m, g.Cx, g.Cy, g.Rx + h, g.Ry + h, 0, 2 * std::numbers::pi);
+        if (g.Rx == g.Ry)
+            AddArc(out, m, g.Cx, g.Cy, g.Rx + h, g.Ry + h, 0, 2 * std::numbers::pi);
+        else
+            AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, h);
     }
     counts.push_back(out.size() - first);
     AddInside(out, counts, g, m, h, true);
@@ -166,10 +186,10 @@ void AddLine(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const 
 
 }  // namespace
 
-bool SolidFillsOnly(const TShape& s, TDrawKind kind, const TMatrix& m) {
+bool SolidFillsOnly(const TShape& s, TDrawKind kind) {
     if (!IsShape(kind) || s.Fill().Kind() == TBrushKind::Gradient) return false;
     if (!HasLine(s)) return true;
-    return s.Stroke().Kind() == TBrushKind::Solid && LineFound(s, kind, m);
+    return s.Stroke().Kind() == TBrushKind::Solid && LineFound(s, kind);
 }
 
 bool TCoverPainter::Cover(int width, int height, TMask& mask) {
@@ -185,13 +205,14 @@ bool TCoverPainter::Cover(int width, int height, TMask& mask) {
         return false;
     }
     mask.Stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.Box.Width());
-    mask.Bytes.resize(static_cast<std::size_t>(mask.Stride) * static_cast<std::size_t>(mask.Box.Height()));
+    mask.Bytes.resize(static_cast<std::size_t>(mask.Stride) *
+                      static_cast<std::size_t>(mask.Box.Height()));
     Coverage_.Write(mask.Bytes.data(), mask.Stride);
     return true;
 }
 
-bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, int width, int height,
-                            bool lineFound, bool& fill, bool& line) {
+bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, int width,
+                            int height, bool lineFound, bool& fill, bool& line) {
     const TShapeGeometry g = GeometryOf(s, kind);
     if (g.Area.Empty()) return false;
     const double h = s.Stroke().Thickness() / 2;
@@ -200,8 +221,10 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
     // each pixel once, as the shape's own picture has them.
     Points_.clear();
     Counts_.clear();
-    if (!lineFound) AddFill(Points_, Counts_, g, m);
-    else AddInside(Points_, Counts_, g, m, h);
+    if (!lineFound)
+        AddFill(Points_, Counts_, g, m);
+    else
+        AddInside(Points_, Counts_, g, m, h);
     fill = !Counts_.empty() && Cover(width, height, Fill_);
     if (line) {
         Points_.clear();
@@ -212,13 +235,14 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
     return true;
 }
 
-std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m, int width,
-                                               int height, double opacity) {
+std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m,
+                                               int width, int height, double opacity) {
     std::vector<TCoverLayer> layers;
     const auto colour = [opacity](const TBrush& b) {
         return b.Kind() == TBrushKind::Solid ? PremultipliedPixel(b.Color(), opacity) : 0u;
     };
-    const std::uint32_t fillColour = colour(s.Fill()), lineColour = HasLine(s) ? colour(s.Stroke()) : 0u;
+    const std::uint32_t fillColour = colour(s.Fill()),
+                        lineColour = HasLine(s) ? colour(s.Stroke()) : 0u;
     bool fill = false, line = false;
     if (!Regions(s, kind, m, width, height, HasLine(s), fill, line)) return layers;
     fill = fill && fillColour != 0;
@@ -228,7 +252,8 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     if (fill && line)
         box = {std::min(Fill_.Box.X0, Line_.Box.X0), std::min(Fill_.Box.Y0, Line_.Box.Y0),
                std::max(Fill_.Box.X1, Line_.Box.X1), std::max(Fill_.Box.Y1, Line_.Box.Y1)};
-    TCoverLayer layer{box, TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(), box.Height()))};
+    TCoverLayer layer{box, TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(),
+                                                                  box.Height()))};
     cairo_surface_flush(layer.Image.get());
     unsigned char* data = cairo_image_surface_get_data(layer.Image.get());
     const int stride = cairo_image_surface_get_stride(layer.Image.get());
@@ -236,8 +261,11 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     // the two add up to a pixel no more than opaque.
     const auto add = [&](const TMask& mask, std::uint32_t c) {
         for (int y = mask.Box.Y0; y < mask.Box.Y1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) - box.X0;
-            const unsigned char* cover = mask.Bytes.data() + std::ptrdiff_t{y - mask.Box.Y0} * mask.Stride - mask.Box.X0;
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
+                box.X0;
+            const unsigned char* cover =
+                mask.Bytes.data() + std::ptrdiff_t{y - mask.Box.Y0} * mask.Stride - mask.Box.X0;
             for (int x = mask.Box.X0; x < mask.Box.X1; ++x) {
                 const std::uint32_t k = cover[x];
                 if (k == 0) continue;
@@ -259,13 +287,14 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     return layers;
 }
 
-void TCoverPainter::Paint(cairo_t* cr, const TShape& s, TDrawKind kind, const TMatrix& m, double opacity) {
+void TCoverPainter::Paint(cairo_t* cr, const TShape& s, TDrawKind kind, const TMatrix& m,
+                          double opacity) {
     const TShapeGeometry g = GeometryOf(s, kind);
     if (g.Area.Empty()) return;
     cairo_surface_t* target = cairo_get_target(cr);
     const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
     const bool hasLine = HasLine(s);
-    const bool found = hasLine && LineFound(s, kind, m);
+    const bool found = hasLine && LineFound(s, kind);
     bool fill = false, line = false;
     if (!Regions(s, kind, m, w, h, found, fill, line)) return;
     // The brush is set in the shape's coordinates, the mask is placed in the image's. The
@@ -274,9 +303,9 @@ void TCoverPainter::Paint(cairo_t* cr, const TShape& s, TDrawKind kind, const TM
     const auto through = [&](const TBrush& brush, const TMask& mask) {
         cairo_save(cr);
         if (SetBrush(cr, brush, g.Area, opacity)) {
-            const TSurfacePtr a8(cairo_image_surface_create_for_data(const_cast<unsigned char*>(mask.Bytes.data()),
-                                                                     CAIRO_FORMAT_A8, mask.Box.Width(), mask.Box.Height(),
-                                                                     mask.Stride));
+            const TSurfacePtr a8(cairo_image_surface_create_for_data(
+                const_cast<unsigned char*>(mask.Bytes.data()), CAIRO_FORMAT_A8, mask.Box.Width(),
+                mask.Box.Height(), mask.Stride));
             cairo_identity_matrix(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
             cairo_mask_surface(cr, a8.get(), mask.Box.X0, mask.Box.Y0);

@@ -26,11 +26,10 @@ struct TCoverLayer {
     TSurfacePtr Image;
 };
 
-// Whether a shape drawn through `m` paints with solid colours only (or nothing), and its line,
-// if any, is one whose area is found here (any but a pie's, or a line along an ellipse so
-// narrow that its offset curves are no ellipses), so that its sprite can be just the coverage
-// of its fill and its line (TCoverPainter::Layers).
-bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m);
+// Whether a shape paints with solid colours only (or nothing), and its line, if any, is one
+// whose area is found here (any but a pie's, or one wider than an ellipse's tightest bend),
+// so that its sprite can be just the coverage of its fill and its line (TCoverPainter::Layers).
+bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind);
 
 // Rasterises the coverage of shapes, keeping its working memory from one shape to the next:
 // the shapes that change every frame are rasterised every frame.
@@ -45,7 +44,8 @@ public:
     // Paints a shape into `cr`, whose target is an image and whose transform is `m`: its fill
     // and its line through their coverage in their brushes, and the line Cairo strokes where
     // its area is not found here.
-    void Paint(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, double opacity);
+    void Paint(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m,
+               double opacity);
 
 private:
     // The coverage of the pixels of Box, rows Stride bytes apart (as Cairo's A8 images).
@@ -59,8 +59,8 @@ private:
     bool Cover(int width, int height, TMask& mask);
     // The coverage of the fill (Fill_) and, with `lineFound`, of the line (Line_), each told
     // whether it covers anything; false when the shape has no outline.
-    bool Regions(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, int width, int height,
-                 bool lineFound, bool& fill, bool& line);
+    bool Regions(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, int width,
+                 int height, bool lineFound, bool& fill, bool& line);
 
     TCoverage Coverage_;
     TMask Fill_, Line_;

@@ -39,7 +39,8 @@ TMask Cover(TCoverage& coverage, int w, int h, const std::vector<TPolygon>& poly
         m.Box = coverage.Bounds();
         coverage.Write(m.Bytes.data() + m.Box.Y0 * m.Stride + m.Box.X0, m.Stride);
     }
-    for (std::size_t i = 0; i < m.Bytes.size(); ++i) m.Left.push_back(m.Bytes[i] == 0xA5 && other[i] == 0x5A);
+    for (std::size_t i = 0; i < m.Bytes.size(); ++i)
+        m.Left.push_back(m.Bytes[i] == 0xA5 && other[i] == 0x5A);
     return m;
 }
 
@@ -103,7 +104,9 @@ TPolygon Star(std::mt19937& rng, double cx, double cy, double reach) {
     return p;
 }
 
-TPolygon Rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+TPolygon Rect(double x0, double y0, double x1, double y1) {
+    return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 // Whether the mask shows the area of the polygons (signed areas per pixel, summed over
 // polygons) everywhere to within one step: inside the box returned every pixel is written,
@@ -113,15 +116,17 @@ TPolygon Rect(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x
         for (int x = 0; x < m.Stride; ++x) {
             const bool inBox = x >= m.Box.X0 && x < m.Box.X1 && y >= m.Box.Y0 && y < m.Box.Y1;
             if (inBox == m.LeftAlone(x, y))
-                return ::testing::AssertionFailure() << "pixel " << x << "," << y
-                                                     << (inBox ? " in the box left alone" : " outside the box written");
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y
+                       << (inBox ? " in the box left alone" : " outside the box written");
             if (x >= m.Width) continue;
             double area = 0;
             for (const TPolygon& p : polygons) area += AreaInPixel(p, x, y);
             const int want = static_cast<int>(std::lround(std::min(std::fabs(area), 1.0) * 255));
             const int got = inBox ? m.At(x, y) : 0;
             if (std::abs(got - want) > 1)
-                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << got << ", area " << want;
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << got << ", area " << want;
         }
     }
     return ::testing::AssertionSuccess();
@@ -134,9 +139,11 @@ TEST(Coverage, KnownShapes) {
     };
     const double pi = std::numbers::pi;
     TPolygon circle;
-    for (int i = 0; i < 64; ++i) circle.push_back({10 + 6 * std::cos(i * pi / 32), 8 + 6 * std::sin(i * pi / 32)});
+    for (int i = 0; i < 64; ++i)
+        circle.push_back({10 + 6 * std::cos(i * pi / 32), 8 + 6 * std::sin(i * pi / 32)});
     TPolygon hole;
-    for (int i = 64; i-- > 0;) hole.push_back({10 + 3 * std::cos(i * pi / 32), 8 + 3 * std::sin(i * pi / 32)});
+    for (int i = 64; i-- > 0;)
+        hole.push_back({10 + 3 * std::cos(i * pi / 32), 8 + 3 * std::sin(i * pi / 32)});
     const TCase cases[] = {
         {"on whole pixels", {Rect(2, 3, 7, 9)}},
         {"on half pixels", {Rect(2.5, 3.5, 7.5, 9.5)}},
@@ -177,7 +184,8 @@ TEST(Coverage, RandomPolygonsAnywhereAgainstTheMask) {
             bool apart = true;
             for (int y = 0; y < 24 && apart; ++y)
                 for (int x = 0; x < 32 && apart; ++x)
-                    apart = AreaInPixel(polygons[0], x, y) == 0 || AreaInPixel(polygons[1], x, y) == 0;
+                    apart =
+                        AreaInPixel(polygons[0], x, y) == 0 || AreaInPixel(polygons[1], x, y) == 0;
             if (!apart) polygons.pop_back();
         }
         SCOPED_TRACE(i);
@@ -200,7 +208,8 @@ TEST(Coverage, UnusablePointsAndEmptyMasksCoverNothing) {
         EXPECT_EQ(m.Box, TBoxI{});
     }
     // A polygon without area covers nothing, though its edges were walked.
-    for (const TPolygon& p : std::vector<TPolygon>{{{2, 2}, {6, 6}, {10, 10}}, {{3, 1}, {3, 9}, {3, 4}}}) {
+    for (const TPolygon& p :
+         std::vector<TPolygon>{{{2, 2}, {6, 6}, {10, 10}}, {{3, 1}, {3, 9}, {3, 4}}}) {
         const TMask m = Cover(12, 12, {p});
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 12; ++x) EXPECT_TRUE(m.LeftAlone(x, y) || m.At(x, y) == 0);
@@ -221,7 +230,8 @@ TEST(Coverage, LeavesNothingBehindForTheNextMask) {
     // One object, used again and again at other sizes, as the painter uses it.
     TCoverage reused;
     std::mt19937 rng(9);
-    for (const auto& [w, h] : {std::pair{40, 30}, std::pair{13, 50}, std::pair{40, 30}, std::pair{7, 3}, std::pair{60, 60}}) {
+    for (const auto& [w, h] : {std::pair{40, 30}, std::pair{13, 50}, std::pair{40, 30},
+                               std::pair{7, 3}, std::pair{60, 60}}) {
         const TMask before = Cover(reused, 40, 30, {Rect(-5, -5, 50, 40), Star(rng, 20, 15, 25)});
         (void)before;
         const std::vector<TPolygon> polygons{Star(rng, w / 2.0, h / 2.0, w / 3.0)};

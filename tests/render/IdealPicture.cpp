@@ -49,9 +49,11 @@ void PaintItem(cairo_t* cr, const TDrawItem& item, const TBoxI& tile) {
         cairo_save(cr);
         render::SetMatrix(cr, toFine * item.Device);
         if (item.Kind == render::TDrawKind::Button)
-            render::PaintButtonFace(cr, static_cast<const scene::TButton&>(*item.Control), item.Opacity);
+            render::PaintButtonFace(cr, static_cast<const scene::TButton&>(*item.Control),
+                                    item.Opacity);
         else
-            render::PaintShape(cr, static_cast<const scene::TShape&>(*item.Control), item.Kind, item.Opacity);
+            render::PaintShape(cr, static_cast<const scene::TShape&>(*item.Control), item.Kind,
+                               item.Opacity);
         cairo_restore(cr);
     }
     if (item.Text) {
@@ -62,9 +64,9 @@ void PaintItem(cairo_t* cr, const TDrawItem& item, const TBoxI& tile) {
         render::PaintText(tc, *item.Text, item.Opacity);
         cairo_destroy(tc);
         cairo_surface_flush(text.get());
-        const TSurfacePtr plain(cairo_image_surface_create_for_data(cairo_image_surface_get_data(text.get()),
-                                                                    CAIRO_FORMAT_ARGB32, w, h,
-                                                                    cairo_image_surface_get_stride(text.get())));
+        const TSurfacePtr plain(cairo_image_surface_create_for_data(
+            cairo_image_surface_get_data(text.get()), CAIRO_FORMAT_ARGB32, w, h,
+            cairo_image_surface_get_stride(text.get())));
         PaintSpread(cr, plain.get());
     }
 }
@@ -81,7 +83,8 @@ std::vector<float> Averages(cairo_surface_t* fine, const TBoxI& tile) {
     for (int y = 0; y < h; ++y) {
         std::fill(sums.begin(), sums.end(), 0u);
         for (int fy = 0; fy < Fine; ++fy) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y * Fine + fy} * stride);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                data + std::ptrdiff_t{y * Fine + fy} * stride);
             for (int x = 0; x < w; ++x) {
                 std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 4];
                 for (int fx = 0; fx < Fine; ++fx) {
@@ -94,12 +97,14 @@ std::vector<float> Averages(cairo_surface_t* fine, const TBoxI& tile) {
             }
         }
         for (std::size_t i = 0; i < sums.size(); ++i)
-            out[static_cast<std::size_t>(y) * sums.size() + i] = static_cast<float>(sums[i]) / (Fine * Fine * 255.0f);
+            out[static_cast<std::size_t>(y) * sums.size() + i] =
+                static_cast<float>(sums[i]) / (Fine * Fine * 255.0f);
     }
     return out;
 }
 
-void PaintTile(const render::TDisplayList& items, const TBoxI& tile, bool separately, TPicture& out) {
+void PaintTile(const render::TDisplayList& items, const TBoxI& tile, bool separately,
+               TPicture& out) {
     const int w = tile.Width(), h = tile.Height();
     const TBoxI all{0, 0, w * Fine, h * Fine};
     const TSurfacePtr fine(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * Fine, h * Fine));
@@ -119,7 +124,8 @@ void PaintTile(const render::TDisplayList& items, const TBoxI& tile, bool separa
         if (!separately) continue;
         const std::vector<float> one = Averages(fine.get(), tile);
         for (std::size_t i = 0; i < rgb.size() / 3; ++i)
-            for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = one[i * 4 + 1 + c] + (1 - one[i * 4]) * rgb[i * 3 + c];
+            for (std::size_t c = 0; c < 3; ++c)
+                rgb[i * 3 + c] = one[i * 4 + 1 + c] + (1 - one[i * 4]) * rgb[i * 3 + c];
     }
     cairo_destroy(cr);
     if (!separately) {
@@ -130,16 +136,21 @@ void PaintTile(const render::TDisplayList& items, const TBoxI& tile, bool separa
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                out.Levels[(static_cast<std::size_t>(tile.Y0 + y - out.Box.Y0) * static_cast<std::size_t>(out.Box.Width()) +
-                            static_cast<std::size_t>(tile.X0 + x - out.Box.X0)) * 3 + static_cast<std::size_t>(c)] =
-                    255 * rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3 +
+                out.Levels[(static_cast<std::size_t>(tile.Y0 + y - out.Box.Y0) *
+                                static_cast<std::size_t>(out.Box.Width()) +
+                            static_cast<std::size_t>(tile.X0 + x - out.Box.X0)) *
+                               3 +
+                           static_cast<std::size_t>(c)] =
+                    255 * rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(x)) *
+                                  3 +
                               static_cast<std::size_t>(c)];
 }
 
 }  // namespace
 
-TPicture Draw(const scene::TForm& form, double scale, const TBoxI& box, const std::vector<TBoxI>* only,
-              bool separately) {
+TPicture Draw(const scene::TForm& form, double scale, const TBoxI& box,
+              const std::vector<TBoxI>* only, bool separately) {
     std::vector<std::unique_ptr<render::TTextLayout>> texts;
     const TBoxI frame = render::DeviceSize(form, scale);
     const render::TDisplayList items = render::CollectDrawItems(
@@ -149,12 +160,15 @@ TPicture Draw(const scene::TForm& form, double scale, const TBoxI& box, const st
             return *texts.back();
         });
     TPicture out{box.Intersect(frame), {}};
-    out.Levels.assign(static_cast<std::size_t>(out.Box.Width()) * static_cast<std::size_t>(out.Box.Height()) * 3, 0.0f);
+    out.Levels.assign(
+        static_cast<std::size_t>(out.Box.Width()) * static_cast<std::size_t>(out.Box.Height()) * 3,
+        0.0f);
     for (int y = out.Box.Y0; y < out.Box.Y1; y += Tile)
         for (int x = out.Box.X0; x < out.Box.X1; x += Tile) {
             const TBoxI tile = TBoxI{x, y, x + Tile, y + Tile}.Intersect(out.Box);
-            if (only && std::none_of(only->begin(), only->end(),
-                                     [&tile](const TBoxI& b) { return !b.Intersect(tile).Empty(); }))
+            if (only && std::none_of(only->begin(), only->end(), [&tile](const TBoxI& b) {
+                    return !b.Intersect(tile).Empty();
+                }))
                 continue;
             PaintTile(items, tile, separately, out);
         }
@@ -170,7 +184,8 @@ void TStray::Add(double levels) {
 }
 
 double TStray::Percentile(double fraction) const {
-    const auto wanted = static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(Count_)));
+    const auto wanted =
+        static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(Count_)));
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < Bins_.size(); ++i) {
         seen += Bins_[i];

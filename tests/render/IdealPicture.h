@@ -20,8 +20,11 @@ struct TPicture {
     std::vector<float> Levels;
 
     float At(int x, int y, int channel) const {
-        return Levels[(static_cast<std::size_t>(y - Box.Y0) * static_cast<std::size_t>(Box.Width()) +
-                       static_cast<std::size_t>(x - Box.X0)) * 3 + static_cast<std::size_t>(channel)];
+        return Levels[(static_cast<std::size_t>(y - Box.Y0) *
+                           static_cast<std::size_t>(Box.Width()) +
+                       static_cast<std::size_t>(x - Box.X0)) *
+                          3 +
+                      static_cast<std::size_t>(channel)];
     }
 };
 
