@@ -70,7 +70,7 @@ void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {
     Line(TStepLine{static_cast<std::uint32_t>(ms)});
     CounterMs_ = counterMs;
     ++Steps_;
-    Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
+    Trail_.Stepped(form);
 }
 
 void TRecorder::SyncSize(const scene::TForm& form, std::uint64_t counterMs) {
@@ -104,7 +104,7 @@ void TRecorder::WriteOut(const scene::TForm& form, std::string_view why) {
     Pending_ += "# ";
     Pending_ += why;
     Pending_ += '\n';
-    Line(TExpectLine{state.Score, state.Best, Steps_, FoldTrail(Trail_, SceneFingerprint(form))});
+    Line(TExpectLine{state.Score, state.Best, Steps_, Trail_.AtCheck(form)});
     Unchecked_ = false;
     if (auto error = Write_(std::exchange(Pending_, {}))) {
         Recording_ = false;

@@ -65,7 +65,7 @@ private:
     bool Over_ = false;
     std::uint64_t CounterMs_ = 0;
     std::uint64_t Steps_ = 0;
-    std::uint64_t Trail_ = kTrailStart;
+    TTrail Trail_{kRecordingVersion};
     std::int32_t Width_ = -1;
     std::int32_t Height_ = -1;
     // Whether anything happened since the last check was written.

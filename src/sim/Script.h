@@ -12,6 +12,7 @@
 
 #include <iosfwd>
 
+#include "sim/Clip.h"
 #include "sim/Simulator.h"
 
 namespace sim {
