@@ -1,13 +1,18 @@
 #include "app/Application.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "anim/TimerService.h"
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
 #include "app/ProcessExit.h"
+#include "app/ScreenSaver.h"
 #include "render/TextLayout.h"
 
 namespace app {
@@ -32,6 +37,27 @@ std::string MessageOf(const std::exception_ptr& error) {
 
 // How long the volume stays written over the field after a volume key.
 constexpr std::uint64_t kNoteMs = 1500;
+
+// The game reads keys and buttons, never typed text, so it has no use for compose sequences.
+// The input method builds their table from the locale's Compose file when the display opens
+// (Xlib on X11, xkbcommon on Wayland, again at every new keymap): thousands of lines, whose
+// parsing is most of SDL's display start. A file of one comment gives an empty table. It
+// lives in memory for the life of the process; an empty file would not do, as xkbcommon maps
+// the file and fails, with an error line, on one of no bytes. A file the user named is kept.
+void UseEmptyComposeTable() {
+    if (std::getenv("XCOMPOSEFILE")) return;
+    static const int file = [] {
+        const int fd = memfd_create("plumwick-compose", MFD_CLOEXEC);
+        static constexpr char kText[] = "# No compose sequences: the game reads keys, not text.\n";
+        constexpr auto kLength = static_cast<ssize_t>(sizeof kText - 1);
+        if (fd >= 0 && write(fd, kText, kLength) != kLength) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }();
+    if (file >= 0) setenv("XCOMPOSEFILE", ("/proc/self/fd/" + std::to_string(file)).c_str(), 1);
+}
 
 // Holds the loop's time still while it lives.
 class TClockPause {
@@ -80,12 +106,7 @@ void TApplication::Initialize() {
     setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
     SDL_SetHint(SDL_HINT_APP_NAME, AppId);
-    // The game reads keys and buttons, never typed text, so it has no use for compose
-    // sequences. The input method builds their table from the locale's Compose file when the
-    // display opens (Xlib on X11, xkbcommon on Wayland): thousands of lines, whose parsing is
-    // most of SDL's display start. An empty file leaves the table empty; a file the user named
-    // is kept.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    UseEmptyComposeTable();
     PreferWaylandSession();
     // A game that waits for a press should let the screen blank (the loop holds the
     // screensaver off while the game moves), and a window on a desktop stays under the
@@ -243,10 +264,7 @@ void TApplication::UpdateScreenSaver() {
     const bool hold = Session_ && Session_->KeepsScreenAwake();
     if (hold == ScreenSaverHeld_) return;
     ScreenSaverHeld_ = hold;
-    if (hold)
-        SDL_DisableScreenSaver();
-    else
-        SDL_EnableScreenSaver();
+    HoldScreenSaver(Window_->Handle(), hold);
 }
 
 void TApplication::StartAfterFirstFrame(TEventWait& wait) {
