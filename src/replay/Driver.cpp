@@ -75,7 +75,7 @@ void TFormDriver::Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!Timers_.Step(ms)) continue;
         ++Steps_;
-        if (Recording_) Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
+        if (Recording_ && Folding_) Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
     }
 }
 

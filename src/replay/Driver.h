@@ -47,6 +47,11 @@ public:
     // The fingerprints of the scene after every step so far, folded; a check folds in the
     // scene at its time too, so that it covers the input since the last step.
     std::uint64_t Trail() const { return Trail_; }
+    // Whether the steps of a recording fold the scene into the trail (they do from the start).
+    // A replay that plays again up to a step whose trail it kept leaves the folding off and
+    // sets the trail it kept once there.
+    void SetFolding(bool folding) { Folding_ = folding; }
+    void SetTrail(std::uint64_t trail) { Trail_ = trail; }
 
 private:
     void Check(const scene::TForm& form, const TExpectLine& expected) const;
@@ -58,6 +63,7 @@ private:
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;
+    bool Folding_ = true;
     // Whether a pause line holds the game.
     bool Paused_ = false;
 };
