@@ -18,8 +18,8 @@
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
 #include "app/RunStats.h"
-#include "app/Session.h"
-#include "app/Sound.h"
+#include "app/modes/Session.h"
+#include "app/sound/Sound.h"
 #include "scene/Form.h"
 
 namespace app {

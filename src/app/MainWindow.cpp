@@ -14,9 +14,9 @@
 
 #include "app/AppIcon.h"
 #include "app/DisplayScale.h"
-#include "app/TexturePresenter.h"
-#include "app/WaylandShmPresenter.h"
-#include "app/WindowSurface.h"
+#include "app/present/TexturePresenter.h"
+#include "app/present/WaylandShmPresenter.h"
+#include "app/present/WindowSurface.h"
 #include "app/InputMap.h"
 #include "app/WindowPlacement.h"
 

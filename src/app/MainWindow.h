@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Presenter.h"
+#include "app/present/Presenter.h"
 #include "app/InputMap.h"
 #include "scene/Form.h"
 #include "render/Renderer.h"

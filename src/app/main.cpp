@@ -12,11 +12,11 @@
 #include <variant>
 
 #include "app/Application.h"
-#include "app/DemoMode.h"
-#include "app/RecordMode.h"
-#include "app/ReplayMode.h"
-#include "app/Session.h"
-#include "app/Sound.h"
+#include "app/modes/DemoMode.h"
+#include "app/modes/RecordMode.h"
+#include "app/modes/ReplayMode.h"
+#include "app/modes/Session.h"
+#include "app/sound/Sound.h"
 #include "cli/CommandLine.h"
 #include "game/Binding.h"
 #include "replay/Reader.h"

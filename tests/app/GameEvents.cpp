@@ -12,7 +12,7 @@
 
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
-#include "app/Sound.h"
+#include "app/sound/Sound.h"
 #include "game/Binding.h"
 #include "replay/Driver.h"
 #include "replay/Reader.h"

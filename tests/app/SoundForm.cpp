@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/Application.h"
-#include "app/Sound.h"
+#include "app/sound/Sound.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 

@@ -15,9 +15,9 @@
 
 #include "app/Application.h"
 #include "app/InputMap.h"
-#include "app/Sound.h"
-#include "app/SoundMixer.h"
-#include "app/SoundSynth.h"
+#include "app/sound/Sound.h"
+#include "app/sound/SoundMixer.h"
+#include "app/sound/SoundSynth.h"
 #include "scene/Form.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/Sound.h"
-#include "app/SoundMixer.h"
+#include "app/sound/Sound.h"
+#include "app/sound/SoundMixer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/WindowSurface.h"
+#include "app/present/WindowSurface.h"
 
 #include <string>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/BufferPool.h"
-#include "app/Presenter.h"
+#include "app/present/BufferPool.h"
+#include "app/present/Presenter.h"
 
 struct wl_buffer;
 struct wl_shm;

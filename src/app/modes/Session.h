@@ -10,7 +10,7 @@
 
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
-#include "app/Mode.h"
+#include "app/modes/Mode.h"
 #include "scene/GameBinding.h"
 
 namespace app {

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "app/SoundCue.h"
+#include "app/sound/SoundCue.h"
 
 namespace app {
 

@@ -19,8 +19,8 @@
 #include <optional>
 #include <string>
 
-#include "app/SoundCue.h"
-#include "app/SoundMixer.h"
+#include "app/sound/SoundCue.h"
+#include "app/sound/SoundMixer.h"
 #include "scene/GameBinding.h"
 
 namespace app {

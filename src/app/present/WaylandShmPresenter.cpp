@@ -1,4 +1,4 @@
-#include "app/WaylandShmPresenter.h"
+#include "app/present/WaylandShmPresenter.h"
 
 #include <SDL_syswm.h>
 #include <sys/mman.h>

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/Mode.h"
-#include "app/RecordingFile.h"
+#include "app/modes/Mode.h"
+#include "app/modes/RecordingFile.h"
 #include "replay/Recorder.h"
 
 namespace app {

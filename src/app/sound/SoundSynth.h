@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/SoundCue.h"
+#include "app/sound/SoundCue.h"
 
 namespace app {
 

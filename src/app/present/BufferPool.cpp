@@ -1,4 +1,4 @@
-#include "app/BufferPool.h"
+#include "app/present/BufferPool.h"
 
 namespace app {
 

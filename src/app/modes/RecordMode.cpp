@@ -1,4 +1,4 @@
-#include "app/RecordMode.h"
+#include "app/modes/RecordMode.h"
 
 #include <cstdio>
 #include <functional>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/Mode.h"
+#include "app/modes/Mode.h"
 
 namespace app {
 

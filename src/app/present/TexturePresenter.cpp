@@ -1,4 +1,4 @@
-#include "app/TexturePresenter.h"
+#include "app/present/TexturePresenter.h"
 
 #include <string>
 

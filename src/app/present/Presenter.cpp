@@ -1,4 +1,4 @@
-#include "app/Presenter.h"
+#include "app/present/Presenter.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/RecordingFile.h"
+#include "app/modes/RecordingFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

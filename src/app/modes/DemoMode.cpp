@@ -1,4 +1,4 @@
-#include "app/DemoMode.h"
+#include "app/modes/DemoMode.h"
 
 #include <algorithm>
 #include <limits>

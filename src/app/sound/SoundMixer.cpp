@@ -1,9 +1,9 @@
-#include "app/SoundMixer.h"
+#include "app/sound/SoundMixer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/SoundSynth.h"
+#include "app/sound/SoundSynth.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/Sound.h"
+#include "app/sound/Sound.h"
 
 #include <dlfcn.h>
 

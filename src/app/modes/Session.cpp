@@ -1,4 +1,4 @@
-#include "app/Session.h"
+#include "app/modes/Session.h"
 
 #include <algorithm>
 #include <utility>

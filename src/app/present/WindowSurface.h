@@ -2,7 +2,7 @@
 // allows, so a frame needs no conversion on its way to the screen.
 #pragma once
 
-#include "app/Presenter.h"
+#include "app/present/Presenter.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/ReplayMode.h"
+#include "app/modes/ReplayMode.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // SDL has no pixel format for (its OpenGL renderer converts).
 #pragma once
 
-#include "app/Presenter.h"
+#include "app/present/Presenter.h"
 
 namespace app {
 

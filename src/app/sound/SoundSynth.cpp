@@ -1,4 +1,4 @@
-#include "app/SoundSynth.h"
+#include "app/sound/SoundSynth.h"
 
 #include <algorithm>
 #include <cmath>

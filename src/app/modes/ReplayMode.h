@@ -10,7 +10,7 @@
 #include <string>
 
 #include "anim/ScriptedTimerService.h"
-#include "app/Mode.h"
+#include "app/modes/Mode.h"
 #include "replay/Driver.h"
 #include "replay/Reader.h"
 
