@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
@@ -133,7 +134,9 @@ void TApplication::Run() {
     } else if (CreateWindow()) {
         Window_->OnClose = [this] { Terminate(); };
         Window_->Show();
-        if (Session) Session->Start(*Window_, *Form_, *Timers_);
+        if (Session) Session->Start(*Window_, *Form_, *Timers_, [this]() -> scene::TForm& {
+            return RemakeForm();
+        });
         Loop();
         if (Session) Session->Finish();
     }
@@ -143,6 +146,16 @@ void TApplication::Run() {
     if (Sound && Stats_.Enabled())
         std::fprintf(stderr, "plumwick: %s\n", Sound->Summary().c_str());
     Shutdown();
+}
+
+scene::TForm& TApplication::RemakeForm() {
+    // The old form goes while the clock still knows its animations, the new one starts a new
+    // clock, as the headless driver's does.
+    Form_.reset();
+    anim::ShutdownAniThread();
+    Form_ = Create_();
+    Window_->Replace(*Form_);
+    return *Form_;
 }
 
 bool TApplication::CreateWindow() {
@@ -248,8 +261,11 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
             return;
         }
         // A controller belongs to no window: its buttons go to the program's one.
-        if (event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id())
-            Window_->HandleEvent(event);
+        const bool ours =
+            event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id();
+        // The viewer's keys are a replay's or the demo's; in play they are the game's.
+        if (ours && Session && Session->ViewerKey(ViewerKeyOf(event))) return;
+        if (ours) Window_->HandleEvent(event);
     } catch (...) {
         ShowException(std::current_exception());
     }

@@ -243,7 +243,9 @@ void TMainWindow::Obey(TWindowCommand command) {
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
     // The renderer takes the form's marks in every frame it draws.
-    if (PresentAll_ || Paused_ != PausedDrawn_ || Form_->HasMarks()) return true;
+    if (PresentAll_ || Paused_ != PausedDrawn_ || Corner_ != CornerDrawn_ ||
+        Middle_ != MiddleDrawn_ || Form_->HasMarks())
+        return true;
     const SDL_Rect part = DrawnPart();
     return !SDL_RectEquals(&part, &Drawn_);
 }
@@ -333,7 +335,7 @@ TMainWindow::TFrameArea TMainWindow::FrameArea(const SDL_Rect& part, bool fresh)
 std::vector<scene::TBoxI> TMainWindow::RenderFrame(const TFrameArea& frame, bool fresh) {
     // What is drawn over the form is not the renderer's: a frame with it, and the first one
     // without it, are drawn and shown whole.
-    if (Paused_ || PausedDrawn_) {
+    if (Overlaid()) {
         Renderer_->Invalidate();
         PresentAll_ = true;
     }
@@ -344,12 +346,86 @@ std::vector<scene::TBoxI> TMainWindow::RenderFrame(const TFrameArea& frame, bool
         if (fresh) PresentAll_ = true;
         damage = Renderer_->Render(*Form_);
     }
-    if (Paused_) DrawPaused(frame.Target ? frame.Target : Renderer_->BackBuffer());
+    cairo_surface_t* drawn = frame.Target ? frame.Target : Renderer_->BackBuffer();
+    if (Paused_) DrawPaused(drawn);
+    if (!Corner_.empty() || (!Middle_.empty() && !Paused_)) DrawOverlay(drawn);
     PausedDrawn_ = Paused_;
+    CornerDrawn_ = Corner_;
+    MiddleDrawn_ = Middle_;
     return damage;
 }
 
 void TMainWindow::ShowPaused(bool paused) { Paused_ = paused; }
+
+void TMainWindow::ShowOverlay(std::string corner, std::string middle) {
+    Corner_ = std::move(corner);
+    Middle_ = std::move(middle);
+}
+
+bool TMainWindow::Overlaid() const {
+    return Paused_ || PausedDrawn_ || !Corner_.empty() || !CornerDrawn_.empty() ||
+           !Middle_.empty() || !MiddleDrawn_.empty();
+}
+
+void TMainWindow::Replace(scene::TForm& form) {
+    Form_ = &form;
+    Renderer_->Invalidate();
+    PresentAll_ = true;
+    if (FollowsForm_) SyncClientSize();
+}
+
+namespace {
+
+// `text` in white with a dark edge, `size` pixels high, its top left at (x, y), wrapped at
+// `width` pixels and centred when `width` is positive.
+void DrawLabel(cairo_t* cr, const std::string& text, double size, double x, double y,
+               int width) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    if (width > 0) {
+        pango_layout_set_width(layout, width * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    }
+    pango_layout_set_text(layout, text.c_str(), -1);
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    // Centred: y is the middle of the text.
+    cairo_move_to(cr, x, width > 0 ? y - textHeight / 2.0 : y);
+    pango_cairo_layout_path(cr, layout);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, size / 6);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+    g_object_unref(layout);
+}
+
+}  // namespace
+
+void TMainWindow::DrawOverlay(cairo_surface_t* target) const {
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const double shorter = std::min(width, height);
+    cairo_t* cr = cairo_create(target);
+    if (!Middle_.empty() && !Paused_) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+        cairo_paint(cr);
+        DrawLabel(cr, Middle_, std::max(12.0, shorter / 18.0), width * 0.05, height / 2.0,
+                  static_cast<int>(width * 0.9));
+    }
+    // Small, out of the way of the score at the top and the bottom.
+    if (!Corner_.empty()) {
+        const double size = std::max(10.0, shorter / 32.0);
+        DrawLabel(cr, Corner_, size, size * 0.6, height * 0.11, 0);
+    }
+    cairo_destroy(cr);
+    cairo_surface_mark_dirty(target);
+}
 
 void TMainWindow::DrawPaused(cairo_surface_t* target) const {
     const int width = cairo_image_surface_get_width(target);

@@ -52,6 +52,12 @@ public:
 
     // Draws "Paused" over the form, on a dimmed field, until called with false.
     void ShowPaused(bool paused);
+    // Draws `corner` small in the top left corner over the form, and `middle` (lines that
+    // may wrap) in its middle on a dimmed field unless "Paused" is drawn; each while it is not
+    // empty. A replay tells its time and speed this way, and its end.
+    void ShowOverlay(std::string corner, std::string middle);
+    // Shows `form` in place of the form attached, at the window's size as it is.
+    void Replace(scene::TForm& form);
 
     // Called when the user asks to close the window.
     std::function<void()> OnClose;
@@ -92,6 +98,9 @@ private:
     bool Fullscreen() const;
     // Dims `target`, an image of the drawn area, and writes "Paused" in its middle.
     void DrawPaused(cairo_surface_t* target) const;
+    void DrawOverlay(cairo_surface_t* target) const;
+    // Whether anything is drawn over the form in this frame or was in the last.
+    bool Overlaid() const;
     void Obey(TWindowCommand command);
 
     SDL_Window* Window_ = nullptr;
@@ -112,6 +121,8 @@ private:
     // Whether "Paused" is to be drawn over the form, and whether the last frame drew it.
     bool Paused_ = false;
     bool PausedDrawn_ = false;
+    // The overlay's texts, and those the last frame drew.
+    std::string Corner_, Middle_, CornerDrawn_, MiddleDrawn_;
     // SDL's window coordinates per unit of the form: the desktop's scale on X11, where they
     // are device pixels; 1 where the window system scales (Wayland).
     double WindowScale_ = 1;

@@ -50,6 +50,11 @@ std::uint64_t TTimeline::LineMs(std::size_t line) const {
     return 0;
 }
 
+std::optional<std::uint64_t> TTimeline::NextDueMs() const {
+    if (Next_ >= Playable()) return std::nullopt;
+    return CounterMs_ + LineMs(Next_);
+}
+
 void TTimeline::Restart(std::uint64_t foldFrom) {
     Driver_.reset();
     Form_ = &Remake_();

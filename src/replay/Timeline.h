@@ -64,8 +64,11 @@ public:
     // The clock's steps run so far, as the headless driver counts them.
     std::uint64_t Steps() const { return Driver_->Steps(); }
     std::uint64_t Trail() const { return Driver_->Trail(); }
-    // The lines played whole so far.
+    // The lines played whole so far, and those read.
     std::size_t LinesPlayed() const { return Next_; }
+    std::size_t LinesRead() const { return Lines_.size(); }
+    // When the next run is due on the recording's time; nothing when no line is there to play.
+    std::optional<std::uint64_t> NextDueMs() const;
     // The game in play, from 1.
     int Game() const;
     // Every line played, and the reading ended, or a line that cannot be played reached.

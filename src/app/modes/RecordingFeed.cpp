@@ -1,4 +1,4 @@
-#include "app/RecordingFeed.h"
+#include "app/modes/RecordingFeed.h"
 
 #include <poll.h>
 #include <unistd.h>
