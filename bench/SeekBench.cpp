@@ -27,8 +27,8 @@ constexpr int kStepsAGame = 18000;
 std::string Record() {
     anim::TScriptedTimerService timers;
     anim::SetTimerService(&timers);
-    scene::TGameBinding game = PlumwickUnit1::Binding();
-    std::unique_ptr<scene::TForm> form = game.CreateForm();
+    binding::TGameBinding game = PlumwickUnit1::Binding();
+    std::unique_ptr<scene::TForm> form = game.MakeForm({});
     std::string text;
     replay::TRecorder recorder(
         [&text](std::string_view written) -> std::optional<std::string> {
@@ -74,7 +74,7 @@ struct TLongReplay {
             Form.reset();
             anim::ShutdownAniThread();
             Timers.SetCounter(0);
-            Form = Game.CreateForm();
+            Form = Game.MakeForm({});
             return *Form;
         });
         replay::TScriptReader reader(in, true);
@@ -95,7 +95,7 @@ struct TLongReplay {
             std::fprintf(stderr, "%ld %s\n", Timeline->Mismatches()[0].Line,
                          Timeline->Mismatches()[0].Message.c_str());
     }
-    scene::TGameBinding Game = PlumwickUnit1::Binding();
+    binding::TGameBinding Game = PlumwickUnit1::Binding();
     anim::TScriptedTimerService Timers;
     std::unique_ptr<scene::TForm> Form;
     std::unique_ptr<replay::TTimeline> Timeline;

@@ -94,7 +94,8 @@ Uint32 EventWindowId(const SDL_Event& event) {
     }
 }
 
-TMainWindow::TMainWindow() : Renderer_(std::make_unique<render::TRenderer>()) {
+TMainWindow::TMainWindow(const binding::TIconPainter& icon)
+    : Renderer_(std::make_unique<render::TRenderer>()) {
     // The form's own default client size until a layout gives one.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     // Made for OpenGL from the start where a renderer presents: SDL's renderer would otherwise
@@ -117,7 +118,7 @@ TMainWindow::TMainWindow() : Renderer_(std::make_unique<render::TRenderer>()) {
         throw;
     }
     LeavePlacementToWindowManager(Window_);
-    SetAppIcon(Window_, WindowIconSize);
+    SetAppIcon(Window_, icon, WindowIconSize);
     WindowScale_ = WindowDesktopScale(Window_);
 }
 

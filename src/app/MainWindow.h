@@ -10,18 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "app/present/Presenter.h"
 #include "app/InputMap.h"
-#include "scene/Form.h"
+#include "app/present/Presenter.h"
+#include "binding/GameBinding.h"
 #include "render/Renderer.h"
+#include "scene/Form.h"
 
 namespace app {
 
 class TMainWindow {
 public:
-    // Creates the window, hidden, at a place the system chooses. Throws std::runtime_error
-    // when SDL cannot make it, or cannot give it pixels to show (EPresentError).
-    TMainWindow();
+    // Creates the window, hidden, at a place the system chooses, with the icon that `icon`
+    // paints (none when empty). Throws std::runtime_error when SDL cannot make it, or cannot
+    // give it pixels to show (EPresentError).
+    explicit TMainWindow(const binding::TIconPainter& icon = {});
     ~TMainWindow();
     TMainWindow(const TMainWindow&) = delete;
     TMainWindow& operator=(const TMainWindow&) = delete;

@@ -52,30 +52,6 @@ constexpr cli::TProgram kProgram{
                 "recording differed, 2 when a line of it cannot be read or run.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
 
-// A recording read through as the headless driver reads it before it plays it, keeping
-// nothing: the first line it would refuse, with the pause rules (between two pause lines no
-// step, no move of the time and no input).
-std::optional<replay::TLineError> CheckPlayable(std::istream& in) {
-    replay::TScriptReader reader(in, true);
-    bool paused = false;
-    for (;;) {
-        auto next = reader.Next();
-        if (auto* error = std::get_if<replay::TLineError>(&next)) return std::move(*error);
-        const auto* line = std::get_if<replay::TScriptLine>(&next);
-        if (!line) return std::nullopt;
-        const replay::TCommand& command = line->Command;
-        if (std::holds_alternative<replay::TPauseLine>(command)) paused = !paused;
-        if (paused && (std::holds_alternative<replay::TStepLine>(command) ||
-                       std::holds_alternative<replay::TAdvanceLine>(command) ||
-                       std::holds_alternative<scene::TInput>(command))) {
-            const std::string text = replay::FormatLine(command);
-            return replay::TLineError{line->Number, text.substr(0, text.find(' ')) +
-                                                        ": the game is paused; a pause line "
-                                                        "resumes it"};
-        }
-    }
-}
-
 // The speed of --speed in quarters of the recorded pace, if it is one of the viewer's.
 std::optional<int> Quarters(const std::string& text) {
     std::string speed = text;
@@ -110,7 +86,7 @@ TOpened OpenRecording(const std::string& path) {
     // recording opens no window; a pipe can be read only once, as it plays.
     if (std::filesystem::is_regular_file(path, ec)) {
         std::ifstream file(path);
-        if (const auto error = CheckPlayable(file)) {
+        if (const auto error = replay::CheckRecording(file)) {
             close(fd);
             return refuse(error->Line, error->Message);
         }
@@ -175,24 +151,24 @@ int main(int argc, char** argv) {
     // Before anything of the platform starts: a wrong command line opens no window.
     const cli::TCommandLine line = cli::Read(kProgram, argc, argv, std::cout, std::cerr);
     if (line.Exit) return *line.Exit;
-    scene::TGameBinding game = PlumwickUnit1::Binding();
-    app::TSession session(game);
+    const binding::TGameBinding game = PlumwickUnit1::Binding();
+    auto session = std::make_unique<app::TSession>(game);
     app::TReplayMode* viewer = nullptr;
-    if (const auto status = Prepare(line, session, viewer)) return *status;
+    if (const auto status = Prepare(line, *session, viewer)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
-    // The game's events are heard, whoever plays it: the player, a replay or the autopilot.
-    app::TSound sound(muted);
-    game.OnEvent = [events = sound.Events(), viewer](scene::TGameEvent event) {
-        if (!viewer || viewer->Audible()) events(event);
+    // The game's cues are heard, whoever plays it: the player, a replay (see TReplayMode) or
+    // the autopilot.
+    auto sound = std::make_unique<app::TSound>(muted, game.Cues);
+    binding::TCueSink cues = [heard = sound->Cues(), viewer](binding::TCue cue) {
+        if (!viewer || viewer->Audible()) heard(cue);
     };
-    app::Application.Session = &session;
-    app::Application.Sound = &sound;
+    app::Application.SetSession(std::move(session));
+    app::Application.SetSound(std::move(sound));
     app::Application.Initialize();
-    app::Application.CreateForm([&game] { return game.CreateForm(); });
+    app::Application.CreateForm([&game, cues] { return game.MakeForm(cues); }, game.PaintIcon);
     app::Application.Run();
-    app::Application.Session = nullptr;
-    app::Application.Sound = nullptr;
-    if (viewer && viewer->Status() != 0) return viewer->Status();
-    return session.Failed() ? 1 : app::Application.ExitCode();
+    // A replay at a line that cannot be read or run ends as the headless driver does.
+    if (viewer && viewer->Status() == 2) return 2;
+    return app::Application.ExitCode();
 }

@@ -252,7 +252,7 @@ void TPlumwickForm::GameOver() {
 void TPlumwickForm::StartButton1Click(TObject* /*Sender*/) {
     StartButton1->SetVisible(false);
     Reset();
-    Report(scene::TGameEvent::Click);
+    Report(TCue::Click);
 }
 
 void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
@@ -268,7 +268,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
     if (LayoutBird->AbsoluteRect().Bottom >= world.Bottom) {
         FloatAnimationFlugelShlag->StopAtCurrent();
         GameOver();
-        Report(scene::TGameEvent::Bottom);
+        Report(TCue::Bottom);
         return;
     }
 
@@ -289,7 +289,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
             column->SetTag(1);
             StartButton1->SetTag(StartButton1->Tag() + 1);
             PointsLabel2->SetText(ScoreText(StartButton1->Tag()));
-            Report(scene::TGameEvent::Point);
+            Report(TCue::Point);
         }
 
         // The bird's rectangle is only the coarse test; the body decides.
@@ -304,7 +304,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
                 if (top.IntersectsWith(body) || bottom.IntersectsWith(body)) {
                     LayoutWorld->SetHitTest(false);
                     ColorAnimation1->Start();
-                    Report(scene::TGameEvent::Crash);
+                    Report(TCue::Crash);
                     return;
                 }
             }
@@ -341,7 +341,7 @@ void TPlumwickForm::LayoutWorldMouseDown(TObject* /*Sender*/, scene::TMouseButto
     FloatAnimationFlugelShlag->SetStartValue(FlyingWingSweep);
     FloatAnimationFlugelShlag->SetStopValue(-FlyingWingSweep);
     FloatAnimationFliegen->Start();
-    Report(scene::TGameEvent::Tap);
+    Report(TCue::Wing);
 }
 
 void TPlumwickForm::FormKeyDown(TObject* /*Sender*/, scene::TKey Key) {

@@ -9,7 +9,8 @@
 
 #include "anim/ColorAnimation.h"
 #include "anim/FloatAnimation.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
+#include "game/Cues.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -67,9 +68,9 @@ public:
     void FormKeyDown(scene::TObject* Sender, scene::TKey Key);
     static constexpr double ResultKeyDelay = 0.5;
 
-    // Where the form reports a tap, a point, a crash, the bottom and the result's click, as
-    // each happens; may be empty.
-    scene::TGameEvents Events;
+    // Where the form gives its cues (the wing of a tap, a point, a crash, the bottom and the
+    // result's click) as each happens; may be empty.
+    binding::TCueSink Cues;
 
     // The components of the stored layout, bound by name when it is loaded.
     scene::TLayout* LayoutWorld = nullptr;
@@ -101,8 +102,8 @@ public:
     scene::TLayout* Layout1 = nullptr;
 
 private:
-    void Report(scene::TGameEvent event) const {
-        if (Events) Events(event);
+    void Report(TCue cue) const {
+        if (Cues) Cues(static_cast<binding::TCue>(cue));
     }
     // The game's clock when the result was last shown, in seconds.
     double ResultShownAt_ = 0;

@@ -6,7 +6,7 @@
 
 namespace replay {
 
-TTimeline::TTimeline(anim::TScriptedTimerService& timers, scene::TGameProbe probe,
+TTimeline::TTimeline(anim::TScriptedTimerService& timers, binding::TGameProbe probe,
                      TRemake remake)
     : Timers_(timers), Probe_(std::move(probe)), Remake_(std::move(remake)) {
     Restart(0);
@@ -102,12 +102,12 @@ void TTimeline::RunOne() {
     if (step && step->Count > 0) {
         ++Runs_;
         if (FoldFrom_ > 0 && Runs_ == FoldFrom_) {
-            Driver_->SetTrail(Kept_[Runs_ / kKeepEvery - 1].Trail);
+            Driver_->SetStepTrail(Kept_[Runs_ / kKeepEvery - 1].Trail);
             Driver_->SetFolding(true);
             FoldFrom_ = 0;
         } else if (FoldFrom_ == 0 && Runs_ % kKeepEvery == 0 &&
                    Runs_ / kKeepEvery == Kept_.size() + 1) {
-            Kept_.push_back({Driver_->Trail(), CounterMs_});
+            Kept_.push_back({Driver_->StepTrail(), CounterMs_});
         }
         if (++Done_ < step->Count) return;
     }

@@ -20,7 +20,7 @@
 #include "replay/Driver.h"
 #include "replay/Reader.h"
 #include "scene/Form.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 
 namespace replay {
 
@@ -32,7 +32,7 @@ public:
     using TRemake = std::function<scene::TForm&()>;
 
     // The first form is made at once. `timers` is the service the forms' clock runs on.
-    TTimeline(anim::TScriptedTimerService& timers, scene::TGameProbe probe, TRemake remake);
+    TTimeline(anim::TScriptedTimerService& timers, binding::TGameProbe probe, TRemake remake);
     ~TTimeline();
     TTimeline(const TTimeline&) = delete;
     TTimeline& operator=(const TTimeline&) = delete;
@@ -63,7 +63,7 @@ public:
     std::uint64_t EndMs() const { return EndMs_; }
     // The clock's steps run so far, as the headless driver counts them.
     std::uint64_t Steps() const { return Driver_->Steps(); }
-    std::uint64_t Trail() const { return Driver_->Trail(); }
+    std::uint64_t Trail() const { return Driver_->StepTrail(); }
     // The lines played whole so far, and those read.
     std::size_t LinesPlayed() const { return Next_; }
     std::size_t LinesRead() const { return Lines_.size(); }
@@ -105,7 +105,7 @@ private:
     void ToLine(std::size_t line);
 
     anim::TScriptedTimerService& Timers_;
-    scene::TGameProbe Probe_;
+    binding::TGameProbe Probe_;
     TRemake Remake_;
     scene::TForm* Form_ = nullptr;
     std::unique_ptr<TFormDriver> Driver_;

@@ -367,6 +367,25 @@ TEST_F(SessionViewer, ACutRecordingPlaysToItsLastGoodStep) {
     std::filesystem::remove(cut);
 }
 
+// A step line that repeats a million times runs a slice a turn, so that the loop comes back to
+// its events (a close, an end signal) between slices.
+TEST(SessionReplay, ALongStepLineRunsASliceATurn) {
+    const std::string file = support::TempPath("session-long-step.sim");
+    std::ofstream(file) << "recording 2\nsize 640 480\nstep 0 1000000\n"
+                           "expect score 0 best 0 steps 0 trail 0000000000000000\n";
+    TViewerLoop viewer(file, app::TReplayMode::kNormalSpeed);
+    auto& replayTimers = static_cast<anim::TScriptedTimerService&>(*viewer.Loop->Session.Timers());
+    std::uint64_t expiries = 0;
+    replayTimers.CreateTimer(1, [&expiries] { ++expiries; });
+    for (int turn = 1; turn <= 3; ++turn) {
+        ASSERT_TRUE(viewer.Loop->Turn());
+        EXPECT_GT(expiries, 0u);
+        EXPECT_LE(expiries, 1000u * static_cast<std::uint64_t>(turn));
+        EXPECT_EQ(viewer.Loop->Session.WaitMs(), 0);
+    }
+    std::filesystem::remove(file);
+}
+
 // A pipe whose writer stalls holds neither the loop, which goes on turning and says it waits,
 // nor the end of the replay.
 TEST(SessionReplay, AStalledPipeHoldsNeitherTheLoopNorTheEnd) {

@@ -41,72 +41,116 @@ void PaintSpread(cairo_t* fine, cairo_surface_t* image) {
     cairo_pattern_destroy(p);
 }
 
-void PaintTile(const render::TDisplayList& items, const TBoxI& tile, TPicture& out) {
+// Paints an item onto the fine image of `tile`, whose transform is the identity.
+void PaintItem(cairo_t* cr, const TDrawItem& item, const TBoxI& tile) {
     const int w = tile.Width(), h = tile.Height();
-    const TSurfacePtr fine(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * Fine, h * Fine));
-    cairo_t* cr = cairo_create(fine.get());
-    const TBoxI all{0, 0, w * Fine, h * Fine};
-    render::PaintBackground(cr, &all, &all + 1);
     const TMatrix toFine = TMatrix::Scale(Fine, Fine) * TMatrix::Translate(-tile.X0, -tile.Y0);
-    for (const TDrawItem& item : items) {
-        if (item.Box.Intersect(tile).Empty()) continue;
-        if (item.Kind == render::TDrawKind::Button || render::IsShape(item.Kind)) {
-            cairo_save(cr);
-            render::SetMatrix(cr, toFine * item.Device);
-            if (item.Kind == render::TDrawKind::Button)
-                render::PaintButtonFace(cr, static_cast<const scene::TButton&>(*item.Control), item.Opacity);
-            else
-                render::PaintShape(cr, static_cast<const scene::TShape&>(*item.Control), item.Kind, item.Opacity);
-            cairo_restore(cr);
-        }
-        if (item.Text) {
-            // Drawn as onto the frame: into an image addressed in the frame's pixels.
-            const TSurfacePtr text = render::NewSprite(CAIRO_FORMAT_ARGB32, tile.X0, tile.Y0, w, h);
-            cairo_t* tc = cairo_create(text.get());
-            render::SetMatrix(tc, item.Device);
-            render::PaintText(tc, *item.Text, item.Opacity);
-            cairo_destroy(tc);
-            cairo_surface_flush(text.get());
-            const TSurfacePtr plain(cairo_image_surface_create_for_data(
-                cairo_image_surface_get_data(text.get()), CAIRO_FORMAT_ARGB32, w, h,
-                cairo_image_surface_get_stride(text.get())));
-            PaintSpread(cr, plain.get());
-        }
+    if (item.Kind == render::TDrawKind::Button || render::IsShape(item.Kind)) {
+        cairo_save(cr);
+        render::SetMatrix(cr, toFine * item.Device);
+        if (item.Kind == render::TDrawKind::Button)
+            render::PaintButtonFace(cr, static_cast<const scene::TButton&>(*item.Control),
+                                    item.Opacity);
+        else
+            render::PaintShape(cr, static_cast<const scene::TShape&>(*item.Control), item.Kind,
+                               item.Opacity);
+        cairo_restore(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(fine.get());
-    const unsigned char* data = cairo_image_surface_get_data(fine.get());
-    const int stride = cairo_image_surface_get_stride(fine.get());
-    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * 3);
+    if (item.Text) {
+        // Drawn as onto the frame: into an image addressed in the frame's pixels.
+        const TSurfacePtr text = render::NewSprite(CAIRO_FORMAT_ARGB32, tile.X0, tile.Y0, w, h);
+        cairo_t* tc = cairo_create(text.get());
+        render::SetMatrix(tc, item.Device);
+        render::PaintText(tc, *item.Text, item.Opacity);
+        cairo_destroy(tc);
+        cairo_surface_flush(text.get());
+        const TSurfacePtr plain(cairo_image_surface_create_for_data(
+            cairo_image_surface_get_data(text.get()), CAIRO_FORMAT_ARGB32, w, h,
+            cairo_image_surface_get_stride(text.get())));
+        PaintSpread(cr, plain.get());
+    }
+}
+
+// The average of each block of the fine image of `tile`: premultiplied ARGB, four floats a
+// pixel from 0 to 1, alpha first.
+std::vector<float> Averages(cairo_surface_t* fine, const TBoxI& tile) {
+    const int w = tile.Width(), h = tile.Height();
+    cairo_surface_flush(fine);
+    const unsigned char* data = cairo_image_surface_get_data(fine);
+    const int stride = cairo_image_surface_get_stride(fine);
+    std::vector<float> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * 4);
     for (int y = 0; y < h; ++y) {
         std::fill(sums.begin(), sums.end(), 0u);
         for (int fy = 0; fy < Fine; ++fy) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y * Fine + fy} * stride);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                data + std::ptrdiff_t{y * Fine + fy} * stride);
             for (int x = 0; x < w; ++x) {
-                std::uint32_t r = 0, g = 0, b = 0;
+                std::uint32_t* sum = &sums[static_cast<std::size_t>(x) * 4];
                 for (int fx = 0; fx < Fine; ++fx) {
                     const std::uint32_t p = row[x * Fine + fx];
-                    r += (p >> 16) & 0xFF;
-                    g += (p >> 8) & 0xFF;
-                    b += p & 0xFF;
+                    sum[0] += p >> 24;
+                    sum[1] += (p >> 16) & 0xFF;
+                    sum[2] += (p >> 8) & 0xFF;
+                    sum[3] += p & 0xFF;
                 }
-                sums[static_cast<std::size_t>(x) * 3] += r;
-                sums[static_cast<std::size_t>(x) * 3 + 1] += g;
-                sums[static_cast<std::size_t>(x) * 3 + 2] += b;
             }
         }
+        for (std::size_t i = 0; i < sums.size(); ++i)
+            out[static_cast<std::size_t>(y) * sums.size() + i] =
+                static_cast<float>(sums[i]) / (Fine * Fine * 255.0f);
+    }
+    return out;
+}
+
+void PaintTile(const render::TDisplayList& items, const TBoxI& tile, bool separately,
+               TPicture& out) {
+    const int w = tile.Width(), h = tile.Height();
+    const TBoxI all{0, 0, w * Fine, h * Fine};
+    const TSurfacePtr fine(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * Fine, h * Fine));
+    cairo_t* cr = cairo_create(fine.get());
+    // Each pixel as premultiplied RGB; the background is opaque.
+    std::vector<float> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3, 1.0f);
+    if (!separately) render::PaintBackground(cr, &all, &all + 1);
+    for (const TDrawItem& item : items) {
+        if (item.Box.Intersect(tile).Empty()) continue;
+        if (separately) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        PaintItem(cr, item, tile);
+        if (!separately) continue;
+        const std::vector<float> one = Averages(fine.get(), tile);
+        for (std::size_t i = 0; i < rgb.size() / 3; ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+                rgb[i * 3 + c] = one[i * 4 + 1 + c] + (1 - one[i * 4]) * rgb[i * 3 + c];
+    }
+    cairo_destroy(cr);
+    if (!separately) {
+        const std::vector<float> all4 = Averages(fine.get(), tile);
+        for (std::size_t i = 0; i < rgb.size() / 3; ++i)
+            for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = all4[i * 4 + 1 + c];
+    }
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                out.Levels[(static_cast<std::size_t>(tile.Y0 + y - out.Box.Y0) * static_cast<std::size_t>(out.Box.Width()) +
-                            static_cast<std::size_t>(tile.X0 + x - out.Box.X0)) * 3 + static_cast<std::size_t>(c)] =
-                    static_cast<float>(sums[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)]) /
-                    (Fine * Fine);
-    }
+                out.Levels[(static_cast<std::size_t>(tile.Y0 + y - out.Box.Y0) *
+                                static_cast<std::size_t>(out.Box.Width()) +
+                            static_cast<std::size_t>(tile.X0 + x - out.Box.X0)) *
+                               3 +
+                           static_cast<std::size_t>(c)] =
+                    255 * rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(x)) *
+                                  3 +
+                              static_cast<std::size_t>(c)];
 }
 
 }  // namespace
 
-TPicture Draw(const scene::TForm& form, double scale, const TBoxI& box, const std::vector<TBoxI>* only) {
+TPicture Draw(const scene::TForm& form, double scale, const TBoxI& box,
+              const std::vector<TBoxI>* only, bool separately) {
     std::vector<std::unique_ptr<render::TTextLayout>> texts;
     const TBoxI frame = render::DeviceSize(form, scale);
     const render::TDisplayList items = render::CollectDrawItems(
@@ -116,14 +160,17 @@ TPicture Draw(const scene::TForm& form, double scale, const TBoxI& box, const st
             return *texts.back();
         });
     TPicture out{box.Intersect(frame), {}};
-    out.Levels.assign(static_cast<std::size_t>(out.Box.Width()) * static_cast<std::size_t>(out.Box.Height()) * 3, 0.0f);
+    out.Levels.assign(
+        static_cast<std::size_t>(out.Box.Width()) * static_cast<std::size_t>(out.Box.Height()) * 3,
+        0.0f);
     for (int y = out.Box.Y0; y < out.Box.Y1; y += Tile)
         for (int x = out.Box.X0; x < out.Box.X1; x += Tile) {
             const TBoxI tile = TBoxI{x, y, x + Tile, y + Tile}.Intersect(out.Box);
-            if (only && std::none_of(only->begin(), only->end(),
-                                     [&tile](const TBoxI& b) { return !b.Intersect(tile).Empty(); }))
+            if (only && std::none_of(only->begin(), only->end(), [&tile](const TBoxI& b) {
+                    return !b.Intersect(tile).Empty();
+                }))
                 continue;
-            PaintTile(items, tile, out);
+            PaintTile(items, tile, separately, out);
         }
     return out;
 }
@@ -137,7 +184,8 @@ void TStray::Add(double levels) {
 }
 
 double TStray::Percentile(double fraction) const {
-    const auto wanted = static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(Count_)));
+    const auto wanted =
+        static_cast<std::uint64_t>(std::ceil(fraction * static_cast<double>(Count_)));
     std::uint64_t seen = 0;
     for (std::size_t i = 0; i < Bins_.size(); ++i) {
         seen += Bins_[i];

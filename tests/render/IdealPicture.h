@@ -20,15 +20,20 @@ struct TPicture {
     std::vector<float> Levels;
 
     float At(int x, int y, int channel) const {
-        return Levels[(static_cast<std::size_t>(y - Box.Y0) * static_cast<std::size_t>(Box.Width()) +
-                       static_cast<std::size_t>(x - Box.X0)) * 3 + static_cast<std::size_t>(channel)];
+        return Levels[(static_cast<std::size_t>(y - Box.Y0) *
+                           static_cast<std::size_t>(Box.Width()) +
+                       static_cast<std::size_t>(x - Box.X0)) *
+                          3 +
+                      static_cast<std::size_t>(channel)];
     }
 };
 
 // The ideal picture of the form at `scale` over `box` (device pixels, inside the frame). With
 // `only`, only the parts of the box near those boxes are drawn; the rest is left at 0.
+// `separately` gives the floor of drawing shape by shape instead: each item's own ideal
+// picture composited over the ones before it.
 TPicture Draw(const scene::TForm& form, double scale, const scene::TBoxI& box,
-              const std::vector<scene::TBoxI>* only = nullptr);
+              const std::vector<scene::TBoxI>* only = nullptr, bool separately = false);
 
 // How far a frame's pixels stray from the ideal, per channel, gathered over many pixels: the
 // largest, the 99.9th and 99th percentiles and the mean, in levels.

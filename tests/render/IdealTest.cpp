@@ -54,7 +54,8 @@ void ExpectWithin(const TFigures& f, const TFigures& cairo, const std::string& w
     SCOPED_TRACE(what);
     const TBounds b;
     const auto expect = [](double figure, double cairoFigure, double bound, const char* name) {
-        EXPECT_LE(figure, std::max(bound, cairoFigure)) << name << " (plain Cairo: " << cairoFigure << ")";
+        EXPECT_LE(figure, std::max(bound, cairoFigure))
+            << name << " (plain Cairo: " << cairoFigure << ")";
     };
     ASSERT_GT(f.Still.Count(), 0u);
     expect(f.Still.Mean(), cairo.Still.Mean(), b.Mean, "mean");
@@ -85,11 +86,12 @@ struct TItems {
     TDisplayList Items;
 
     TItems(const TForm& form, double scale) {
-        Items = CollectDrawItems(form, TMatrix::Scale(scale, scale), DeviceSize(form, scale),
-                                 [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
-                                     Texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
-                                     return *Texts.back();
-                                 });
+        Items =
+            CollectDrawItems(form, TMatrix::Scale(scale, scale), DeviceSize(form, scale),
+                             [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+                                 Texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
+                                 return *Texts.back();
+                             });
     }
 };
 
@@ -100,10 +102,18 @@ bool ExactByConstruction(const TDrawItem& item) {
 }
 
 // The strays of `frame` from `truth` over `box`, into `into`.
-void AddStill(cairo_surface_t* frame, const ideal::TPicture& truth, const TBoxI& box, ideal::TStray& into) {
+void AddStill(cairo_surface_t* frame, const ideal::TPicture& truth, const TBoxI& box,
+              ideal::TStray& into) {
     for (int y = box.Y0; y < box.Y1; ++y)
         for (int x = box.X0; x < box.X1; ++x)
             for (int c = 0; c < 3; ++c) into.Add(Level(frame, x, y, c) - truth.At(x, y, c));
+}
+
+void AddStill(const ideal::TPicture& picture, const ideal::TPicture& truth, const TBoxI& box,
+              ideal::TStray& into) {
+    for (int y = box.Y0; y < box.Y1; ++y)
+        for (int x = box.X0; x < box.X1; ++x)
+            for (int c = 0; c < 3; ++c) into.Add(picture.At(x, y, c) - truth.At(x, y, c));
 }
 
 // The strays of a frame's change from the ideal's change over `box`.
@@ -143,14 +153,17 @@ protected:
         const auto error = Simulator.Execute(line, out);
         ASSERT_FALSE(error) << line << ": " << *error;
     }
-    PlumwickUnit1::TPlumwickForm& Form() { return static_cast<PlumwickUnit1::TPlumwickForm&>(*Simulator.Form()); }
+    PlumwickUnit1::TPlumwickForm& Form() {
+        return static_cast<PlumwickUnit1::TPlumwickForm&>(*Simulator.Form());
+    }
 
     // The pixels the bird's shapes may change.
     TBoxI BirdBox(double scale) {
         const TItems items(Form(), scale);
         TBoxI box;
         for (const TDrawItem& item : items.Items)
-            for (const TControl* c = item.Control; c; c = dynamic_cast<const TControl*>(c->Parent()))
+            for (const TControl* c = item.Control; c;
+                 c = dynamic_cast<const TControl*>(c->Parent()))
                 if (c == Form().LayoutBird) box = Union(box, item.Box);
         return box;
     }
@@ -166,12 +179,13 @@ TEST_P(IdealBird, PlayedGameNearTheIdealPicture) {
     const int frames = 420, every = scale == 1 ? 1 : 4;
     TRenderer renderer;
     renderer.SetScale(scale);
-    TFigures drawn, cairo;
+    TFigures drawn, cairo, shapeByShape, fromFloor;
     int games = 1, compared = 0;
     for (int frame = 0; frame < frames; ++frame) {
         if (Form().StartButton1->Visible()) {
             const TRectF r = Form().StartButton1->AbsoluteRect();
-            Run("click " + std::to_string((r.Left + r.Right) / 2) + " " + std::to_string((r.Top + r.Bottom) / 2));
+            Run("click " + std::to_string((r.Left + r.Right) / 2) + " " +
+                std::to_string((r.Top + r.Bottom) / 2));
             ++games;
         }
         if (frame % 30 == 0) Run("click 100 300");
@@ -197,15 +211,28 @@ TEST_P(IdealBird, PlayedGameNearTheIdealPicture) {
         bird.Position().SetX(x);
         bird.Position().SetY(y);
         AddStill(frameBefore.get(), truth, before, drawn.Still);
+        // Now and then, the floor of drawing shape by shape, and the renderer against it.
+        if (compared % 16 == 1) {
+            const ideal::TPicture floor = ideal::Draw(Form(), scale, before, nullptr, true);
+            AddStill(floor, truth, before, shapeByShape.Still);
+            AddStill(frameBefore.get(), floor, before, fromFloor.Still);
+        }
         AddStill(reference.get(), truth, before, cairo.Still);
-        AddFlicker(frameBefore.get(), renderer.BackBuffer(), truth, truthAfter, both, drawn.Flicker);
+        AddFlicker(frameBefore.get(), renderer.BackBuffer(), truth, truthAfter, both,
+                   drawn.Flicker);
         AddFlicker(reference.get(), referenceAfter.get(), truth, truthAfter, both, cairo.Flicker);
     }
     EXPECT_GT(games, 1);
     std::printf("the bird over %d frames of %d games:\n", compared, games);
     Print("bird", scale, "renderer", drawn);
     Print("bird", scale, "Cairo", cairo);
+    Print("bird", scale, "floor", shapeByShape);
+    std::printf("  the renderer against the floor of drawing shape by shape:\n");
+    Print("bird", scale, "renderer", fromFloor);
     ExpectWithin(drawn, cairo, "the bird");
+    // Each shape's own picture within a rounding or two: what is left is where shapes meet.
+    ASSERT_GT(fromFloor.Still.Count(), 0u);
+    EXPECT_LE(fromFloor.Still.Max(), 4);
 }
 
 // The game's states drawn incrementally: curved and turned outlines against the ideal, all else
@@ -220,8 +247,10 @@ protected:
         Renderer.Render(*Form);
         cairo_surface_t* frame = Renderer.BackBuffer();
         const TSurfacePtr reference = DrawReference(*Form, scale);
-        ASSERT_EQ(cairo_image_surface_get_width(reference.get()), cairo_image_surface_get_width(frame));
-        ASSERT_EQ(cairo_image_surface_get_height(reference.get()), cairo_image_surface_get_height(frame));
+        ASSERT_EQ(cairo_image_surface_get_width(reference.get()),
+                  cairo_image_surface_get_width(frame));
+        ASSERT_EQ(cairo_image_surface_get_height(reference.get()),
+                  cairo_image_surface_get_height(frame));
         const TBoxI whole = DeviceSize(*Form, scale);
         const TItems items(*Form, scale);
         std::vector<TBoxI> curved;
@@ -232,9 +261,10 @@ protected:
         int worst = 0, wx = -1, wy = -1;
         for (int y = 0; y < whole.Y1; ++y)
             for (int x = 0; x < whole.X1; ++x) {
-                const bool inCurve = std::any_of(curved.begin(), curved.end(), [x, y](const TBoxI& b) {
-                    return x >= b.X0 && x < b.X1 && y >= b.Y0 && y < b.Y1;
-                });
+                const bool inCurve =
+                    std::any_of(curved.begin(), curved.end(), [x, y](const TBoxI& b) {
+                        return x >= b.X0 && x < b.X1 && y >= b.Y0 && y < b.Y1;
+                    });
                 if (inCurve) {
                     for (int c = 0; c < 3; ++c) {
                         const double d = Level(frame, x, y, c) - truth.At(x, y, c);
@@ -246,7 +276,8 @@ protected:
                     }
                     continue;
                 }
-                const int d = probe::Distance(probe::Pixel(frame, x, y), probe::Pixel(reference.get(), x, y));
+                const int d =
+                    probe::Distance(probe::Pixel(frame, x, y), probe::Pixel(reference.get(), x, y));
                 if (d > worst) worst = d, wx = x, wy = y;
             }
         // Solid fills and text come out as Cairo draws them straight onto the frame, to the bit;

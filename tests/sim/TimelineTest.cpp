@@ -31,8 +31,8 @@ namespace {
 std::string Record(int games, int playSteps) {
     anim::TScriptedTimerService timers;
     anim::SetTimerService(&timers);
-    scene::TGameBinding game = PlumwickUnit1::Binding();
-    std::unique_ptr<scene::TForm> form = game.CreateForm();
+    binding::TGameBinding game = PlumwickUnit1::Binding();
+    std::unique_ptr<scene::TForm> form = game.MakeForm({});
     std::string text;
     replay::TRecorder recorder(
         [&text](std::string_view written) -> std::optional<std::string> {
@@ -98,7 +98,7 @@ std::map<std::size_t, std::string> References(const std::vector<replay::TScriptL
                 ADD_FAILURE() << "line " << lines[run].Number << ": " << *error;
         states[count] = simulator.Dump() + " steps " +
                         std::to_string(simulator.Driver().Steps()) + " trail " +
-                        std::to_string(simulator.Driver().Trail());
+                        std::to_string(simulator.Driver().StepTrail());
     }
     return states;
 }
@@ -118,7 +118,7 @@ public:
                 Form_.reset();
                 anim::ShutdownAniThread();
                 Timers_.SetCounter(0);
-                Form_ = Game_.CreateForm();
+                Form_ = Game_.MakeForm({});
                 return *Form_;
             });
         for (const replay::TScriptLine& line : lines) Timeline->Append(line);
@@ -138,7 +138,7 @@ public:
     std::unique_ptr<replay::TTimeline> Timeline;
 
 private:
-    scene::TGameBinding Game_ = PlumwickUnit1::Binding();
+    binding::TGameBinding Game_ = PlumwickUnit1::Binding();
     anim::TScriptedTimerService Timers_;
     std::unique_ptr<scene::TForm> Form_;
 };

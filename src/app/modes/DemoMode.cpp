@@ -46,7 +46,7 @@ void TDemoMode::Tick() {
     const std::uint64_t now = Context_->NowMs();
     if (!IdleSince_) IdleSince_ = now;
     if (now - *IdleSince_ < (over ? kDemoResultMs : kDemoStartMs)) return;
-    const scene::TGameBinding& game = Context_->Game;
+    const binding::TGameBinding& game = Context_->Game;
     Press(game.Autopilot(Context_->Form).value_or(game.AutopilotTap(Context_->Form)));
     // The press that dismisses the result leaves the clock standing until the first tap: the
     // wait before that tap starts now, or nothing would wake the loop for it.

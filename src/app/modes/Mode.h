@@ -12,13 +12,13 @@
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
 #include "scene/Form.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 
 namespace app {
 
 // What a mode works on, from its Start to its Finish.
 struct TModeContext {
-    const scene::TGameBinding& Game;
+    const binding::TGameBinding& Game;
     scene::TForm& Form;
     TLoopTimerService& Timers;
     // The window that shows the form; null where there is none.

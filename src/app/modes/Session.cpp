@@ -5,7 +5,7 @@
 
 namespace app {
 
-TSession::TSession(scene::TGameBinding game) : Game_(std::move(game)) {}
+TSession::TSession(binding::TGameBinding game) : Game_(std::move(game)) {}
 
 TSession::~TSession() = default;
 
@@ -105,7 +105,7 @@ bool TSession::Failed() const {
 
 std::string TSession::Summary() const {
     if (!Form_) return "no game";
-    const scene::TGameState state = Game_.State(*Form_);
+    const binding::TGameState state = Game_.State(*Form_);
     return "score " + std::to_string(state.Score) + ", best " + std::to_string(state.Best) +
            " after " + std::to_string(GamesOver_) + " games over";
 }

@@ -12,14 +12,14 @@
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
 #include "app/modes/Mode.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 
 namespace app {
 
 class TSession {
 public:
     // `game` is the game played: its state is read for the closing figures and by the modes.
-    explicit TSession(scene::TGameBinding game);
+    explicit TSession(binding::TGameBinding game);
     ~TSession();
     TSession(const TSession&) = delete;
     TSession& operator=(const TSession&) = delete;
@@ -68,7 +68,7 @@ public:
 private:
     void Deliver(const scene::TInput& input);
 
-    scene::TGameBinding Game_;
+    binding::TGameBinding Game_;
     std::vector<std::unique_ptr<IMode>> Modes_;
     TMainWindow* Window_ = nullptr;
     scene::TForm* Form_ = nullptr;

@@ -32,31 +32,21 @@ void QuietAlsa() {
 
 }  // namespace
 
-TCue CueOf(scene::TGameEvent event) {
-    switch (event) {
-        case scene::TGameEvent::Tap: return TCue::Wing;
-        case scene::TGameEvent::Point: return TCue::Point;
-        case scene::TGameEvent::Crash: return TCue::Crash;
-        case scene::TGameEvent::Bottom: return TCue::Bottom;
-        case scene::TGameEvent::Click: return TCue::Click;
-    }
-    return TCue::Click;
+binding::TCueSink TSound::Cues() {
+    return [this](TCue cue) { Play(cue); };
 }
 
-scene::TGameEvents TSound::Events() {
-    return [this](scene::TGameEvent event) { Play(CueOf(event)); };
-}
-
-TSound::TSound(bool muted, TReport report)
+TSound::TSound(bool muted, std::vector<binding::TCueSound> cues, TReport report)
     : Report_(report ? std::move(report)
                      : TReport([](const std::string& line) {
                            std::fprintf(stderr, "plumwick: %s\n", line.c_str());
                        })),
+      CueList_(std::move(cues)),
       Muted_(muted) {}
 
 void TSound::Prepare() {
     if (Bank_) return;
-    Bank_ = std::make_shared<TSoundBank>(kRate);
+    Bank_ = std::make_shared<audio::TSoundBank>(CueList_, kRate);
     Mixer_.emplace(Bank_);
 }
 

@@ -1,4 +1,4 @@
-// The program's sound: the cues played through SDL's audio, and the audio device's life.
+// The program's sound: the game's cues played through SDL's audio, and the audio device's life.
 //
 // The device is open only while something sounds: it is opened (and SDL's audio started) by
 // the first cue after a quiet spell and closed again, SDL's audio with it, once the last
@@ -19,14 +19,12 @@
 #include <optional>
 #include <string>
 
-#include "app/sound/SoundCue.h"
-#include "app/sound/SoundMixer.h"
-#include "scene/GameBinding.h"
+#include "audio/SoundMixer.h"
+#include "binding/GameBinding.h"
 
 namespace app {
 
-// The sound of what a game reports: its tap is the wing.
-TCue CueOf(scene::TGameEvent event);
+using binding::TCue;
 
 class TSound {
 public:
@@ -41,9 +39,9 @@ public:
     // sound comes every second or more often, it stays open.
     static constexpr std::uint64_t kQuietMs = 1500;
 
-    // Makes the sounds. `report` takes the one line about a device that failed (standard
-    // error unless given).
-    explicit TSound(bool muted, TReport report = {});
+    // Plays the sounds of the game's cue list `cues`. `report` takes the one line about a
+    // device that failed (standard error unless given).
+    TSound(bool muted, std::vector<binding::TCueSound> cues, TReport report = {});
     ~TSound();
     TSound(const TSound&) = delete;
     TSound& operator=(const TSound&) = delete;
@@ -57,8 +55,8 @@ public:
     void Prepare();
     // Plays the sound of `cue` from its start, unless muted or without a device.
     void Play(TCue cue);
-    // What a game's binding reports goes here: each event plays its sound.
-    scene::TGameEvents Events();
+    // Where a game's form gives its cues (TGameBinding::MakeForm): each plays its sound.
+    binding::TCueSink Cues();
 
     // Muting silences at once and closes the device.
     void SetMuted(bool muted);
@@ -88,9 +86,10 @@ private:
 
     TClock Clock_;
     TReport Report_;
+    std::vector<binding::TCueSound> CueList_;
     // Both made by Prepare.
-    std::shared_ptr<const TSoundBank> Bank_;
-    std::optional<TSoundMixer> Mixer_;
+    std::shared_ptr<const audio::TSoundBank> Bank_;
+    std::optional<audio::TSoundMixer> Mixer_;
     bool Muted_;
     // No device could be had: the rest of the run is silent.
     bool Failed_ = false;

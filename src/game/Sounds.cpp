@@ -1,11 +1,11 @@
-#include "app/sound/SoundSynth.h"
+#include "game/Sounds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
-namespace app {
+namespace PlumwickUnit1 {
 
 namespace {
 
@@ -173,4 +173,11 @@ std::vector<float> SynthesiseCue(TCue cue, int rate) {
     return {};
 }
 
-}  // namespace app
+std::vector<binding::TCueSound> CueSounds() {
+    std::vector<binding::TCueSound> sounds;
+    for (const TCue cue : kCues)
+        sounds.push_back({CueName(cue), [cue](int rate) { return SynthesiseCue(cue, rate); }});
+    return sounds;
+}
+
+}  // namespace PlumwickUnit1

@@ -1,14 +1,13 @@
-#include "app/sound/SoundMixer.h"
+#include "audio/SoundMixer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/sound/SoundSynth.h"
+namespace audio {
 
-namespace app {
-
-TSoundBank::TSoundBank(int rate) : Rate_(rate) {
-    for (const TCue cue : kCues) Samples_[Index(cue)] = SynthesiseCue(cue, rate);
+TSoundBank::TSoundBank(const std::vector<binding::TCueSound>& cues, int rate) : Rate_(rate) {
+    Samples_.reserve(cues.size());
+    for (const binding::TCueSound& cue : cues) Samples_.push_back(cue.Synthesise(rate));
 }
 
 int TSoundBank::DurationMs(TCue cue) const {
@@ -16,10 +15,11 @@ int TSoundBank::DurationMs(TCue cue) const {
     return static_cast<int>((frames * 1000 + Rate_ - 1) / Rate_);
 }
 
-TSoundMixer::TSoundMixer(std::shared_ptr<const TSoundBank> bank) : Bank_(std::move(bank)) {}
+TSoundMixer::TSoundMixer(std::shared_ptr<const TSoundBank> bank)
+    : Bank_(std::move(bank)), Voices_(Bank_->Count()) {}
 
 void TSoundMixer::Start(TCue cue) {
-    TVoice& voice = Voices_[TSoundBank::Index(cue)];
+    TVoice& voice = Voices_[cue];
     // A sound not yet heard at all needs no fade: it simply starts at the next buffer.
     if (voice.Position > 0) {
         voice.FadingPosition = voice.Position;
@@ -30,8 +30,8 @@ void TSoundMixer::Start(TCue cue) {
 
 void TSoundMixer::Mix(std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
-    for (const TCue cue : kCues) {
-        TVoice& voice = Voices_[TSoundBank::Index(cue)];
+    for (TCue cue = 0; cue < Voices_.size(); ++cue) {
+        TVoice& voice = Voices_[cue];
         const std::vector<float>& samples = Bank_->Samples(cue);
         const auto length = static_cast<long>(samples.size());
         for (float& frame : out) {
@@ -59,6 +59,25 @@ bool TSoundMixer::Sounding() const {
                        [](const TVoice& v) { return v.Position >= 0 || v.FadeLeft > 0; });
 }
 
-void TSoundMixer::Clear() { Voices_ = {}; }
+void TSoundMixer::Clear() { std::fill(Voices_.begin(), Voices_.end(), TVoice{}); }
 
-}  // namespace app
+std::vector<float> MixCues(std::shared_ptr<const TSoundBank> bank, std::span<const TCueAt> cues,
+                           std::size_t frames) {
+    std::vector<float> out(frames);
+    TSoundMixer mixer(std::move(bank));
+    std::size_t done = 0;
+    // Mixed up to each cue's frame, the cue started there: it is heard from that frame on.
+    for (const TCueAt& cue : cues) {
+        if (cue.Frame >= frames) break;
+        const auto at = static_cast<std::size_t>(cue.Frame);
+        if (at > done) {
+            mixer.Mix(std::span<float>(out).subspan(done, at - done));
+            done = at;
+        }
+        mixer.Start(cue.Cue);
+    }
+    mixer.Mix(std::span<float>(out).subspan(done));
+    return out;
+}
+
+}  // namespace audio

@@ -1,34 +1,37 @@
-// Mixes the program's sounds into one mono stream, a buffer at a time. Each cue has one voice:
+// Mixes a game's sounds into one mono stream, a buffer at a time. Each cue has one voice:
 // a cue given again while its sound plays restarts it (the sound that was playing fades out
 // within a few milliseconds instead of stopping dead), so a quick run of taps never piles up
 // into noise. A cue takes effect at the start of the next buffer mixed.
 //
-// Pure arithmetic: the device's callback mixes, and whoever starts a cue holds the device's
-// lock meanwhile.
+// Pure arithmetic, no device: a sound device's callback mixes (whoever starts a cue holds the
+// device's lock meanwhile), and MixCues makes a stream of cues at given frames in one go.
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "app/sound/SoundCue.h"
+#include "binding/GameBinding.h"
 
-namespace app {
+namespace audio {
 
-// The synthesised samples of every cue at one rate, made once.
+using binding::TCue;
+
+// The synthesised samples of every cue of a game's cue list at one rate, made once.
 class TSoundBank {
 public:
-    explicit TSoundBank(int rate);
+    TSoundBank(const std::vector<binding::TCueSound>& cues, int rate);
     int Rate() const { return Rate_; }
-    const std::vector<float>& Samples(TCue cue) const { return Samples_[Index(cue)]; }
+    // The number of cues; a cue is a number below it.
+    std::size_t Count() const { return Samples_.size(); }
+    const std::vector<float>& Samples(TCue cue) const { return Samples_[cue]; }
     // How long the sound of `cue` lasts, in milliseconds, rounded up.
     int DurationMs(TCue cue) const;
-    static std::size_t Index(TCue cue) { return static_cast<std::size_t>(cue); }
 
 private:
     int Rate_;
-    std::array<std::vector<float>, kCues.size()> Samples_;
+    std::vector<std::vector<float>> Samples_;
 };
 
 class TSoundMixer {
@@ -60,7 +63,18 @@ private:
     };
 
     std::shared_ptr<const TSoundBank> Bank_;
-    std::array<TVoice, kCues.size()> Voices_;
+    std::vector<TVoice> Voices_;
 };
 
-}  // namespace app
+// A cue and the frame of the stream where its sound starts.
+struct TCueAt {
+    TCue Cue;
+    std::uint64_t Frame;
+};
+
+// The stream of `frames` frames in which each of `cues` (in order of their frames) starts at
+// its frame, mixed as TSoundMixer mixes; cues at or past the end are left out.
+std::vector<float> MixCues(std::shared_ptr<const TSoundBank> bank, std::span<const TCueAt> cues,
+                           std::size_t frames);
+
+}  // namespace audio

@@ -1,12 +1,15 @@
-// The sounds the program plays: one for each thing the player does or meets.
+// The game's cues: a sound for each thing the player does or meets, in the order of the cue
+// list the game hands its hosts.
 #pragma once
 
 #include <array>
 #include <string_view>
 
-namespace app {
+#include "binding/GameBinding.h"
 
-enum class TCue { Wing, Point, Crash, Bottom, Click };
+namespace PlumwickUnit1 {
+
+enum class TCue : binding::TCue { Wing, Point, Crash, Bottom, Click };
 
 inline constexpr std::array<TCue, 5> kCues = {TCue::Wing, TCue::Point, TCue::Crash,
                                                TCue::Bottom, TCue::Click};
@@ -22,4 +25,4 @@ constexpr std::string_view CueName(TCue cue) {
     return "?";
 }
 
-}  // namespace app
+}  // namespace PlumwickUnit1
