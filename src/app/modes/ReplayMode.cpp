@@ -58,7 +58,12 @@ void TReplayMode::Start(const TModeContext& context) {
             return Context_->RemakeForm();
         });
     LoopBaseMs_ = context.NowMs();
-    if (context.Window) context.Window->FollowForm();
+    if (context.Window) {
+        context.Window->FollowForm();
+        TOverlay& overlay = context.Window->Overlay();
+        Corner_ = overlay.Add({.Y = 0.14, .Size = 1.0 / 30, .MinPixels = 11});
+        Middle_ = overlay.Add({.Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
+    }
     Tick();
 }
 
@@ -182,7 +187,12 @@ void TReplayMode::Show() {
         if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs());
         corner += "   " + SpeedText(Quarters_) + "   game " + std::to_string(timeline.Game());
     }
-    Context_->Window->ShowOverlay(std::move(corner), OverlayShown_ ? MiddleText() : "");
+    TOverlay& overlay = Context_->Window->Overlay();
+    const std::string middle = OverlayShown_ ? MiddleText() : "";
+    overlay.SetText(Corner_, corner);
+    overlay.Show(Corner_, !corner.empty());
+    overlay.SetText(Middle_, middle);
+    overlay.Show(Middle_, !middle.empty());
 }
 
 std::string TReplayMode::MiddleText() const {

@@ -93,6 +93,9 @@ private:
     // Since when, on the loop's clock, the play has waited for lines not read yet.
     std::optional<std::uint64_t> StarvedSince_;
     bool Announced_ = false;
+    // The overlay's texts in the window: the replay's figures, small at the top, and what it
+    // says in the middle.
+    TOverlay::TId Corner_ = 0, Middle_ = 0;
     std::int32_t Width_ = 0, Height_ = 0;
 };
 
