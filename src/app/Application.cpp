@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +120,7 @@ bool TApplication::OpenDisplay() {
 
 void TApplication::Run() {
     if (Terminated_) {
-        Shutdown();
+        if (!Shutdown()) EndNow();
         return;
     }
     // The clock's timer service comes first: the form's animations may start while it is made.
@@ -142,7 +144,14 @@ void TApplication::Run() {
         std::fprintf(stderr, "plumwick: %s\n", Session->Summary().c_str());
     if (Sound && Stats_.Enabled())
         std::fprintf(stderr, "plumwick: %s\n", Sound->Summary().c_str());
-    Shutdown();
+    if (!Shutdown()) EndNow();
+}
+
+void TApplication::EndNow() {
+    const int status = Session && Session->Failed() ? 1 : ExitCode_;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
 }
 
 bool TApplication::CreateWindow() {
@@ -274,7 +283,7 @@ void TApplication::ReportFatal(const std::string& message) {
     ErrorBox(message, nullptr);
 }
 
-void TApplication::Shutdown() {
+bool TApplication::Shutdown() {
     // The clock goes first: its timer belongs to the service, and it still knows the running
     // animations of the form.
     if (anim::TimerService() == Timers_.get() ||
@@ -284,14 +293,21 @@ void TApplication::Shutdown() {
     Window_.reset();
     Form_.reset();
     Controllers_.reset();
+    // A sound device that does not close is left as it is, SDL's audio with it: SDL_Quit would
+    // wait for it.
+    bool audioDown = true;
     if (Sound) {
-        Sound->CloseDevice();
+        audioDown = Sound->Stop();
         Sound->SetClock({});
     }
     if (VideoUp_) {
         VideoUp_ = false;
-        SDL_Quit();
+        if (audioDown)
+            SDL_Quit();
+        else
+            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
     }
+    return audioDown;
 }
 
 }  // namespace app
