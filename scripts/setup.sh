@@ -13,12 +13,15 @@ play_packages=(
   libx11-dev libwayland-dev                 # the display connections the event wait watches
   fonts-dejavu-core fontconfig              # a sans-serif family for the texts
   libdecor-0-plugin-1-cairo                 # title bars where a Wayland compositor draws none
+  libavformat-dev libavcodec-dev libavutil-dev # the headless driver's video clips
+  libswscale-dev libswresample-dev
 )
 # The tests, benchmarks and checks, on top of the above.
 test_packages=(
   libgtest-dev googletest libbenchmark-dev  # tests and benchmarks
   nlohmann-json3-dev                        # reading JSON back in the tests
   clang libclang-rt-dev                     # fuzzers (libFuzzer) and sanitizer runtimes
+  clang-format                              # the sources' layout (scripts/check_format.sh)
   valgrind                                  # memcheck run
   xvfb xauth xdotool x11-utils python3      # the real-window test under a virtual display
   x11-xserver-utils                         # xrdb: a high-density desktop's resources

@@ -1,20 +1,20 @@
-// The program's icon: the game's own bird (its shapes and colours) on the sky's grey, drawn
-// with Cairo at any size, so the window icon and the installed theme icons come from one
-// drawing.
+// The program's icon, painted by the game (see TGameBinding::PaintIcon): the window's, and the
+// installed theme's, from one drawing at any size.
 #pragma once
 
 #include <SDL.h>
 #include <cairo.h>
 
+#include "binding/GameBinding.h"
+
 namespace app {
 
-// Draws the icon into the square (0, 0, size, size) of `cr`, over a transparent background.
-void DrawAppIcon(cairo_t* cr, int size);
+// The icon that `paint` draws as a new ARGB32 image of size × size pixels; the caller
+// destroys it.
+cairo_surface_t* NewAppIconImage(const binding::TIconPainter& paint, int size);
 
-// The icon as a new ARGB32 image of size × size pixels; the caller destroys it.
-cairo_surface_t* NewAppIconImage(int size);
-
-// Gives `window` the icon at size × size pixels, which desktops scale for their task lists.
-void SetAppIcon(SDL_Window* window, int size);
+// Gives `window` the icon that `paint` draws, at size × size pixels, which desktops scale for
+// their task lists; none when `paint` is empty.
+void SetAppIcon(SDL_Window* window, const binding::TIconPainter& paint, int size);
 
 }  // namespace app

@@ -126,38 +126,40 @@ void TApplication::Run() {
     // The clock's timer service comes first: the form's animations may start while it is made.
     Timers_ = std::make_unique<TLoopTimerService>(Clock);
     // A replay's clock runs on the recording's time.
-    anim::SetTimerService(Session && Session->Timers() ? Session->Timers() : Timers_.get());
+    anim::SetTimerService(Session_ && Session_->Timers() ? Session_->Timers() : Timers_.get());
     // The sound's quiet spell runs on the loop's time, paused or not.
-    if (Sound) Sound->SetClock([timers = Timers_.get()] { return timers->ClockMs(); });
+    if (Sound_) Sound_->SetClock([timers = Timers_.get()] { return timers->ClockMs(); });
 
     if (!OpenDisplay()) {
         ExitCode_ = 1;
     } else if (CreateWindow()) {
         Window_->OnClose = [this] { Terminate(); };
         Window_->Show();
-        if (Session) Session->Start(*Window_, *Form_, *Timers_);
+        if (Session_) Session_->Start(*Window_, *Form_, *Timers_);
         Loop();
-        if (Session) Session->Finish();
+        if (Session_) {
+            Session_->Finish();
+            if (Session_->Failed()) ExitCode_ = 1;
+        }
     }
     Stats_.Report();
-    if (Session && Stats_.Enabled() && Form_)
-        std::fprintf(stderr, "plumwick: %s\n", Session->Summary().c_str());
-    if (Sound && Stats_.Enabled())
-        std::fprintf(stderr, "plumwick: %s\n", Sound->Summary().c_str());
+    if (Session_ && Stats_.Enabled() && Form_)
+        std::fprintf(stderr, "plumwick: %s\n", Session_->Summary().c_str());
+    if (Sound_ && Stats_.Enabled())
+        std::fprintf(stderr, "plumwick: %s\n", Sound_->Summary().c_str());
     if (!Shutdown()) EndNow();
 }
 
 void TApplication::EndNow() {
-    const int status = Session && Session->Failed() ? 1 : ExitCode_;
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(status);
+    _exit(ExitCode_);
 }
 
 bool TApplication::CreateWindow() {
     try {
         Form_ = Create_();
-        Window_ = std::make_unique<TMainWindow>();
+        Window_ = std::make_unique<TMainWindow>(Icon_);
     } catch (...) {
         ReportFatal(MessageOf(std::current_exception()));
         ExitCode_ = 1;
@@ -197,8 +199,8 @@ void TApplication::Loop() {
         // Asleep until the next event or the clock's next deadline; with no timer running,
         // until the next event only.
         int timeoutMs = Timers_->WaitMs();
-        if (Session) timeoutMs = SoonerWait(timeoutMs, Session->WaitMs());
-        if (Sound) timeoutMs = SoonerWait(timeoutMs, Sound->WaitMs());
+        if (Session_) timeoutMs = SoonerWait(timeoutMs, Session_->WaitMs());
+        if (Sound_) timeoutMs = SoonerWait(timeoutMs, Sound_->WaitMs());
         if (Controllers_) {
             Controllers_->TakeDeviceChanges(Timers_->ClockMs());
             timeoutMs = SoonerWait(timeoutMs, Controllers_->SleepLimitMs(Timers_->ClockMs()));
@@ -209,8 +211,8 @@ void TApplication::Loop() {
         }
         if (EndRequested()) Terminate();
         if (!Terminated_) RunTimers();
-        if (!Terminated_ && Session) Session->Tick();
-        if (Sound) Sound->Tick();
+        if (!Terminated_ && Session_) Session_->Tick();
+        if (Sound_) Sound_->Tick();
     }
 }
 
@@ -221,7 +223,7 @@ void TApplication::StartAfterFirstFrame(TEventWait& wait) {
         Controllers_ = std::make_unique<TGameControllers>();
         wait.WatchDevices(Controllers_->DeviceFd());
     }
-    if (Sound) Sound->Prepare();
+    if (Sound_) Sound_->Prepare();
 }
 
 void TApplication::RunTimers() {
@@ -229,7 +231,7 @@ void TApplication::RunTimers() {
     try {
         const int steps = Timers_->RunDue();
         for (int i = 0; i < steps; ++i) Stats_.Step();
-        if (steps > 0 && Session) Session->Stepped();
+        if (steps > 0 && Session_) Session_->Stepped();
     } catch (...) {
         ShowException(std::current_exception());
     }
@@ -250,10 +252,10 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
             return;
         }
         if (Controllers_ && Controllers_->Handle(event)) return;
-        if (Sound && Sound->Handle(event)) return;
+        if (Sound_ && Sound_->Handle(event)) return;
         // Muting is the program's, not the game's: the form never sees the key.
-        if (Sound && IsMuteKey(event) && EventWindowId(event) == Window_->Id()) {
-            Sound->ToggleMute();
+        if (Sound_ && IsMuteKey(event) && EventWindowId(event) == Window_->Id()) {
+            Sound_->ToggleMute();
             return;
         }
         // A controller belongs to no window: its buttons go to the program's one.
@@ -287,7 +289,7 @@ bool TApplication::Shutdown() {
     // The clock goes first: its timer belongs to the service, and it still knows the running
     // animations of the form.
     if (anim::TimerService() == Timers_.get() ||
-        (Session && Session->Timers() && anim::TimerService() == Session->Timers()))
+        (Session_ && Session_->Timers() && anim::TimerService() == Session_->Timers()))
         anim::SetTimerService(nullptr);
     Timers_.reset();
     Window_.reset();
@@ -296,9 +298,9 @@ bool TApplication::Shutdown() {
     // A sound device that does not close is left as it is, SDL's audio with it: SDL_Quit would
     // wait for it.
     bool audioDown = true;
-    if (Sound) {
-        audioDown = Sound->Stop();
-        Sound->SetClock({});
+    if (Sound_) {
+        audioDown = Sound_->Stop();
+        Sound_->SetClock({});
     }
     if (VideoUp_) {
         VideoUp_ = false;

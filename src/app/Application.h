@@ -18,8 +18,9 @@
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
 #include "app/RunStats.h"
-#include "app/Session.h"
-#include "app/Sound.h"
+#include "app/modes/Session.h"
+#include "app/sound/Sound.h"
+#include "binding/GameBinding.h"
 #include "scene/Form.h"
 
 namespace app {
@@ -37,10 +38,22 @@ public:
     // Catches the end signals and gets the platform ready; the display is opened by Run.
     void Initialize();
 
-    // The form that Run makes and shows in the window; a later call replaces the earlier one.
-    void CreateForm(std::function<std::unique_ptr<scene::TForm>()> create) {
+    // The form that Run makes and shows in the window, and the window's icon (none when
+    // empty); a later call replaces the earlier one.
+    void CreateForm(std::function<std::unique_ptr<scene::TForm>()> create,
+                    binding::TIconPainter icon = {}) {
         Create_ = std::move(create);
+        Icon_ = std::move(icon);
     }
+    // The modes besides play (a recording, a replay, the demo) and the pause key, given before
+    // Run (see TSession) and kept by the application; without one the game is played with no
+    // pause. A mode that failed makes ExitCode 1.
+    void SetSession(std::unique_ptr<TSession> session) { Session_ = std::move(session); }
+    TSession* Session() const { return Session_.get(); }
+    // Plays the game's sounds, given before Run and kept by the application, on the loop's
+    // clock while Run runs; M mutes and unmutes it.
+    void SetSound(std::unique_ptr<TSound> sound) { Sound_ = std::move(sound); }
+    TSound* Sound() const { return Sound_.get(); }
 
     // Opens the display, makes the form, shows it in its window and runs the message loop
     // until Terminate; then frees the form and closes the display. Without a display the
@@ -53,7 +66,8 @@ public:
     // Ends the message loop after the event being handled.
     void Terminate() { Terminated_ = true; }
 
-    // 0 after a normal end, 1 when the start failed or the window could no longer be drawn in.
+    // 0 after a normal end, 1 when the start failed, the window could no longer be drawn in or
+    // a mode failed.
     int ExitCode() const { return ExitCode_; }
 
     // Shows a message in a modal error box over `parent` (may be null) and returns when the
@@ -61,12 +75,6 @@ public:
     std::function<void(const std::string& message, SDL_Window* parent)> ErrorBox;
     // The millisecond counter the loop's timers run on, read from Run on; SDL's unless set.
     TLoopTimerService::TClock Clock;
-    // The modes besides play (a recording, a replay, the demo) and the pause key, when set
-    // before Run (see TSession); without it the game is played with no pause.
-    TSession* Session = nullptr;
-    // Plays the game's sounds, when set before Run, on the loop's clock from Run on; M mutes
-    // and unmutes it.
-    TSound* Sound = nullptr;
 
 private:
     // Shows an error that escaped a handler in the error box; the loop goes on. The clock
@@ -91,6 +99,10 @@ private:
     [[noreturn]] void EndNow();
 
     std::function<std::unique_ptr<scene::TForm>()> Create_;
+    binding::TIconPainter Icon_;
+    // Both outlive the form, whose cues may go to the sound.
+    std::unique_ptr<TSession> Session_;
+    std::unique_ptr<TSound> Sound_;
     // The window goes before the form it shows.
     std::unique_ptr<scene::TForm> Form_;
     std::unique_ptr<TMainWindow> Window_;

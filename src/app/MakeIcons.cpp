@@ -1,4 +1,4 @@
-// Build tool: writes the program's icon as PNG files for the icon theme, one per size.
+// Build tool: writes the game's icon as PNG files for the icon theme, one per size.
 //   plumwick_make_icons OUTDIR NAME SIZE...  ->  OUTDIR/SIZExSIZE/NAME.png
 #include <cairo.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AppIcon.h"
+#include "game/Binding.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path outDir = argv[1];
     const std::string name = argv[2];
+    const binding::TIconPainter paint = PlumwickUnit1::Binding().PaintIcon;
     for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size <= 0) {
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path dir = outDir / dim;
         std::filesystem::create_directories(dir);
         const std::string file = (dir / (name + ".png")).string();
-        cairo_surface_t* image = app::NewAppIconImage(size);
+        cairo_surface_t* image = app::NewAppIconImage(paint, size);
         const cairo_status_t status = cairo_surface_write_to_png(image, file.c_str());
         cairo_surface_destroy(image);
         if (status != CAIRO_STATUS_SUCCESS) {

@@ -12,11 +12,11 @@
 #include <variant>
 
 #include "app/Application.h"
-#include "app/DemoMode.h"
-#include "app/RecordMode.h"
-#include "app/ReplayMode.h"
-#include "app/Session.h"
-#include "app/Sound.h"
+#include "app/modes/DemoMode.h"
+#include "app/modes/RecordMode.h"
+#include "app/modes/ReplayMode.h"
+#include "app/modes/Session.h"
+#include "app/sound/Sound.h"
 #include "cli/CommandLine.h"
 #include "game/Binding.h"
 #include "replay/Reader.h"
@@ -102,20 +102,18 @@ int main(int argc, char** argv) {
     // Before anything of the platform starts: a wrong command line opens no window.
     const cli::TCommandLine line = cli::Read(kProgram, argc, argv, std::cout, std::cerr);
     if (line.Exit) return *line.Exit;
-    scene::TGameBinding game = PlumwickUnit1::Binding();
-    app::TSession session(game);
-    if (const auto status = Prepare(line, session)) return *status;
+    const binding::TGameBinding game = PlumwickUnit1::Binding();
+    auto session = std::make_unique<app::TSession>(game);
+    if (const auto status = Prepare(line, *session)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
-    // The game's events are heard, whoever plays it: the player, a replay or the autopilot.
-    app::TSound sound(muted);
-    game.OnEvent = sound.Events();
-    app::Application.Session = &session;
-    app::Application.Sound = &sound;
+    // The game's cues are heard, whoever plays it: the player, a replay or the autopilot.
+    auto sound = std::make_unique<app::TSound>(muted, game.Cues);
+    binding::TCueSink cues = sound->Cues();
+    app::Application.SetSession(std::move(session));
+    app::Application.SetSound(std::move(sound));
     app::Application.Initialize();
-    app::Application.CreateForm([&game] { return game.CreateForm(); });
+    app::Application.CreateForm([&game, cues] { return game.MakeForm(cues); }, game.PaintIcon);
     app::Application.Run();
-    app::Application.Session = nullptr;
-    app::Application.Sound = nullptr;
-    return session.Failed() ? 1 : app::Application.ExitCode();
+    return app::Application.ExitCode();
 }

@@ -114,6 +114,14 @@ TCommandLine Read(const TProgram& program, int argc, const char* const* argv, st
             line.Exit = 0;
             return line;
         }
+        // A second value would silently replace the first: which file or figure was meant is
+        // not for the program to guess. A flag given twice is the same flag.
+        if (!option.Argument.empty() &&
+            std::any_of(line.Options.begin(), line.Options.end(),
+                        [&](const auto& given) { return given.first == option.Name; })) {
+            return fail(Message("option ", "--" + std::string(option.Name),
+                                " may be given only once"));
+        }
         line.Options.emplace_back(option.Name, std::move(value));
     }
     if (line.Operands.size() > program.MaxOperands) {

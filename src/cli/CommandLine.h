@@ -43,9 +43,10 @@ struct TCommandLine {
 };
 
 // Reads argv[1..argc) against `program`'s options. --help and --version print to `out`; an
-// unknown option, a missing or unwanted argument, or an operand beyond MaxOperands prints a
-// one-line error and a pointer to --help to `err`. The first of these met ends the reading,
-// except extra operands, which are judged once all options are read.
+// unknown option, a missing or unwanted argument, a second use of an option that takes an
+// argument, or an operand beyond MaxOperands prints a one-line error and a pointer to --help
+// to `err`. The first of these met ends the reading, except extra operands, which are judged
+// once all options are read.
 TCommandLine Read(const TProgram& program, int argc, const char* const* argv, std::ostream& out,
                   std::ostream& err);
 

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "game/Autopilot.h"
+#include "game/Icon.h"
 #include "game/Resources.h"
+#include "game/Sounds.h"
 
 namespace PlumwickUnit1 {
 
@@ -15,22 +17,24 @@ const TPlumwickForm& Game(const scene::TForm& form) {
 
 }  // namespace
 
-scene::TGameBinding Binding() {
-    scene::TGameBinding binding;
-    binding.MakeForm = [](scene::TGameEvents events) -> std::unique_ptr<scene::TForm> {
+binding::TGameBinding Binding() {
+    binding::TGameBinding game;
+    game.MakeForm = [](binding::TCueSink cues) -> std::unique_ptr<scene::TForm> {
         auto form = CreatePlumwickForm();
-        form->Events = std::move(events);
+        form->Cues = std::move(cues);
         return form;
     };
-    binding.CourseSeed = [] { return CourseSeed; };
-    binding.State = [](const scene::TForm& form) {
+    game.CourseSeed = [] { return CourseSeed; };
+    game.State = [](const scene::TForm& form) {
         const TPlumwickForm& f = Game(form);
-        return scene::TGameState{f.StartButton1->Tag(), f.LayoutWorld->Tag(),
-                                 f.StartButton1->Visible()};
+        return binding::TGameState{f.StartButton1->Tag(), f.LayoutWorld->Tag(),
+                                   f.StartButton1->Visible()};
     };
-    binding.Autopilot = [](const scene::TForm& form) { return AutopilotPress(Game(form)); };
-    binding.AutopilotTap = [](const scene::TForm& form) { return AutopilotTapPoint(Game(form)); };
-    return binding;
+    game.Autopilot = [](const scene::TForm& form) { return AutopilotPress(Game(form)); };
+    game.AutopilotTap = [](const scene::TForm& form) { return AutopilotTapPoint(Game(form)); };
+    game.Cues = CueSounds();
+    game.PaintIcon = &PaintIcon;
+    return game;
 }
 
 }  // namespace PlumwickUnit1

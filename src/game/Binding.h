@@ -1,10 +1,10 @@
 // The game as its hosts take it: the windowed program and the headless driver.
 #pragma once
 
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 
 namespace PlumwickUnit1 {
 
-scene::TGameBinding Binding();
+binding::TGameBinding Binding();
 
 }  // namespace PlumwickUnit1

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "anim/Registration.h"
+#include "anim/TimerService.h"
 
 namespace PlumwickUnit1 {
 
@@ -66,6 +67,13 @@ float RoundedProduct(double a, double b) {
 // Child i of a column: TopPipe or BottomPipe.
 TControl& Pipe(const TLayout& column, std::size_t i) {
     return static_cast<TControl&>(*column.Children(i));
+}
+
+// The game's clock in seconds: the installed timer service's, which a recording replays
+// exactly; it stands at 0 without one.
+double GameClock() {
+    anim::IFMXTimerService* service = anim::TimerService();
+    return service ? service->GetTick() : 0;
 }
 
 // x advanced by one course pitch: the template's width plus the spacing, rounded where stored.
@@ -236,15 +244,15 @@ void TPlumwickForm::GameOver() {
                           std::to_string(best) + "\n- - - -\nClick me");
     StartButton1->SetVisible(true);
     StartButton1->BringToFront();
-    // Enter or Space then clicks it, as a press of the left button on it does.
-    StartButton1->SetFocus();
+    // It takes no focus: the keyboard's click waits until it has stood a while (FormKeyDown).
+    ResultShownAt_ = GameClock();
     if (score > best) LayoutWorld->SetTag(score);
 }
 
 void TPlumwickForm::StartButton1Click(TObject* /*Sender*/) {
     StartButton1->SetVisible(false);
     Reset();
-    Report(scene::TGameEvent::Click);
+    Report(TCue::Click);
 }
 
 void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
@@ -260,7 +268,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
     if (LayoutBird->AbsoluteRect().Bottom >= world.Bottom) {
         FloatAnimationFlugelShlag->StopAtCurrent();
         GameOver();
-        Report(scene::TGameEvent::Bottom);
+        Report(TCue::Bottom);
         return;
     }
 
@@ -281,7 +289,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
             column->SetTag(1);
             StartButton1->SetTag(StartButton1->Tag() + 1);
             PointsLabel2->SetText(ScoreText(StartButton1->Tag()));
-            Report(scene::TGameEvent::Point);
+            Report(TCue::Point);
         }
 
         // The bird's rectangle is only the coarse test; the body decides.
@@ -296,7 +304,7 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
                 if (top.IntersectsWith(body) || bottom.IntersectsWith(body)) {
                     LayoutWorld->SetHitTest(false);
                     ColorAnimation1->Start();
-                    Report(scene::TGameEvent::Crash);
+                    Report(TCue::Crash);
                     return;
                 }
             }
@@ -333,10 +341,18 @@ void TPlumwickForm::LayoutWorldMouseDown(TObject* /*Sender*/, scene::TMouseButto
     FloatAnimationFlugelShlag->SetStartValue(FlyingWingSweep);
     FloatAnimationFlugelShlag->SetStopValue(-FlyingWingSweep);
     FloatAnimationFliegen->Start();
-    Report(scene::TGameEvent::Tap);
+    Report(TCue::Wing);
 }
 
 void TPlumwickForm::FormKeyDown(TObject* /*Sender*/, scene::TKey Key) {
+    if (StartButton1->Shown()) {
+        if (Key != scene::TKey::Enter && Key != scene::TKey::Space) return;
+        // The counter the clock reads wraps once in 2^32 ms: the time since is still positive.
+        double stood = GameClock() - ResultShownAt_;
+        if (stood < 0) stood += 4294967.296;
+        if (stood >= ResultKeyDelay) StartButton1->Click();
+        return;
+    }
     if (Key != scene::TKey::Space && Key != scene::TKey::Up) return;
     // The play field takes a press only while it is shown and hit-testable: not after a
     // collision, nor while the result shows.

@@ -1,6 +1,7 @@
-// The game: one form whose scene comes from its stored layout. The form keeps no state of its
-// own; the score, the best score, the last gap value, each column's scored flag and the
-// in-play flag live in Tag, TagFloat and HitTest of the scene objects named below.
+// The game: one form whose scene comes from its stored layout. The score, the best score, the
+// last gap value, each column's scored flag and the in-play flag live in Tag, TagFloat and
+// HitTest of the scene objects named below; the form itself keeps only when the result was
+// shown, for the keyboard.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,8 @@
 
 #include "anim/ColorAnimation.h"
 #include "anim/FloatAnimation.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
+#include "game/Cues.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -60,12 +62,15 @@ public:
     void FloatAnimationFliegenFinish(scene::TObject* Sender);
     void StartButton1Click(scene::TObject* Sender);
     // A key that no focused control used: Space and Up are a tap on the play field, exactly as
-    // a press of a mouse button there; every other key changes nothing.
+    // a press of a mouse button there. Enter and Space click the shown result once it has
+    // stood ResultKeyDelay on the game's clock, so that keys mashed through a crash do not
+    // skip it; a mouse click takes it at once. Every other key changes nothing.
     void FormKeyDown(scene::TObject* Sender, scene::TKey Key);
+    static constexpr double ResultKeyDelay = 0.5;
 
-    // Where the form reports a tap, a point, a crash, the bottom and the result's click, as
-    // each happens; may be empty.
-    scene::TGameEvents Events;
+    // Where the form gives its cues (the wing of a tap, a point, a crash, the bottom and the
+    // result's click) as each happens; may be empty.
+    binding::TCueSink Cues;
 
     // The components of the stored layout, bound by name when it is loaded.
     scene::TLayout* LayoutWorld = nullptr;
@@ -97,9 +102,11 @@ public:
     scene::TLayout* Layout1 = nullptr;
 
 private:
-    void Report(scene::TGameEvent event) const {
-        if (Events) Events(event);
+    void Report(TCue cue) const {
+        if (Cues) Cues(static_cast<binding::TCue>(cue));
     }
+    // The game's clock when the result was last shown, in seconds.
+    double ResultShownAt_ = 0;
 };
 
 }  // namespace PlumwickUnit1

@@ -1,97 +1,329 @@
 #include "render/ShapeCoverage.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
+#include <numbers>
 
 #include "render/Brush.h"
 #include "render/ShapePath.h"
 
 using scene::TBoxI;
+using scene::TBrush;
 using scene::TBrushKind;
+using scene::TMatrix;
+using scene::TPointD;
+using scene::TRectD;
 using scene::TShape;
 
 namespace render {
 
 namespace {
 
-bool Paints(const scene::TBrush& b) { return b.Kind() == TBrushKind::Solid && (b.Color() >> 24) != 0; }
+// How far a flattened curve may stray from the true one, in pixels.
+constexpr double Tolerance = 0.01;
 
-// The rows and columns of the top left w × h pixels of an A8 image that hold some coverage.
-TBoxI Covered(const unsigned char* data, int stride, int w, int h) {
-    TBoxI box{w, h, 0, 0};
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = data + std::ptrdiff_t{y} * stride;
-        int x0 = 0, x1 = w;
-        while (x0 < w && row[x0] == 0) ++x0;
-        if (x0 == w) continue;
-        while (row[x1 - 1] == 0) --x1;
-        box = {std::min(box.X0, x0), std::min(box.Y0, y), std::max(box.X1, x1), y + 1};
+// The largest factor by which a transform stretches a length.
+double Stretch(const TMatrix& m) {
+    const double s = (m.A * m.A + m.B * m.B + m.C * m.C + m.D * m.D) / 2;
+    const double det = m.A * m.D - m.B * m.C;
+    return std::sqrt(s + std::sqrt(std::max(0.0, s * s - det * det)));
+}
+
+// Appends the points of an arc of the ellipse with centre (cx, cy) and radii rx, ry, from angle
+// a0 turning by `sweep` (radians), mapped through m into pixels; the end points are included
+// only for an arc shorter than the whole ellipse. The chords are short enough to keep within
+// the tolerance of the curve; as each cuts a sliver off it, the points between them sit a
+// little outside the curve, so that the polygon has the area of the shape it stands for.
+void AddArc(std::vector<TPointD>& out, const TMatrix& m, double cx, double cy, double rx, double ry,
+            double a0, double sweep) {
+    const double r = Stretch(m) * std::max(rx, ry);
+    const double most = r > Tolerance ? 2 * std::acos(1 - Tolerance / r) : std::numbers::pi / 2;
+    const bool whole = std::fabs(sweep) >= 2 * std::numbers::pi;
+    if (whole) sweep = std::copysign(2 * std::numbers::pi, sweep);
+    const int n = std::max(whole ? 4 : 1, static_cast<int>(std::ceil(std::fabs(sweep) / most)));
+    const double step = sweep / n;
+    const double lift = std::sqrt(step / std::sin(step));
+    // The angle advances by a turn of (cos step, sin step) at every point.
+    const double cs = std::cos(step), sn = std::sin(step);
+    double c = std::cos(a0), s = std::sin(a0);
+    for (int i = 0; i <= n; ++i) {
+        const bool end = i == 0 || i == n;
+        if (!whole || i < n) {
+            const double k = end && !whole ? 1.0 : lift;
+            TPointD p;
+            m.Map(cx + k * rx * c, cy + k * ry * s, p.X, p.Y);
+            out.push_back(p);
+        }
+        const double nc = c * cs - s * sn;
+        s = s * cs + c * sn;
+        c = nc;
     }
-    return box.Empty() ? TBoxI{} : box;
+}
+
+void AddRect(std::vector<TPointD>& out, const TMatrix& m, double l, double t, double r, double b) {
+    const double xs[4] = {l, r, r, l};
+    const double ys[4] = {t, t, b, b};
+    for (int i = 0; i < 4; ++i) {
+        TPointD p;
+        m.Map(xs[i], ys[i], p.X, p.Y);
+        out.push_back(p);
+    }
+}
+
+// Appends the curve that runs at distance d outside the ellipse with centre (cx, cy) and
+// radii rx, ry (inside it for a negative d, which must stay short of the ellipse's smallest
+// radius of curvature), mapped through m, whole. The points are spaced by the curve's
+// turning, so that each chord keeps within the tolerance of it, and each is moved out by the
+// sliver its chords cut off, so that the polygon has the area the curve bounds.
+void AddOffsetEllipse(std::vector<TPointD>& out, const TMatrix& m, double cx, double cy, double rx,
+                      double ry, double d) {
+    const double stretch = Stretch(m);
+    const double a = std::max(rx, ry), b = std::min(rx, ry);
+    // The tightest bend, in pixels, and the most the curve turns for a step of the angle.
+    const double tightest = std::max(Tolerance, (b * b / a + d) * stretch);
+    const double turn = std::sqrt(8 * Tolerance / tightest) * b / a;
+    const int n = std::max(8, static_cast<int>(std::ceil(2 * std::numbers::pi / turn)));
+    const std::size_t first = out.size();
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        const double c = std::cos(t), s = std::sin(t);
+        const double nx = ry * c, ny = rx * s;
+        const double len = std::hypot(nx, ny);
+        TPointD p;
+        m.Map(cx + rx * c + d * nx / len, cy + ry * s + d * ny / len, p.X, p.Y);
+        out.push_back(p);
+    }
+    // A chord of length L across a bend of turning phi cuts off about L^3 / (12 rho), rho = L /
+    // phi: each point is moved out along its bend by the mean of its chords times phi / 12.
+    std::vector<TPointD> moved(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    for (int i = 0; i < n; ++i) {
+        const TPointD& p = moved[static_cast<std::size_t>(i)];
+        const TPointD& q = moved[static_cast<std::size_t>((i + n - 1) % n)];
+        const TPointD& r = moved[static_cast<std::size_t>((i + 1) % n)];
+        const double l0 = std::hypot(p.X - q.X, p.Y - q.Y), l1 = std::hypot(r.X - p.X, r.Y - p.Y);
+        const double ox = 2 * p.X - q.X - r.X, oy = 2 * p.Y - q.Y - r.Y;
+        const double ol = std::hypot(ox, oy);
+        if (!(l0 > 0) || !(l1 > 0) || !(ol > 0)) continue;
+        const double cross = (p.X - q.X) * (r.Y - p.Y) - (p.Y - q.Y) * (r.X - p.X);
+        const double dot = (p.X - q.X) * (r.X - p.X) + (p.Y - q.Y) * (r.Y - p.Y);
+        const double phi = std::fabs(std::atan2(cross, dot));
+        const double push = (l0 + l1) / 2 * phi / 12;
+        out[first + static_cast<std::size_t>(i)] = {p.X + ox / ol * push, p.Y + oy / ol * push};
+    }
+}
+
+bool Paints(const TBrush& b) {
+    return b.Kind() != TBrushKind::None &&
+           (b.Kind() != TBrushKind::Solid || (b.Color() >> 24) != 0);
+}
+
+bool HasLine(const TShape& s) { return Paints(s.Stroke()) && s.Stroke().Thickness() > 0; }
+
+// Whether the area of the shape's line is found here: the band between its outline grown and
+// shrunk by half the line, with mitred corners for a rectangle, which are its true corners.
+bool LineFound(const TShape& s, TDrawKind kind) {
+    if (kind == TDrawKind::Rectangle || kind == TDrawKind::Circle) return true;
+    if (kind != TDrawKind::Ellipse) return false;
+    // The inner edge of a line wider than the ellipse's tightest bend turns back on itself.
+    const TShapeGeometry g = GeometryOf(s, kind);
+    const double a = std::max(g.Rx, g.Ry), b = std::min(g.Rx, g.Ry);
+    return g.Area.Empty() || g.Rx == g.Ry || s.Stroke().Thickness() / 2 < b * b / a;
+}
+
+// The outline of the shape's fill, through m, as one polygon.
+void AddFill(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const TShapeGeometry& g,
+             const TMatrix& m) {
+    const std::size_t first = out.size();
+    if (g.Rectangle) {
+        AddRect(out, m, g.Area.Left, g.Area.Top, g.Area.Right, g.Area.Bottom);
+    } else {
+        if (!g.Whole) {
+            TPointD centre;
+            m.Map(g.Cx, g.Cy, centre.X, centre.Y);
+            out.push_back(centre);
+        }
+        AddArc(out, m, g.Cx, g.Cy, g.Rx, g.Ry, g.A0, g.Sweep);
+    }
+    counts.push_back(out.size() - first);
+}
+
+// The shape's outline shrunk by h, through m, where anything is left inside.
+void AddInside(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const TShapeGeometry& g,
+               const TMatrix& m, double h, bool reversed = false) {
+    const std::size_t first = out.size();
+    if (g.Rectangle) {
+        const TRectD& a = g.Area;
+        if (!(a.Right - a.Left > 2 * h && a.Bottom - a.Top > 2 * h)) return;
+        AddRect(out, m, a.Left + h, a.Top + h, a.Right - h, a.Bottom - h);
+    } else {
+        if (!(g.Rx > h && g.Ry > h)) return;
+        if (g.Rx == g.Ry)
+            AddArc(out, m, g.Cx, g.Cy, g.Rx - h, g.Ry - h, 0, 2 * std::numbers::pi);
+        else
+            AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, -h);
+    }
+    if (reversed) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    counts.push_back(out.size() - first);
+}
+
+// The band of the shape's line, through m: its outline grown by h, and, turning the other way
+// to cut it out, shrunk by h where anything is left inside.
+void AddLine(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const TShapeGeometry& g,
+             const TMatrix& m, double h) {
+    const std::size_t first = out.size();
+    if (g.Rectangle) {
+        const TRectD& a = g.Area;
+        AddRect(out, m, a.Left - h, a.Top - h, a.Right + h, a.Bottom + h);
+    } else {
+        if (g.Rx == g.Ry)
+            AddArc(out, m, g.Cx, g.Cy, g.Rx + h, g.Ry + h, 0, 2 * std::numbers::pi);
+        else
+            AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, h);
+    }
+    counts.push_back(out.size() - first);
+    AddInside(out, counts, g, m, h, true);
 }
 
 }  // namespace
 
 bool SolidFillsOnly(const TShape& s, TDrawKind kind) {
-    return IsShape(kind) && s.Fill().Kind() != TBrushKind::Gradient &&
-           s.Stroke().Kind() != TBrushKind::Gradient;
+    if (!IsShape(kind) || s.Fill().Kind() == TBrushKind::Gradient) return false;
+    if (!HasLine(s)) return true;
+    return s.Stroke().Kind() == TBrushKind::Solid && LineFound(s, kind);
 }
 
-std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const scene::TMatrix& device,
-                                               const TBoxI& sprite, double opacity) {
+bool TCoverPainter::Cover(int width, int height, TMask& mask) {
+    Coverage_.Reset(width, height);
+    const TPointD* p = Points_.data();
+    for (std::size_t n : Counts_) {
+        Coverage_.AddPolygon(p, n);
+        p += n;
+    }
+    mask.Box = Coverage_.Bounds();
+    if (mask.Box.Empty()) {
+        Coverage_.Reset(width, height);
+        return false;
+    }
+    mask.Stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, mask.Box.Width());
+    mask.Bytes.resize(static_cast<std::size_t>(mask.Stride) *
+                      static_cast<std::size_t>(mask.Box.Height()));
+    Coverage_.Write(mask.Bytes.data(), mask.Stride);
+    return true;
+}
+
+bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, int width,
+                            int height, bool lineFound, bool& fill, bool& line) {
+    const TShapeGeometry g = GeometryOf(s, kind);
+    if (g.Area.Empty()) return false;
+    const double h = s.Stroke().Thickness() / 2;
+    line = lineFound;
+    // Where the line is found, the fill shows only inside it: the two are painted side by side,
+    // each pixel once, as the shape's own picture has them.
+    Points_.clear();
+    Counts_.clear();
+    if (!lineFound)
+        AddFill(Points_, Counts_, g, m);
+    else
+        AddInside(Points_, Counts_, g, m, h);
+    fill = !Counts_.empty() && Cover(width, height, Fill_);
+    if (line) {
+        Points_.clear();
+        Counts_.clear();
+        AddLine(Points_, Counts_, g, m, h);
+        line = Cover(width, height, Line_);
+    }
+    return true;
+}
+
+std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m,
+                                               int width, int height, double opacity) {
     std::vector<TCoverLayer> layers;
-    const bool fill = Paints(s.Fill());
-    const bool stroke = Paints(s.Stroke()) && s.Stroke().Thickness() > 0;
-    if (!fill && !stroke) return layers;
-    const int w = sprite.Width(), h = sprite.Height();
-    const int keptW = Scratch_ ? cairo_image_surface_get_width(Scratch_.get()) : 0;
-    const int keptH = Scratch_ ? cairo_image_surface_get_height(Scratch_.get()) : 0;
-    // A new image comes cleared; a kept one is cleared where the last shape covered it.
-    if (keptW < w || keptH < h)
-        Scratch_.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(w, keptW), std::max(h, keptH)));
-    // An image of the sprite's very size on the working memory: Cairo clips what it draws to
-    // the image's edges, and the sprite's edges must be where it clips.
-    const int stride = cairo_image_surface_get_stride(Scratch_.get());
-    unsigned char* data = cairo_image_surface_get_data(Scratch_.get());
-    const TSurfacePtr view(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_A8, w, h, stride));
-    cairo_surface_t* scratch = view.get();
-    cairo_surface_set_device_offset(scratch, -sprite.X0, -sprite.Y0);
-    cairo_t* cr = cairo_create(scratch);
-    SetMatrix(cr, device);
-    // One path for both passes, as a plain Cairo program fills and then strokes it.
-    if (AddShapePath(cr, s, kind).Empty()) {
-        cairo_destroy(cr);
-        return layers;
-    }
-    for (int pass = 0; pass < 2; ++pass) {
-        if (!(pass == 0 ? fill : stroke)) continue;
-        // Cairo's default source, opaque black, leaves the coverage itself in an A8 image.
-        if (pass == 0) {
-            cairo_fill_preserve(cr);
-        } else {
-            SetStrokeStyle(cr, s, kind);
-            cairo_stroke_preserve(cr);
+    const auto colour = [opacity](const TBrush& b) {
+        return b.Kind() == TBrushKind::Solid ? PremultipliedPixel(b.Color(), opacity) : 0u;
+    };
+    const std::uint32_t fillColour = colour(s.Fill()),
+                        lineColour = HasLine(s) ? colour(s.Stroke()) : 0u;
+    bool fill = false, line = false;
+    if (!Regions(s, kind, m, width, height, HasLine(s), fill, line)) return layers;
+    fill = fill && fillColour != 0;
+    line = line && lineColour != 0;
+    if (!fill && !line) return layers;
+    TBoxI box = fill ? Fill_.Box : Line_.Box;
+    if (fill && line)
+        box = {std::min(Fill_.Box.X0, Line_.Box.X0), std::min(Fill_.Box.Y0, Line_.Box.Y0),
+               std::max(Fill_.Box.X1, Line_.Box.X1), std::max(Fill_.Box.Y1, Line_.Box.Y1)};
+    TCoverLayer layer{box, TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(),
+                                                                  box.Height()))};
+    cairo_surface_flush(layer.Image.get());
+    unsigned char* data = cairo_image_surface_get_data(layer.Image.get());
+    const int stride = cairo_image_surface_get_stride(layer.Image.get());
+    // Each pixel the fill's colour by its coverage and the line's by its own: premultiplied,
+    // the two add up to a pixel no more than opaque.
+    const auto add = [&](const TMask& mask, std::uint32_t c) {
+        for (int y = mask.Box.Y0; y < mask.Box.Y1; ++y) {
+            auto* row =
+                reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
+                box.X0;
+            const unsigned char* cover =
+                mask.Bytes.data() + std::ptrdiff_t{y - mask.Box.Y0} * mask.Stride - mask.Box.X0;
+            for (int x = mask.Box.X0; x < mask.Box.X1; ++x) {
+                const std::uint32_t k = cover[x];
+                if (k == 0) continue;
+                const std::uint32_t p = row[x];
+                std::uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t v = ((c >> shift) & 0xFF) * k + 127;
+                    const std::uint32_t sum = ((p >> shift) & 0xFF) + (v + (v >> 8)) / 256;
+                    out |= std::min<std::uint32_t>(sum, 255) << shift;
+                }
+                row[x] = out;
+            }
         }
-        cairo_surface_flush(scratch);
-        const TBoxI box = Covered(data, stride, w, h);
-        if (box.Empty()) continue;
-        // The covered part alone, so that compositing walks no empty rows; the image is left
-        // cleared for the next pass.
-        TSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height()));
-        const int to = cairo_image_surface_get_stride(mask.get());
-        for (int y = 0; y < box.Height(); ++y) {
-            unsigned char* from = data + std::ptrdiff_t{y + box.Y0} * stride + box.X0;
-            std::memcpy(cairo_image_surface_get_data(mask.get()) + std::ptrdiff_t{y} * to, from,
-                        static_cast<std::size_t>(box.Width()));
-            std::memset(from, 0, static_cast<std::size_t>(box.Width()));
-        }
-        cairo_surface_mark_dirty(mask.get());
-        cairo_surface_mark_dirty(scratch);
-        const scene::TAlphaColor colour = pass == 0 ? s.Fill().Color() : s.Stroke().Color();
-        layers.push_back({PremultipliedPixel(colour, opacity), box, std::move(mask)});
-    }
-    cairo_destroy(cr);
+    };
+    if (fill) add(Fill_, fillColour);
+    if (line) add(Line_, lineColour);
+    cairo_surface_mark_dirty(layer.Image.get());
+    layers.push_back(std::move(layer));
     return layers;
+}
+
+void TCoverPainter::Paint(cairo_t* cr, const TShape& s, TDrawKind kind, const TMatrix& m,
+                          double opacity) {
+    const TShapeGeometry g = GeometryOf(s, kind);
+    if (g.Area.Empty()) return;
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    const bool hasLine = HasLine(s);
+    const bool found = hasLine && LineFound(s, kind);
+    bool fill = false, line = false;
+    if (!Regions(s, kind, m, w, h, found, fill, line)) return;
+    // The brush is set in the shape's coordinates, the mask is placed in the image's. The
+    // image starts clear, and the fill and a line found here lie side by side: adding them
+    // gives each pixel both.
+    const auto through = [&](const TBrush& brush, const TMask& mask) {
+        cairo_save(cr);
+        if (SetBrush(cr, brush, g.Area, opacity)) {
+            const TSurfacePtr a8(cairo_image_surface_create_for_data(
+                const_cast<unsigned char*>(mask.Bytes.data()), CAIRO_FORMAT_A8, mask.Box.Width(),
+                mask.Box.Height(), mask.Stride));
+            cairo_identity_matrix(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            cairo_mask_surface(cr, a8.get(), mask.Box.X0, mask.Box.Y0);
+        }
+        cairo_restore(cr);
+    };
+    if (fill) through(s.Fill(), Fill_);
+    if (line) through(s.Stroke(), Line_);
+    if (hasLine && !found) {
+        // A line whose area is not found here is Cairo's, over the fill.
+        cairo_new_path(cr);
+        AddShapePath(cr, s, kind);
+        if (SetBrush(cr, s.Stroke(), g.Area, opacity)) {
+            SetStrokeStyle(cr, s, kind);
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
+    }
 }
 
 }  // namespace render

@@ -1,7 +1,9 @@
-// Shapes painted with solid colours only, kept as the coverage of each of their fills and
-// strokes: Cairo's own coverage, rasterised once into a mask, and blended onto the frame in the
-// colour by Cairo's own arithmetic, gives the pixels Cairo gives for filling and stroking the
-// shape straight onto the frame, through any area.
+// Shapes drawn through the exact coverage of their fill and their line (TCoverage) in place of
+// Cairo's scan conversion, which samples fifteen rows a pixel, strays from the true area by up
+// to a third of a pixel's coverage where an outline ends in a sharp tip, and costs several
+// times more for the small shapes drawn anew every frame. Curves are flattened into polygons
+// that keep to a hundredth of a pixel of the curve, so that the coverage is the shape's own
+// within a level.
 #pragma once
 
 #include <cairo.h>
@@ -9,36 +11,61 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/Coverage.h"
 #include "render/DisplayList.h"
 #include "render/Pixels.h"
 #include "scene/Shapes.h"
 
 namespace render {
 
-// A fill or a stroke of one solid colour, kept as its coverage: an A8 image of Box (relative to
-// the sprite's corner), which holds every pixel with some coverage.
+// A shape of solid colours drawn from the coverage of its fill and its line: a premultiplied
+// ARGB image of Box (relative to the sprite's corner), which holds every pixel with some
+// coverage.
 struct TCoverLayer {
-    std::uint32_t Colour = 0;  // premultiplied
     scene::TBoxI Box;
-    TSurfacePtr Mask;
+    TSurfacePtr Image;
 };
 
-// Whether a shape paints with solid colours only (or nothing), so that its sprite can be just
-// the coverage of its fill and its stroke (CoverLayers).
+// Whether a shape paints with solid colours only (or nothing), and its line, if any, is one
+// whose area is found here (any but a pie's, or one wider than an ellipse's tightest bend),
+// so that its sprite can be just the coverage of its fill and its line (TCoverPainter::Layers).
 bool SolidFillsOnly(const scene::TShape& s, TDrawKind kind);
 
-// Rasterises the coverage of shapes with Cairo, into one working image kept from one shape to
-// the next: the shapes that change every frame are rasterised every frame.
+// Rasterises the coverage of shapes, keeping its working memory from one shape to the next:
+// the shapes that change every frame are rasterised every frame.
 class TCoverPainter {
 public:
-    // The coverage of the fill and then of the stroke of a shape with SolidFillsOnly, each that
-    // paints something, inside the sprite `box` (device pixels) of the shape drawn through
-    // `device`.
-    std::vector<TCoverLayer> Layers(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& device,
-                                    const scene::TBoxI& box, double opacity);
+    // The coverage of the fill and then of the line of a shape with SolidFillsOnly, each that
+    // paints something, inside a sprite of width x height pixels into which `m` maps the
+    // shape's coordinates.
+    std::vector<TCoverLayer> Layers(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m,
+                                    int width, int height, double opacity);
+
+    // Paints a shape into `cr`, whose target is an image and whose transform is `m`: its fill
+    // and its line through their coverage in their brushes, and the line Cairo strokes where
+    // its area is not found here.
+    void Paint(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m,
+               double opacity);
 
 private:
-    TSurfacePtr Scratch_;
+    // The coverage of the pixels of Box, rows Stride bytes apart (as Cairo's A8 images).
+    struct TMask {
+        scene::TBoxI Box;
+        int Stride = 0;
+        std::vector<unsigned char> Bytes;
+    };
+    // The coverage of the polygons in Points_ (point counts in Counts_) inside the image; false
+    // when they cover nothing.
+    bool Cover(int width, int height, TMask& mask);
+    // The coverage of the fill (Fill_) and, with `lineFound`, of the line (Line_), each told
+    // whether it covers anything; false when the shape has no outline.
+    bool Regions(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, int width,
+                 int height, bool lineFound, bool& fill, bool& line);
+
+    TCoverage Coverage_;
+    TMask Fill_, Line_;
+    std::vector<scene::TPointD> Points_;
+    std::vector<std::size_t> Counts_;
 };
 
 }  // namespace render

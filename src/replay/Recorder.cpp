@@ -14,7 +14,7 @@ constexpr std::size_t kMaxPending = 4 * 1024 * 1024;
 
 }  // namespace
 
-TRecorder::TRecorder(TWrite write, scene::TGameProbe probe)
+TRecorder::TRecorder(TWrite write, binding::TGameProbe probe)
     : Write_(std::move(write)), Probe_(std::move(probe)) {}
 
 void TRecorder::Line(const TCommand& command) {
@@ -70,7 +70,7 @@ void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {
     Line(TStepLine{static_cast<std::uint32_t>(ms)});
     CounterMs_ = counterMs;
     ++Steps_;
-    Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
+    Trail_.Stepped(form);
 }
 
 void TRecorder::SyncSize(const scene::TForm& form, std::uint64_t counterMs) {
@@ -100,11 +100,11 @@ void TRecorder::Finish(const scene::TForm& form, std::uint64_t counterMs) {
 }
 
 void TRecorder::WriteOut(const scene::TForm& form, std::string_view why) {
-    const scene::TGameState state = Probe_(form);
+    const binding::TGameState state = Probe_(form);
     Pending_ += "# ";
     Pending_ += why;
     Pending_ += '\n';
-    Line(TExpectLine{state.Score, state.Best, Steps_, FoldTrail(Trail_, SceneFingerprint(form))});
+    Line(TExpectLine{state.Score, state.Best, Steps_, Trail_.AtCheck(form)});
     Unchecked_ = false;
     if (auto error = Write_(std::exchange(Pending_, {}))) {
         Recording_ = false;

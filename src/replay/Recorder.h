@@ -18,7 +18,7 @@
 
 #include "replay/Command.h"
 #include "replay/Trail.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 #include "scene/Form.h"
 
 namespace replay {
@@ -28,7 +28,7 @@ public:
     // Writes `text` out (and to the disk); returns what went wrong, if anything.
     using TWrite = std::function<std::optional<std::string>(std::string_view text)>;
 
-    TRecorder(TWrite write, scene::TGameProbe probe);
+    TRecorder(TWrite write, binding::TGameProbe probe);
 
     // The recording line, the form's client size and a check, written out at once.
     // `counterMs` is the clock's millisecond counter at each call; it starts from 0, as the
@@ -59,13 +59,13 @@ private:
     void WriteOut(const scene::TForm& form, std::string_view why);
 
     TWrite Write_;
-    scene::TGameProbe Probe_;
+    binding::TGameProbe Probe_;
     std::string Pending_;
     bool Recording_ = false;
     bool Over_ = false;
     std::uint64_t CounterMs_ = 0;
     std::uint64_t Steps_ = 0;
-    std::uint64_t Trail_ = kTrailStart;
+    TTrail Trail_{kRecordingVersion};
     std::int32_t Width_ = -1;
     std::int32_t Height_ = -1;
     // Whether anything happened since the last check was written.

@@ -10,55 +10,49 @@
 
 namespace scene {
 
-// A point in units, as the scene stores it.
-struct TPointF {
-    float X = 0;
-    float Y = 0;
-    friend bool operator==(const TPointF&, const TPointF&) = default;
+// A point of either precision.
+template <class T>
+struct TPoint {
+    T X = 0;
+    T Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-// A computed point in double precision.
-struct TPointD {
-    double X = 0;
-    double Y = 0;
-    friend bool operator==(const TPointD&, const TPointD&) = default;
-};
+// Left/Top/Right/Bottom of either precision. Deliberately not normalised: a turned control can
+// have Right < Left, and the intersection test keeps that meaning, while an area with no
+// extent (Right <= Left or Bottom <= Top) is empty to a union.
+template <class T>
+struct TRect {
+    T Left = 0;
+    T Top = 0;
+    T Right = 0;
+    T Bottom = 0;
 
-// Left/Top/Right/Bottom in 32-bit floats. Deliberately not normalised: a turned control can
-// have Right < Left, and the intersection test below keeps that meaning.
-struct TRectF {
-    float Left = 0;
-    float Top = 0;
-    float Right = 0;
-    float Bottom = 0;
-
-    float Width() const { return Right - Left; }
-    float Height() const { return Bottom - Top; }
+    T Width() const { return Right - Left; }
+    T Height() const { return Bottom - Top; }
 
     // Inclusive on all four sides: rectangles that only touch intersect.
-    bool IntersectsWith(const TRectF& r) const {
+    bool IntersectsWith(const TRect& r) const {
         return Right >= r.Left && Bottom >= r.Top && r.Right >= Left && r.Bottom >= Top;
     }
-    friend bool operator==(const TRectF&, const TRectF&) = default;
-};
-
-// A computed area in double precision, Left/Top inclusive, Right/Bottom exclusive: unlike
-// TRectF it is empty unless Right > Left and Bottom > Top.
-struct TRectD {
-    double Left = 0;
-    double Top = 0;
-    double Right = 0;
-    double Bottom = 0;
-
+    // As an area, Left/Top inclusive and Right/Bottom exclusive.
     bool Empty() const { return !(Right > Left && Bottom > Top); }
-    TRectD Union(const TRectD& r) const {
+    // The smallest rectangle holding both areas; an empty one adds nothing.
+    TRect Union(const TRect& r) const {
         if (r.Empty()) return *this;
         if (Empty()) return r;
         return {std::min(Left, r.Left), std::min(Top, r.Top), std::max(Right, r.Right),
                 std::max(Bottom, r.Bottom)};
     }
-    friend bool operator==(const TRectD&, const TRectD&) = default;
+    friend bool operator==(const TRect&, const TRect&) = default;
 };
+
+// In units, as the scene stores them.
+using TPointF = TPoint<float>;
+using TRectF = TRect<float>;
+// Computed, in double precision.
+using TPointD = TPoint<double>;
+using TRectD = TRect<double>;
 
 // A box of whole device pixels: [X0, X1) × [Y0, Y1).
 struct TBoxI {

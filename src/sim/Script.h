@@ -12,6 +12,7 @@
 
 #include <iosfwd>
 
+#include "sim/Clip.h"
 #include "sim/Simulator.h"
 
 namespace sim {
@@ -29,6 +30,6 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
 // The whole program: reads its command line, then SCRIPT, or `in` without one or for `-`, and
 // plays it on a new simulator of `game`. Returns the exit status.
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const scene::TGameBinding& game);
+         std::ostream& err, const binding::TGameBinding& game);
 
 }  // namespace sim

@@ -32,14 +32,14 @@ std::string WholeNumber(double v) {
 
 }  // namespace
 
-TSimulator::TSimulator(scene::TGameBinding game)
+TSimulator::TSimulator(binding::TGameBinding game, binding::TCueSink cues)
     : Game_(std::move(game)), Driver_(Timers_, Game_.State) {
     anim::SetTimerService(&Timers_);
     // Installing a new service shuts an earlier clock down; this covers the one case where it
     // does not (the service was installed already), since the program starts without a clock.
     anim::ShutdownAniThread();
     Timers_.SetCounter(0);
-    Form_ = Game_.CreateForm();
+    Form_ = Game_.MakeForm(std::move(cues));
     if (!Form_) throw std::runtime_error("the game made no form");
 }
 

@@ -14,7 +14,7 @@
 #include "anim/ScriptedTimerService.h"
 #include "replay/Driver.h"
 #include "scene/Events.h"
-#include "scene/GameBinding.h"
+#include "binding/GameBinding.h"
 
 namespace scene {
 class TForm;
@@ -26,9 +26,9 @@ class TSimulator {
 public:
     // Starts as the windowed program does before its first frame: the scripted timer service
     // installed with its counter at 0 and no animation clock, then the game's form created,
-    // its events going to the binding's OnEvent. Whatever the form's creation throws is
+    // its cues going to `cues` (none heard when empty). Whatever the form's creation throws is
     // passed on.
-    explicit TSimulator(scene::TGameBinding game);
+    explicit TSimulator(binding::TGameBinding game, binding::TCueSink cues = {});
     // Closes the window when the script did not.
     ~TSimulator();
     TSimulator(const TSimulator&) = delete;
@@ -69,7 +69,7 @@ public:
     anim::TScriptedTimerService& Timers() { return Timers_; }
 
 private:
-    scene::TGameBinding Game_;
+    binding::TGameBinding Game_;
     anim::TScriptedTimerService Timers_;
     replay::TFormDriver Driver_;
     std::unique_ptr<scene::TForm> Form_;

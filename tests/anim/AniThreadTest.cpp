@@ -25,7 +25,17 @@ INSTANTIATE_TEST_SUITE_P(FrameRates, IntervalTest,
                                            TIntervalCase{5, 200}, TIntervalCase{1, 200},
                                            TIntervalCase{-3, 200}));
 
-using ClockTest = AnimFixture;
+class ClockTest : public AnimFixture {
+protected:
+    // Logged linear animations of the names given, started in that order, the log cleared.
+    std::vector<anim::TFloatAnimation*> StartedLogged(std::initializer_list<const char*> names) {
+        std::vector<anim::TFloatAnimation*> anis;
+        for (const char* name : names) anis.push_back(Logged(Linear(name), name));
+        for (auto* a : anis) a->Start();
+        Log.clear();
+        return anis;
+    }
+};
 
 TEST_F(ClockTest, NoClockBeforeTheFirstStart) {
     Linear("A");
@@ -103,9 +113,7 @@ TEST_F(ClockTest, StepThatMeasuresNoTimeProcessesNothing) {
 
 TEST_F(ClockTest, WrappedCounterProcessesNothingAndTheNextStepMeasuresFromIt) {
     Timers.SetCounter(0xFFFFFFFFu - 4);  // 5 ms before the counter wraps
-    auto* a = Logged(Linear("A"), "A");
-    a->Start();
-    Log.clear();
+    auto* a = StartedLogged({"A"})[0];
     ASSERT_TRUE(Step());  // the counter wraps to 5: the delta is about -4294967 s
     EXPECT_EQ(Timers.Counter(), 5u);
     EXPECT_LT(anim::CurrentAniThread()->DeltaTime(), 0);
@@ -134,13 +142,8 @@ TEST_F(ClockTest, LateStepAdvancesEveryAnimationOnceByItsLength) {
 }
 
 TEST_F(ClockTest, LastRegisteredIsProcessedFirst) {
-    auto* a = Logged(Linear("A"), "A");
-    auto* b = Logged(Linear("B"), "B");
-    auto* c = Logged(Linear("C"), "C");
-    a->Start();
-    b->Start();
-    c->Start();
-    Log.clear();
+    const auto anis = StartedLogged({"A", "B", "C"});
+    auto *a = anis[0], *b = anis[1], *c = anis[2];
     Step();
     EXPECT_EQ(Log, (std::vector<std::string>{"C:process", "B:process", "A:process"}));
     // Starting a registered animation again keeps its place.
@@ -187,36 +190,26 @@ TEST_F(ClockTest, RegisteredAnimationRestartedAheadOfTheVisitIsProcessedInThatSt
 }
 
 TEST_F(ClockTest, AnimationThatStopsItselfLetsTheVisitGoOnBeforeIt) {
-    auto* a = Logged(Linear("A"), "A");
-    auto* b = Logged(Linear("B"), "B");
-    auto* c = Logged(Linear("C"), "C");
-    a->Start();
-    b->Start();
-    c->Start();
+    const auto anis = StartedLogged({"A", "B", "C"});
+    auto *a = anis[0], *b = anis[1], *c = anis[2];
     b->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("B:process");
         b->StopAtCurrent();
     };
-    Log.clear();
     Step();
     EXPECT_EQ(Log, (std::vector<std::string>{"C:process", "B:process", "B:finish", "A:process"}));
     EXPECT_EQ(anim::CurrentAniThread()->Animations(), (std::vector<anim::TAnimation*>{a, c}));
 }
 
 TEST_F(ClockTest, HandlerRemovingSeveralAnimationsKeepsTheVisitInsideTheList) {
-    auto* a = Logged(Linear("A"), "A");
-    auto* b = Logged(Linear("B"), "B");
-    auto* c = Logged(Linear("C"), "C");
-    a->Start();
-    b->Start();
-    c->Start();
+    const auto anis = StartedLogged({"A", "B", "C"});
+    auto *a = anis[0], *b = anis[1], *c = anis[2];
     c->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("C:process");
         c->StopAtCurrent();
         b->StopAtCurrent();
         a->StopAtCurrent();
     };
-    Log.clear();
     Step();
     EXPECT_EQ(Log, (std::vector<std::string>{"C:process", "C:finish", "B:finish", "A:finish"}));
     EXPECT_FALSE(Timers.HasTimer());
@@ -231,17 +224,14 @@ struct TRemovalCase {
 };
 void PrintTo(const TRemovalCase& c, std::ostream* os) { *os << c.Name; }
 
-class VisitTest : public AnimFixture, public ::testing::WithParamInterface<TRemovalCase> {};
+class VisitTest : public ClockTest, public ::testing::WithParamInterface<TRemovalCase> {};
 
 TEST_P(VisitTest, RemovalDuringAStepVisitsEachRemainingAnimationOnce) {
-    std::vector<anim::TFloatAnimation*> anis;
-    for (const char* name : {"A", "B", "C", "D"}) anis.push_back(Logged(Linear(name), name));
-    for (auto* a : anis) a->Start();
+    const auto anis = StartedLogged({"A", "B", "C", "D"});
     anis[3]->OnProcess.Fn = [&](scene::TObject*) {
         Log.push_back("D:process");
         for (int i : GetParam().Stopped) anis[static_cast<std::size_t>(i)]->StopAtCurrent();
     };
-    Log.clear();
     Step();
     EXPECT_EQ(Log, GetParam().Expected);
 }
@@ -278,9 +268,7 @@ TEST_F(ClockTest, DestroyingARunningAnimationUnregistersIt) {
 }
 
 TEST_F(ClockTest, ShutdownForgetsRunningAnimationsSilently) {
-    auto* a = Logged(Linear("A"), "A");
-    a->Start();
-    Log.clear();
+    auto* a = StartedLogged({"A"})[0];
     anim::ShutdownAniThread();
     EXPECT_EQ(anim::CurrentAniThread(), nullptr);
     EXPECT_FALSE(Timers.HasTimer());

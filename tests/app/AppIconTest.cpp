@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/AppIcon.h"
+#include "game/Binding.h"
 
 namespace {
 
@@ -48,8 +49,9 @@ TEST(AppIconTest, ShowsTheBirdsColoursAtEveryInstalledSize) {
         // The wing's gradient, somewhere between its two ends.
         {"wing", {0xD5, 0x8C, 0x3C}, 24, 0},
     };
+    const binding::TIconPainter paint = PlumwickUnit1::Binding().PaintIcon;
     for (int size : {16, 32, 48, 256}) {
-        cairo_surface_t* image = app::NewAppIconImage(size);
+        cairo_surface_t* image = app::NewAppIconImage(paint, size);
         ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
         for (const auto& part : parts) {
             if (size < part.MinSize) continue;

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "app/BufferPool.h"
+#include "app/present/BufferPool.h"
 
 namespace {
 

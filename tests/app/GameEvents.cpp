@@ -1,5 +1,5 @@
 // A tool of the sound tests: replays a recording of the windowed game headless and tells
-// where each of the game's events happened, as the sound that answers it is named:
+// where each of the game's cues was given, by its name in the game's cue list:
 //   NAME COUNTER_MS
 // COUNTER_MS is the recording's clock at the line that gave the event: a replay in the window
 // runs that line at its start plus COUNTER_MS. The last line, "end COUNTER_MS", is the
@@ -12,7 +12,6 @@
 
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
-#include "app/Sound.h"
 #include "game/Binding.h"
 #include "replay/Driver.h"
 #include "replay/Reader.h"
@@ -29,14 +28,14 @@ int main(int argc, char** argv) {
     }
     anim::TScriptedTimerService timers;
     anim::SetTimerService(&timers);
-    scene::TGameBinding game = PlumwickUnit1::Binding();
+    const binding::TGameBinding game = PlumwickUnit1::Binding();
     unsigned long long counterMs = 0;
-    game.OnEvent = [&counterMs](scene::TGameEvent event) {
-        std::printf("%s %llu\n", app::CueName(app::CueOf(event)).data(), counterMs);
+    const binding::TCueSink cues = [&game, &counterMs](binding::TCue cue) {
+        std::printf("%s %llu\n", game.Cues[cue].Name.data(), counterMs);
     };
     int status = 0;
     {
-        auto form = game.CreateForm();
+        auto form = game.MakeForm(cues);
         replay::TFormDriver driver(timers, game.State);
         replay::TScriptReader reader(in, true);
         try {

@@ -114,8 +114,8 @@ TEST_F(InputMapTest, OtherKeysAndShortcutsDoNotTap) {
     EXPECT_TRUE(Running()) << "Shift and the lock keys change no key";
 }
 
-// Once the result shows its button has the focus: Enter, keypad Enter, Space and the
-// controller's A click it; Up does not.
+// Once the result has stood half a second, Enter, keypad Enter, Space and the controller's A
+// click it; Up does not.
 TEST_F(InputMapTest, ResultButtonClicksOnEnterSpaceAndControllerA) {
     const SDL_Event clicks[] = {Key(SDLK_RETURN), Key(SDLK_KP_ENTER), Key(SDLK_SPACE),
                                 ControllerButton(SDL_CONTROLLER_BUTTON_A)};
@@ -125,7 +125,13 @@ TEST_F(InputMapTest, ResultButtonClicksOnEnterSpaceAndControllerA) {
         Deliver(Key(SDLK_UP));
         Deliver(Key(click.type == SDL_KEYDOWN ? click.key.keysym.sym : SDLK_SPACE, 0, 1));
         Deliver(ControllerButton(SDL_CONTROLLER_BUTTON_B));
-        ASSERT_TRUE(Over()) << "no click by Up, a repeat or another controller button";
+        Deliver(click);
+        ASSERT_TRUE(Over()) << "no click too soon, by Up, a repeat or another button";
+        Timers.Advance(500);
+        Deliver(Key(SDLK_UP));
+        Deliver(Key(click.type == SDL_KEYDOWN ? click.key.keysym.sym : SDLK_SPACE, 0, 1));
+        Deliver(ControllerButton(SDL_CONTROLLER_BUTTON_B));
+        ASSERT_TRUE(Over());
         Deliver(click);
         EXPECT_FALSE(Over());
         EXPECT_FALSE(Running()) << "the next game waits";

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/RecordingFile.h"
+#include "app/modes/RecordingFile.h"
 
 namespace {
 
@@ -80,7 +80,9 @@ TEST_F(RecordingFileTest, TheFirstBlockTakesTheTargetsNameAndTheRestFollow) {
     EXPECT_EQ(file.Write(kFirstBlock), std::nullopt);
     EXPECT_EQ(file.Write("step 10\n"), std::nullopt);
     EXPECT_EQ(file.Close(30000), std::nullopt);
-    EXPECT_EQ(Read(Target), std::string(kFirstBlock) + "step 10\n");
+    std::string written(kFirstBlock);  // appended, not added: GCC 12's -Warray-bounds
+    written += "step 10\n";
+    EXPECT_EQ(Read(Target), written);
     // The link still names the file.
     EXPECT_TRUE(fs::is_symlink(Dir / "link.sim"));
     EXPECT_EQ(Files().size(), 2u);

@@ -17,10 +17,10 @@
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "app/LoopTimerService.h"
-#include "app/DemoMode.h"
-#include "app/RecordMode.h"
-#include "app/ReplayMode.h"
-#include "app/Session.h"
+#include "app/modes/DemoMode.h"
+#include "app/modes/RecordMode.h"
+#include "app/modes/ReplayMode.h"
+#include "app/modes/Session.h"
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
 #include "game/Binding.h"
@@ -148,7 +148,7 @@ TEST(SessionReplay, ReadsTheRecordingAsItPlays) {
 
 TEST(SessionReplay, ALongStepLineRunsASliceATurnAndAClosedWindowStopsIt) {
     auto in = std::make_unique<std::istringstream>(
-        "recording 1\nsize 640 480\nstep 0 1000000\n"
+        "recording 2\nsize 640 480\nstep 0 1000000\n"
         "expect score 0 best 0 steps 0 trail 0000000000000000\n");
     TLoop loop(std::make_unique<app::TReplayMode>(std::move(in), "test.sim"));
     auto& replayTimers = static_cast<anim::TScriptedTimerService&>(*loop.Session.Timers());

@@ -11,20 +11,24 @@
 #include <memory>
 
 #include "app/Application.h"
-#include "app/Sound.h"
+#include "app/sound/Sound.h"
+#include "game/Binding.h"
+#include "game/Cues.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
 
 namespace {
 
+using PlumwickUnit1::TCue;
+
 app::TSound* Sound = nullptr;
 
-void Give(app::TCue cue) {
+void Give(TCue cue) {
     const double now = std::chrono::duration<double, std::milli>(
                            std::chrono::steady_clock::now().time_since_epoch())
                            .count();
-    std::fprintf(stderr, "cue %s %.3f\n", app::CueName(cue).data(), now);
-    Sound->Play(cue);
+    std::fprintf(stderr, "cue %s %.3f\n", PlumwickUnit1::CueName(cue).data(), now);
+    Sound->Play(static_cast<binding::TCue>(cue));
 }
 
 class TCueForm : public scene::TForm {
@@ -36,16 +40,16 @@ public:
         field->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton button,
                                    scene::TShiftState, float, float) {
             switch (button) {
-                case scene::TMouseButton::mbLeft: Give(app::TCue::Wing); break;
-                case scene::TMouseButton::mbRight: Give(app::TCue::Point); break;
-                case scene::TMouseButton::mbMiddle: Give(app::TCue::Crash); break;
+                case scene::TMouseButton::mbLeft: Give(TCue::Wing); break;
+                case scene::TMouseButton::mbRight: Give(TCue::Point); break;
+                case scene::TMouseButton::mbMiddle: Give(TCue::Crash); break;
                 default: break;
             }
         };
         AddObject(field);
         OnKeyDown.Fn = [](scene::TObject*, scene::TKey key) {
-            if (key == scene::TKey::Space) Give(app::TCue::Bottom);
-            if (key == scene::TKey::Enter) Give(app::TCue::Click);
+            if (key == scene::TKey::Space) Give(TCue::Bottom);
+            if (key == scene::TKey::Enter) Give(TCue::Click);
         };
     }
 };
@@ -53,12 +57,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    app::TSound sound(argc > 1 && std::strcmp(argv[1], "--mute") == 0);
-    Sound = &sound;
-    app::Application.Sound = &sound;
+    const bool muted = argc > 1 && std::strcmp(argv[1], "--mute") == 0;
+    app::Application.SetSound(
+        std::make_unique<app::TSound>(muted, PlumwickUnit1::Binding().Cues));
+    Sound = app::Application.Sound();
     app::Application.Initialize();
     app::Application.CreateForm([] { return std::make_unique<TCueForm>(); });
     app::Application.Run();
-    app::Application.Sound = nullptr;
     return app::Application.ExitCode();
 }

@@ -22,15 +22,18 @@
 
 #include "app/Application.h"
 #include "app/InputMap.h"
-#include "app/Sound.h"
-#include "app/SoundMixer.h"
-#include "app/SoundSynth.h"
+#include "app/sound/Sound.h"
+#include "audio/SoundMixer.h"
+#include "game/Sounds.h"
 #include "scene/Form.h"
 
 namespace {
 
-using app::TCue;
-using app::TSoundMixer;
+using audio::TSoundMixer;
+using PlumwickUnit1::TCue;
+
+// A cue of the game's as the binding numbers it.
+constexpr binding::TCue Cue(TCue cue) { return static_cast<binding::TCue>(cue); }
 
 constexpr int kRate = 48000;
 
@@ -48,16 +51,16 @@ std::vector<float> MixFrames(TSoundMixer& mixer, std::size_t frames, std::size_t
     return out;
 }
 
-std::shared_ptr<const app::TSoundBank> Bank() {
-    static const auto bank = std::make_shared<const app::TSoundBank>(kRate);
+std::shared_ptr<const audio::TSoundBank> Bank() {
+    static const auto bank = std::make_shared<const audio::TSoundBank>(PlumwickUnit1::CueSounds(), kRate);
     return bank;
 }
 
 TEST(SoundSynth, EveryCueIsShortStartsAndEndsAtZeroAndIsTheSameEachTime) {
     std::vector<std::vector<float>> all;
-    for (const TCue cue : app::kCues) {
-        SCOPED_TRACE(std::string(app::CueName(cue)));
-        const std::vector<float> samples = app::SynthesiseCue(cue, kRate);
+    for (const TCue cue : PlumwickUnit1::kCues) {
+        SCOPED_TRACE(std::string(PlumwickUnit1::CueName(cue)));
+        const std::vector<float> samples = PlumwickUnit1::SynthesiseCue(cue, kRate);
         ASSERT_GT(samples.size(), std::size_t{kRate / 100});
         EXPECT_LE(samples.size(), std::size_t{kRate * 4 / 10});
         EXPECT_EQ(samples.front(), 0.0f);
@@ -70,7 +73,7 @@ TEST(SoundSynth, EveryCueIsShortStartsAndEndsAtZeroAndIsTheSameEachTime) {
         for (std::size_t i = 1; i < samples.size(); ++i)
             step = std::max(step, std::abs(samples[i] - samples[i - 1]));
         EXPECT_LT(step, 0.6f);
-        EXPECT_EQ(samples, app::SynthesiseCue(cue, kRate));
+        EXPECT_EQ(samples, PlumwickUnit1::SynthesiseCue(cue, kRate));
         for (const auto& other : all) EXPECT_NE(samples, other);
         all.push_back(samples);
     }
@@ -86,12 +89,12 @@ TEST(SoundMixer, SilenceIsExactZeros) {
 
 TEST(SoundMixer, ALoneCueIsItsSoundAtTheVolumeWhateverTheBuffers) {
     for (const std::size_t buffer : {std::size_t{1}, std::size_t{100}, std::size_t{512}}) {
-        for (const TCue cue : app::kCues) {
-            SCOPED_TRACE(std::string(app::CueName(cue)) + " in buffers of " +
+        for (const TCue cue : PlumwickUnit1::kCues) {
+            SCOPED_TRACE(std::string(PlumwickUnit1::CueName(cue)) + " in buffers of " +
                          std::to_string(buffer));
             TSoundMixer mixer(Bank());
-            mixer.Start(cue);
-            const std::vector<float>& samples = Bank()->Samples(cue);
+            mixer.Start(Cue(cue));
+            const std::vector<float>& samples = Bank()->Samples(Cue(cue));
             const std::vector<float> out = MixFrames(mixer, samples.size() + 700, buffer);
             for (std::size_t i = 0; i < samples.size(); ++i)
                 ASSERT_EQ(out[i], TSoundMixer::kVolume * samples[i]) << "frame " << i;
@@ -104,13 +107,13 @@ TEST(SoundMixer, ALoneCueIsItsSoundAtTheVolumeWhateverTheBuffers) {
 }
 
 TEST(SoundMixer, ARestartedSoundFadesTheOldOneOutAndNeverDoubles) {
-    const std::vector<float>& wing = Bank()->Samples(TCue::Wing);
+    const std::vector<float>& wing = Bank()->Samples(Cue(TCue::Wing));
     const std::size_t restartAt = 1024;
     ASSERT_GT(wing.size(), restartAt + TSoundMixer::kFadeFrames);
     TSoundMixer mixer(Bank());
-    mixer.Start(TCue::Wing);
+    mixer.Start(Cue(TCue::Wing));
     MixFrames(mixer, restartAt);
-    mixer.Start(TCue::Wing);
+    mixer.Start(Cue(TCue::Wing));
     const std::vector<float> out = MixFrames(mixer, wing.size() + 512);
     for (std::size_t i = 0; i < wing.size(); ++i) {
         const float fresh = TSoundMixer::kVolume * wing[i];
@@ -128,19 +131,19 @@ TEST(SoundMixer, ARestartedSoundFadesTheOldOneOutAndNeverDoubles) {
 
 TEST(SoundMixer, ACueGivenTwiceBeforeItIsHeardStartsOnce) {
     TSoundMixer once(Bank()), twice(Bank());
-    once.Start(TCue::Point);
-    twice.Start(TCue::Point);
-    twice.Start(TCue::Point);
+    once.Start(Cue(TCue::Point));
+    twice.Start(Cue(TCue::Point));
+    twice.Start(Cue(TCue::Point));
     EXPECT_EQ(MixFrames(once, 4096), MixFrames(twice, 4096));
 }
 
 TEST(SoundMixer, CuesAtOnceAddUpAndStayWithinFullScale) {
     TSoundMixer all(Bank());
     std::vector<float> sum(8192, 0.0f);
-    for (const TCue cue : app::kCues) {
-        all.Start(cue);
+    for (const TCue cue : PlumwickUnit1::kCues) {
+        all.Start(Cue(cue));
         TSoundMixer alone(Bank());
-        alone.Start(cue);
+        alone.Start(Cue(cue));
         const std::vector<float> part = MixFrames(alone, sum.size());
         for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += part[i];
     }
@@ -148,6 +151,29 @@ TEST(SoundMixer, CuesAtOnceAddUpAndStayWithinFullScale) {
     for (std::size_t i = 0; i < sum.size(); ++i)
         ASSERT_FLOAT_EQ(out[i], std::clamp(sum[i], -1.0f, 1.0f)) << "frame " << i;
     EXPECT_LE(Peak(out), 1.0f);
+}
+
+// A stream made whole hears each cue from its very frame, wherever a device's buffers would
+// have fallen: silence before it, then its sound at the volume; cues at once add up; a cue at
+// or past the end is not heard.
+TEST(SoundMixer, CuesAtFramesStartThereInAStreamMadeWhole) {
+    constexpr std::size_t frames = 20000;
+    const auto lone = [](TCue cue, std::size_t at) {
+        std::vector<float> out(frames, 0.0f);
+        const std::vector<float>& samples = Bank()->Samples(Cue(cue));
+        for (std::size_t i = 0; i < samples.size() && at + i < frames; ++i)
+            out[at + i] = TSoundMixer::kVolume * samples[i];
+        return out;
+    };
+    const std::vector<audio::TCueAt> wing = {{Cue(TCue::Wing), 101}, {Cue(TCue::Crash), frames}};
+    EXPECT_EQ(audio::MixCues(Bank(), wing, frames), lone(TCue::Wing, 101));
+
+    const std::vector<audio::TCueAt> both = {{Cue(TCue::Wing), 101}, {Cue(TCue::Point), 777}};
+    const std::vector<float> out = audio::MixCues(Bank(), both, frames);
+    const std::vector<float> a = lone(TCue::Wing, 101), b = lone(TCue::Point, 777);
+    ASSERT_EQ(out.size(), frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        ASSERT_FLOAT_EQ(out[i], std::clamp(a[i] + b[i], -1.0f, 1.0f)) << "frame " << i;
 }
 
 TEST(MuteKey, IsMAloneAndNotHeld) {
@@ -190,8 +216,10 @@ protected:
     }
     void Make(const char* driver, bool muted = false) {
         setenv("SDL_AUDIODRIVER", driver, 1);
-        Sound = std::make_unique<app::TSound>(
-            muted, [this](const std::string& line) { Lines.push_back(line); });
+        Sound = std::make_unique<app::TSound>(muted, PlumwickUnit1::CueSounds(),
+                                              [this](const std::string& line) {
+                                                  Lines.push_back(line);
+                                              });
         Sound->SetClock([this] { return Now; });
     }
     static bool AudioUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
@@ -209,9 +237,9 @@ TEST_F(SoundDevice, NoDeviceIsOneLineAndSilenceAndTheGameGoesOn) {
         Lines.clear();
         Make(driver);
         for (int i = 0; i < 20; ++i)
-            for (const TCue cue : app::kCues) Sound->Play(cue);
+            for (const TCue cue : PlumwickUnit1::kCues) Sound->Play(Cue(cue));
         ASSERT_TRUE(Settled());
-        for (const TCue cue : app::kCues) Sound->Play(cue);
+        for (const TCue cue : PlumwickUnit1::kCues) Sound->Play(Cue(cue));
         ASSERT_EQ(Lines.size(), 1u);
         EXPECT_NE(Lines[0].find("no sound"), std::string::npos) << Lines[0];
         EXPECT_FALSE(Sound->DeviceOpen());
@@ -219,7 +247,7 @@ TEST_F(SoundDevice, NoDeviceIsOneLineAndSilenceAndTheGameGoesOn) {
         EXPECT_EQ(Sound->WaitMs(), -1);
         Sound->ToggleMute();
         Sound->ToggleMute();
-        Sound->Play(TCue::Wing);
+        Sound->Play(Cue(TCue::Wing));
         EXPECT_EQ(Lines.size(), 1u);
     }
 }
@@ -228,18 +256,19 @@ TEST_F(SoundDevice, TheDeviceIsOpenOnlyWhileSoundsPlayAndAQuietSpellAfter) {
     Make("dummy");
     EXPECT_FALSE(AudioUp()) << "audio started before any sound was wanted";
     EXPECT_EQ(Sound->WaitMs(), -1);
-    Sound->Play(TCue::Wing);
+    Sound->Play(Cue(TCue::Wing));
     ASSERT_TRUE(Sound->DeviceOpen());
     ASSERT_TRUE(Settled());
     EXPECT_NE(Sound->Device(), 0u);
     EXPECT_TRUE(AudioUp());
-    const int wing = Bank()->DurationMs(TCue::Wing);
+    const int wing = Bank()->DurationMs(Cue(TCue::Wing));
     EXPECT_EQ(Sound->WaitMs(), wing + static_cast<int>(app::TSound::kQuietMs));
     // A later, longer sound keeps it open until that one has been quiet long enough.
     Now += 50;
-    Sound->Play(TCue::Bottom);
+    Sound->Play(Cue(TCue::Bottom));
     const std::uint64_t closeAt =
-        Now + static_cast<std::uint64_t>(Bank()->DurationMs(TCue::Bottom)) + app::TSound::kQuietMs;
+        Now + static_cast<std::uint64_t>(Bank()->DurationMs(Cue(TCue::Bottom))) +
+        app::TSound::kQuietMs;
     Now = closeAt - 1;
     Sound->Tick();
     EXPECT_TRUE(Sound->DeviceOpen());
@@ -252,7 +281,7 @@ TEST_F(SoundDevice, TheDeviceIsOpenOnlyWhileSoundsPlayAndAQuietSpellAfter) {
     EXPECT_FALSE(AudioUp()) << "SDL's audio left running while nothing sounds";
     EXPECT_EQ(Sound->WaitMs(), -1);
     // The next cue opens it again.
-    Sound->Play(TCue::Point);
+    Sound->Play(Cue(TCue::Point));
     EXPECT_TRUE(Sound->DeviceOpen());
     ASSERT_TRUE(Settled());
     EXPECT_NE(Sound->Device(), 0u);
@@ -261,12 +290,12 @@ TEST_F(SoundDevice, TheDeviceIsOpenOnlyWhileSoundsPlayAndAQuietSpellAfter) {
 
 TEST_F(SoundDevice, MutedPlaysNothingAndOpensNothing) {
     Make("dummy", true);
-    Sound->Play(TCue::Wing);
+    Sound->Play(Cue(TCue::Wing));
     EXPECT_FALSE(Sound->DeviceOpen());
     ASSERT_TRUE(Settled());
     EXPECT_FALSE(AudioUp());
     Sound->ToggleMute();
-    Sound->Play(TCue::Wing);
+    Sound->Play(Cue(TCue::Wing));
     EXPECT_TRUE(Sound->DeviceOpen());
     // Muting silences at once.
     Sound->ToggleMute();
@@ -279,7 +308,7 @@ TEST_F(SoundDevice, MutedPlaysNothingAndOpensNothing) {
 
 TEST_F(SoundDevice, ADeviceThatWentIsOpenedAgainByTheNextCue) {
     Make("dummy");
-    Sound->Play(TCue::Wing);
+    Sound->Play(Cue(TCue::Wing));
     ASSERT_TRUE(Settled());
     ASSERT_NE(Sound->Device(), 0u);
     SDL_Event gone{};
@@ -296,7 +325,7 @@ TEST_F(SoundDevice, ADeviceThatWentIsOpenedAgainByTheNextCue) {
     EXPECT_FALSE(Sound->DeviceOpen());
     ASSERT_TRUE(Settled());
     EXPECT_FALSE(AudioUp());
-    Sound->Play(TCue::Crash);
+    Sound->Play(Cue(TCue::Crash));
     EXPECT_TRUE(Sound->DeviceOpen());
     ASSERT_TRUE(Settled());
     EXPECT_NE(Sound->Device(), 0u);
@@ -325,7 +354,7 @@ TEST_F(SoundDevice, ADeviceThatBlocksHoldsNeitherTheCuesNorTheEnd) {
             // waits.
             reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             ASSERT_GE(reader, 0);
-            Sound->Play(TCue::Wing);
+            Sound->Play(Cue(TCue::Wing));
             ASSERT_TRUE(Settled());
             const int size = ::fcntl(reader, F_GETPIPE_SZ);
             const int buffer = app::TSound::kBufferFrames * static_cast<int>(sizeof(float));
@@ -336,8 +365,8 @@ TEST_F(SoundDevice, ADeviceThatBlocksHoldsNeitherTheCuesNorTheEnd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ASSERT_GT(queued + buffer, size) << "the pipe did not fill";
         }
-        Sound->Play(TCue::Wing);
-        Sound->Play(TCue::Point);
+        Sound->Play(Cue(TCue::Wing));
+        Sound->Play(Cue(TCue::Point));
         EXPECT_TRUE(Sound->DeviceOpen());
         if (!opened) {
             // The device's thread is held in the open.
@@ -349,7 +378,7 @@ TEST_F(SoundDevice, ADeviceThatBlocksHoldsNeitherTheCuesNorTheEnd) {
         EXPECT_FALSE(Sound->Stop()) << "the device closed";
         ASSERT_EQ(Lines.size(), 1u);
         EXPECT_NE(Lines[0].find("did not close"), std::string::npos) << Lines[0];
-        Sound->Play(TCue::Crash);
+        Sound->Play(Cue(TCue::Crash));
         EXPECT_FALSE(Sound->DeviceOpen());
         EXPECT_EQ(Sound->WaitMs(), -1);
         // Read to its end, the pipe lets the device close.
@@ -373,21 +402,22 @@ TEST_F(SoundDevice, ADeviceThatBlocksHoldsNeitherTheCuesNorTheEnd) {
 
 // The application runs the sound on the loop's clock: a test's clock given to the application
 // times the quiet spell of a cue played while the form is made, and once Run has returned the
-// sound reads no clock of the loop's.
+// sound, which the application keeps, reads no clock of the loop's.
 TEST_F(SoundDevice, TheApplicationGivesTheSoundTheLoopsClock) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    app::TSound sound(false);
     std::uint64_t now = 50000;
     int waitMs = -2;
-    const int quiet = Bank()->DurationMs(TCue::Wing) + static_cast<int>(app::TSound::kQuietMs);
+    const int quiet =
+        Bank()->DurationMs(Cue(TCue::Wing)) + static_cast<int>(app::TSound::kQuietMs);
+    app::TApplication application;
+    application.SetSound(std::make_unique<app::TSound>(false, PlumwickUnit1::CueSounds()));
+    app::TSound& sound = *application.Sound();
     {
-        app::TApplication application;
         application.Clock = [&now] { return now; };
-        application.Sound = &sound;
         application.Initialize();
         application.CreateForm([&] {
-            sound.Play(TCue::Wing);
+            sound.Play(Cue(TCue::Wing));
             now += 100;
             waitMs = sound.WaitMs();
             SDL_Event quit{};
@@ -401,7 +431,7 @@ TEST_F(SoundDevice, TheApplicationGivesTheSoundTheLoopsClock) {
     unsetenv("SDL_VIDEODRIVER");
     EXPECT_EQ(waitMs, quiet - 100);
     EXPECT_FALSE(sound.DeviceOpen()) << "Run left the device open";
-    sound.Play(TCue::Wing);
+    sound.Play(Cue(TCue::Wing));
     EXPECT_EQ(sound.WaitMs(), quiet);
     sound.CloseDevice();
 }

@@ -28,8 +28,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/Sound.h"
-#include "app/SoundMixer.h"
+#include "app/sound/Sound.h"
+#include "audio/SoundMixer.h"
+#include "game/Binding.h"
 
 namespace {
 
@@ -109,31 +110,32 @@ bool Same(const std::vector<float>& a, const float* b) {
 }
 
 // Prints the cues of a segment; returns the number of buffers not explained.
-int Explain(const TSegment& segment, const std::shared_ptr<const app::TSoundBank>& bank) {
+int Explain(const TSegment& segment, const std::vector<binding::TCueSound>& cues,
+            const std::shared_ptr<const audio::TSoundBank>& bank) {
     constexpr std::size_t frames = app::TSound::kBufferFrames;
     const std::size_t count = segment.Bytes.size() / sizeof(float);
     std::vector<float> stream(count);
     std::memcpy(stream.data(), segment.Bytes.data(), count * sizeof(float));
     // The sets of cues that may start at a buffer, fewest first.
     std::vector<unsigned> sets;
-    for (unsigned set = 0; set < (1u << app::kCues.size()); ++set) sets.push_back(set);
+    for (unsigned set = 0; set < (1u << bank->Count()); ++set) sets.push_back(set);
     std::stable_sort(sets.begin(), sets.end(),
                      [](unsigned a, unsigned b) { return std::popcount(a) < std::popcount(b); });
 
-    app::TSoundMixer mixer(bank);
+    audio::TSoundMixer mixer(bank);
     std::vector<float> out(frames);
     int unexplained = 0;
     for (std::size_t at = 0; at + frames <= count; at += frames) {
         bool found = false;
         for (const unsigned set : sets) {
-            app::TSoundMixer trial = mixer;
-            for (std::size_t i = 0; i < app::kCues.size(); ++i)
-                if (set & (1u << i)) trial.Start(app::kCues[i]);
+            audio::TSoundMixer trial = mixer;
+            for (std::size_t i = 0; i < bank->Count(); ++i)
+                if (set & (1u << i)) trial.Start(i);
             trial.Mix(out);
             if (!Same(out, stream.data() + at)) continue;
-            for (std::size_t i = 0; i < app::kCues.size(); ++i)
+            for (std::size_t i = 0; i < bank->Count(); ++i)
                 if (set & (1u << i))
-                    std::printf("cue %s %.3f\n", app::CueName(app::kCues[i]).data(),
+                    std::printf("cue %s %.3f\n", cues[i].Name.data(),
                                 segment.TimeOf(at * sizeof(float)));
             mixer = trial;
             found = true;
@@ -170,11 +172,12 @@ int main(int argc, char** argv) {
         if (!segment) break;
         if (!segment->Bytes.empty()) segments.push_back(std::move(*segment));
     }
-    const auto bank = std::make_shared<const app::TSoundBank>(app::TSound::kRate);
+    const std::vector<binding::TCueSound> cues = PlumwickUnit1::Binding().Cues;
+    const auto bank = std::make_shared<const audio::TSoundBank>(cues, app::TSound::kRate);
     int unexplained = 0;
     for (const TSegment& segment : segments) {
         std::printf("segment %.3f %.3f\n", segment.Chunks.front().At, segment.End);
-        unexplained += Explain(segment, bank);
+        unexplained += Explain(segment, cues, bank);
     }
     return unexplained == 0 ? 0 : 1;
 }

@@ -118,8 +118,17 @@ wait_for 20 bird_centred || fail "the game does not go on in fullscreen"
 shot alt-enter-playing
 xdotool key Escape
 restored_check "Escape after Alt+Enter"
-stop_tapping
 ok "Alt+Enter makes the playing window fullscreen and the game goes on, Escape restores"
+
+# --- Space mashed through a crash leaves the result standing ----------------------------------
+# Space goes on ten times a second, through the crash and the fall: the result shows and still
+# stands a fifth of a second later. (Clicked at once, it stood a few milliseconds.) A press once
+# it has stood half a second clicks it and taps the next game, so each game gives a chance.
+result_stands() { button_shown && sleep 0.2 && button_shown; }
+wait_for 30 result_stands || fail "with Space mashed, no result stands"
+shot mashed-result
+stop_tapping
+ok "the result stands through Space pressed ten times a second"
 
 # --- Enter clicks the result button ----------------------------------------------------------
 # The tapping may have left a game running, over, or waiting after Space clicked its result
@@ -131,8 +140,7 @@ reach_game_over() {
 }
 wait_for 30 reach_game_over || fail "no game over with the result button"
 shot game-over
-xdotool key Return
-wait_for 20 button_hidden || fail "Enter does not click the shown result button"
+wait_for 20 key_clicks_result Return || fail "Enter does not click the shown result button"
 wait_for 20 still || fail "the next game does not settle into waiting"
 pipes_in_right_half && fail "the course is not laid out afresh after Enter"
 shot next-game
@@ -166,8 +174,7 @@ pause_in_play() {
     fi
     stop_tapping
     game_over_shown || fail "the game does not go on after Pause"
-    xdotool key Return
-    wait_for 20 button_hidden || fail "Enter does not click the shown result button"
+    wait_for 20 key_clicks_result Return || fail "Enter does not click the shown result button"
     wait_for 20 still || fail "the next game does not settle into waiting"
     return 1
 }

@@ -267,8 +267,8 @@ play_by_hand() {
     start_tapping 100 200 1
     wait_for 30 game_over_shown || fail "the game played by hand did not end"
     stop_tapping
-    key Return
-    wait_for 10 button_hidden || fail "Enter did not dismiss the result"
+    xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2))
+    wait_for 10 key_clicks_result Return || fail "Enter did not dismiss the result"
     sleep 0.5
     close_and_wait "$wid"
     [ "$status" = 0 ] || fail "exit status $status after the game played: $(cat "$work/played.err")"

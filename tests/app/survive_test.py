@@ -18,175 +18,12 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
-import time
 
-from harness import HERE, Failure, lsan_options, start_xvfb, wait_until
+from harness import SIGNAL_LIMIT, Failure, check_end, run_cases, wait_until
 
 LOST_MESSAGE = "plumwick: lost the connection to the display"
-SANITIZER_MARKS = ("AddressSanitizer", "LeakSanitizer", "runtime error:")
 LOST_LIMIT = 2.0
-SIGNAL_LIMIT = 1.0
-
-
-class Session:
-    """An X server, the program on it, and the means to look at both."""
-
-    def __init__(self, first_display, workdir):
-        self.workdir = workdir
-        self.fbdir = tempfile.mkdtemp(dir=workdir)
-        self.server = None
-        self.compositor = None
-        self.program = None
-        self.stderr_path = os.path.join(workdir, "stderr")
-        self.server, self.display = start_xvfb(self.fbdir, first=first_display)
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("WAYLAND_DISPLAY", None)
-
-    def kill_server(self):
-        self.server.kill()
-        self.server.wait()
-
-    def start_compositor(self, *options):
-        """A Wayland compositor in a window of the X server, with weston's `options` added,
-        and the environment of its clients."""
-        runtime = tempfile.mkdtemp(dir=self.workdir)
-        os.chmod(runtime, 0o700)
-        self.compositor = subprocess.Popen(
-            ["weston", "--backend=x11-backend.so", "--use-pixman", "--no-config",
-             "--socket=wayland-0", *options], env=dict(self.env, XDG_RUNTIME_DIR=runtime),
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        def started():
-            if self.compositor.poll() is not None:
-                raise Failure("the Wayland compositor ended at start")
-            return os.path.exists(os.path.join(runtime, "wayland-0.lock"))
-        wait_until("the Wayland compositor did not start", 20, started)
-        return {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": "wayland-0",
-                "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
-
-    def kill_compositor(self):
-        self.compositor.kill()
-        self.compositor.wait()
-
-    def close(self):
-        if self.program and self.program.poll() is None:
-            self.program.kill()
-            self.program.wait()
-        if self.compositor and self.compositor.poll() is None:
-            self.kill_compositor()
-        if self.server.poll() is None:
-            self.kill_server()
-
-    def x(self, *command, check=True):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise Failure("%s failed: %s" % (command[0], result.stderr.strip()))
-        return result.stdout
-
-    def start(self, binary, title, overrides=None, ignored=()):
-        """Starts `binary` with the end signals at their defaults (a background job of a
-        shell inherits SIGINT ignored) but those `ignored`, and returns once its window shows.
-        A window on Wayland is not seen from X: then it returns once the program sleeps."""
-        env = dict(self.env, LSAN_OPTIONS=lsan_options(self.workdir))
-        for key, value in (overrides or {}).items():
-            if value is None:
-                env.pop(key, None)
-            else:
-                env[key] = value
-
-        def default_signals():
-            for s in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-                signal.signal(s, signal.SIG_IGN if s in ignored else signal.SIG_DFL)
-
-        with open(self.stderr_path, "w") as err:
-            self.program = subprocess.Popen([binary], env=env, stderr=err,
-                                            preexec_fn=default_signals)
-        if overrides:
-            self.wait_asleep()
-            return
-        def shown():
-            if self.program.poll() is not None:
-                raise Failure("the program ended at start, status %d:\n%s"
-                              % (self.program.returncode, self.stderr()))
-            return self.x("xdotool", "search", "--onlyvisible", "--name", "^%s$" % title,
-                          check=False).split()
-        self.window = wait_until("no window titled %s" % title, 30, shown)[0]
-
-    def cpu_ticks(self):
-        with open("/proc/%d/stat" % self.program.pid) as f:
-            fields = f.read().rpartition(")")[2].split()
-        return int(fields[11]) + int(fields[12])  # utime and stime
-
-    def thread_states(self):
-        """Each thread's state and the kernel function it waits in, to tell a hang."""
-        states = []
-        for task in sorted(os.listdir("/proc/%d/task" % self.program.pid)):
-            try:
-                with open("/proc/%d/task/%s/stat" % (self.program.pid, task)) as f:
-                    stat = f.read().rpartition(")")[2].split()
-                with open("/proc/%d/task/%s/wchan" % (self.program.pid, task)) as f:
-                    wchan = f.read().strip()
-            except OSError:
-                continue
-            states.append("%s %s %s" % (task, stat[0], wchan))
-        return ", ".join(states)
-
-    def wait_asleep(self):
-        def asleep():
-            if self.program.poll() is not None:
-                raise Failure("the program ended at start, status %d:\n%s"
-                              % (self.program.returncode, self.stderr()))
-            before = self.cpu_ticks()
-            time.sleep(0.5)
-            return self.cpu_ticks() == before
-        wait_until("the program does not settle", 30, asleep, every=0)
-
-    def stderr(self):
-        with open(self.stderr_path) as f:
-            return f.read()
-
-    def geometry(self):
-        info = {}
-        for line in self.x("xwininfo", "-id", self.window).splitlines():
-            key, _, value = line.strip().partition(":")
-            info[key] = value.strip()
-        return tuple(int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
-                                            "Width", "Height"))
-
-    def frame_hash(self):
-        x, y, w, h = self.geometry()
-        return subprocess.run(["python3", os.path.join(HERE, "screen.py"), "hash",
-                               os.path.join(self.fbdir, "Xvfb_screen0"), str(x), str(y), str(w),
-                               str(h)], capture_output=True, text=True, check=True).stdout
-
-    def moving(self, within, moves=True):
-        def changes():
-            before = self.frame_hash()
-            time.sleep(0.15 if moves else 0.3)
-            return (self.frame_hash() != before) == moves
-        try:
-            return wait_until("", within, changes, every=0)
-        except Failure:
-            return False
-
-    def still(self, within):
-        return self.moving(within, moves=False)
-
-    def click(self, x, y):
-        self.x("xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1")
-
-    def box_windows(self):
-        # The box's name is UTF-8 text, which xdotool's search does not read.
-        return [line for line in self.x("xwininfo", "-root", "-children").splitlines()
-                if '"Plumwick": ' in line]
-
-    def ended_within(self, limit):
-        try:
-            self.program.wait(timeout=limit)
-            return True
-        except subprocess.TimeoutExpired:
-            return False
 
 
 # --- The states a case brings the program into ---------------------------------------------
@@ -279,20 +116,6 @@ def error_box_open(session):
 
 # --- The cases -----------------------------------------------------------------------------
 
-def check_end(session, limit, status, cause):
-    """The program ended within `limit` seconds of `cause` with `status`, and the sanitizers
-    said nothing. Returns its standard error."""
-    if not session.ended_within(limit):
-        raise Failure("still running %.0f s after %s" % (limit, cause))
-    err = session.stderr()
-    for mark in SANITIZER_MARKS:
-        if mark in err:
-            raise Failure("the sanitizers reported:\n" + err)
-    if session.program.returncode != status:
-        raise Failure("status %d, not %d:\n%s" % (session.program.returncode, status, err))
-    return err
-
-
 def check_lost(session):
     err = check_end(session, LOST_LIMIT, 1, "the display went")
     if err.count(LOST_MESSAGE) != 1:
@@ -364,24 +187,6 @@ def main(argv):
                   lambda s: keep_ignored_hangup(s, *game)))
 
     run_cases(cases, first_display)
-
-
-def run_cases(cases, first_display):
-    """Runs each (name, run) case in a session of its own, says how it went, and exits with
-    status 1 when any failed."""
-    failed = 0
-    for name, run in cases:
-        with tempfile.TemporaryDirectory() as workdir:
-            session = Session(first_display, workdir)
-            try:
-                run(session)
-                print("ok: " + name)
-            except Failure as e:
-                failed += 1
-                print("FAIL: %s: %s" % (name, e), file=sys.stderr)
-            finally:
-                session.close()
-    sys.exit(1 if failed else 0)
 
 
 if __name__ == "__main__":

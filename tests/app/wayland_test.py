@@ -20,8 +20,7 @@ import subprocess
 import sys
 import time
 
-from harness import HERE, Failure, wait_until
-from survive_test import SIGNAL_LIMIT, check_end, run_cases
+from harness import HERE, SIGNAL_LIMIT, Failure, check_end, run_cases, wait_until
 
 SKY, BIRD = "E0E0E0", "A52A2A"
 # Processor ticks (of 10 ms) the waiting program may take over 2 s: a loop that polls would

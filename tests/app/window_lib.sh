@@ -35,7 +35,9 @@ fail() {
 }
 ok() { echo "ok: $*"; }
 
-# Polls a condition (a shell command) every 0.1 s for up to $1 seconds.
+# Polls a condition (a shell command) every 0.1 s for up to $1 seconds: the harness's
+# `wait_until` for the shell, whose conditions are functions of the test's own shell and may
+# set its variables (`geometry`), so they cannot run in the harness's process.
 wait_for() {
     local limit=$1; shift
     local end=$((SECONDS + limit))
@@ -130,6 +132,9 @@ button_shown() {
 # collision darkens the button's area too, but only while the picture changes.
 game_over_shown() { button_shown && still; }
 button_hidden() { above "$(share $((ww / 2 - 40)) $((wh / 2 - 40)) 80 80 sky)" 0.05; }
+# A key clicks the result only once it has stood half a second: `wait_for N key_clicks_result
+# KEY` presses KEY until the result is gone (the key does nothing to the waiting game).
+key_clicks_result() { xdotool key "$1"; sleep 0.05; button_hidden; }
 # The course is laid out from the right edge. Once it has scrolled a few frames, some column
 # is always in the right half, the columns being 280 units apart, and stays there when the game
 # ends: the course stands until the next game.

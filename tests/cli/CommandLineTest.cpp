@@ -97,6 +97,9 @@ const TRejected kRejected[] = {
     {{"in", "--record"}, "option '--record' requires an argument"},
     {{"--demo=yes"}, "option '--demo' doesn't allow an argument"},
     {{"--version=2"}, "option '--version' doesn't allow an argument"},
+    // A second value would replace the first; a flag given twice is the same flag.
+    {{"--record", "a", "--record", "b"}, "option '--record' may be given only once"},
+    {{"--record=a", "--demo", "--record="}, "option '--record' may be given only once"},
     {{"a", "b"}, "extra operand 'b'"},
     {{"a", "--demo", "b", "c"}, "extra operand 'b'"},
     {{"--", "a", "-b"}, "extra operand '-b'"},
@@ -149,8 +152,13 @@ TEST(CommandLine, VersionNamesTheProgramAndThePackage) {
     const TResult tool = Read({"--version", "--bogus"});
     EXPECT_EQ(tool.Line.Exit, 0);
     EXPECT_EQ(tool.Err, "");
-    EXPECT_EQ(tool.Out.substr(0, tool.Out.find('\n')),
-              std::string("tool (") + cli::kPackage + ") " + cli::kVersion);
+    // Appended a piece at a time: GCC 12 sees a false -Warray-bounds in a chain of + on a
+    // temporary string.
+    std::string first = "tool (";
+    first += cli::kPackage;
+    first += ") ";
+    first += cli::kVersion;
+    EXPECT_EQ(tool.Out.substr(0, tool.Out.find('\n')), first);
 
     const cli::TProgram main{.Name = cli::kPackage};
     const TResult mainRun = Read({"--version"}, main);

@@ -80,6 +80,8 @@ if [ -n "$plumwick" ]; then
     row 2 err "plumwick: extra operand '-'"        "$plumwick" -
     row 2 err "plumwick: --record needs a file name, not an empty one" "$plumwick" --record ""
     row 2 err "plumwick: --replay needs a file name, not an empty one" "$plumwick" --replay=
+    row 2 err "plumwick: option '--record' may be given only once" "$plumwick" --record a --record b
+    row 2 err "plumwick: option '--replay' may be given only once" "$plumwick" --replay=a --replay=b
     # Without a display the game itself cannot start: what the rows above did, they did first.
     status=0
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=/nonexistent \

@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{true, R, 'B'}, {false, L, 'B'}, {false, R, 'B'}}, 0}),
     [](const ::testing::TestParamInfo<TChordCase>& param) { return std::string(param.param.Name); });
 
-// The keyboard: Space and Up tap the play field while it takes presses; once the result shows
-// the button has the focus, and Enter or Space click it. Other keys change nothing.
+// The keyboard: Space and Up tap the play field while it takes presses. Other keys change
+// nothing.
 TEST_F(FlightTest, SpaceAndUpAreTapsAndOtherKeysNothing) {
     for (scene::TKey key : {scene::TKey::Enter, scene::TKey::Down, scene::TKey::Escape,
                             scene::TKey::Other}) {
@@ -199,23 +199,54 @@ TEST_F(FlightTest, SpaceAndUpAreTapsAndOtherKeysNothing) {
     EXPECT_EQ(Form->LayoutBird->RotationAngle(), 40);
 }
 
-TEST_F(FlightTest, EnterOrSpaceClicksTheShownResultButton) {
+// Enter and Space click the result only when pressed once it has stood 0.5 s on the game's
+// clock, whether or not the clock's timer still runs: keys mashed through the crash are lost.
+TEST_F(FlightTest, EnterOrSpaceClicksTheResultOnceItHasStoodHalfASecond) {
     for (scene::TKey key : {scene::TKey::Enter, scene::TKey::Space}) {
         SCOPED_TRACE(static_cast<int>(key));
         Recreate();
         Form->KeyDown(scene::TKey::Up);
         ASSERT_TRUE(StepUntilOver());
-        Form->KeyDown(scene::TKey::Up);  // no tap, no click: the play field takes no press
-        Form->KeyDown(scene::TKey::Other);
-        ASSERT_TRUE(Over());
+        for (scene::TKey early : {scene::TKey::Up, scene::TKey::Other, scene::TKey::Enter,
+                                  scene::TKey::Space}) {
+            Form->KeyDown(early);
+            ASSERT_TRUE(Over()) << static_cast<int>(early);
+        }
+        Timers.Advance(499);
         Form->KeyDown(key);
-        EXPECT_FALSE(Over()) << "the click hides the button";
+        ASSERT_TRUE(Over()) << "at 499 ms the result still stands";
+        Timers.Advance(1);
+        Form->KeyDown(key);
+        EXPECT_FALSE(Over()) << "at 500 ms the key clicks it";
         EXPECT_FALSE(Running()) << "and the next game waits";
         Form->KeyDown(scene::TKey::Enter);  // the hidden button takes no key
         EXPECT_FALSE(Running());
         Form->KeyDown(scene::TKey::Space);
         EXPECT_TRUE(Running()) << "Space taps the next game";
     }
+}
+
+// The half second holds also across the wrap of the clock's 32-bit millisecond counter; a
+// click of the mouse takes the result at once.
+TEST_F(FlightTest, ResultKeyDelayHoldsAcrossTheCounterWrapAndMouseClicksAtOnce) {
+    Tap();
+    ASSERT_TRUE(StepUntilOver());
+    const std::uint32_t length = Timers.Counter() - 1000;
+    ClickStartButton();
+    ASSERT_FALSE(Over()) << "the mouse clicks the result at once";
+
+    // The same game again, its result shown 100 ms before the counter wraps.
+    Timers.SetCounter(0u - 100u - length);
+    Recreate();
+    Tap();
+    ASSERT_TRUE(StepUntilOver());
+    ASSERT_EQ(Timers.Counter(), 0u - 100u);
+    Timers.Advance(300);
+    Form->KeyDown(scene::TKey::Space);
+    ASSERT_TRUE(Over()) << "300 ms after the result";
+    Timers.Advance(200);
+    Form->KeyDown(scene::TKey::Space);
+    EXPECT_FALSE(Over()) << "500 ms after the result, across the wrap";
 }
 
 TEST_F(FlightTest, PressOnTheWingIsNoTap) {

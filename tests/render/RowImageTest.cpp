@@ -203,23 +203,27 @@ TEST(RowImage, KeepsARepeatedRowOnce) {
     EXPECT_TRUE(SamePixels(frame.get(), before.get()));
 }
 
-// Every coverage there is, in the order of a row, and random coverage in the other rows.
-TSurfacePtr Coverage(int w, int h) {
+// Every coverage there is of a colour, in the order of a row, and random coverage in the
+// other rows: a premultiplied image.
+TSurfacePtr Covered(std::uint32_t colour, int w, int h) {
     std::mt19937 rng(17);
-    TSurfacePtr mask = Image(CAIRO_FORMAT_A8, w, h);
-    cairo_surface_flush(mask.get());
+    TSurfacePtr image = Image(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_flush(image.get());
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            cairo_image_surface_get_data(mask.get())[y * cairo_image_surface_get_stride(mask.get()) + x] =
-                static_cast<unsigned char>(y == 3 ? x : rng() & 0xFF);
-    cairo_surface_mark_dirty(mask.get());
-    return mask;
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t k = y == 3 ? static_cast<std::uint32_t>(x) : rng() & 0xFF;
+            std::uint32_t p = 0;
+            for (int shift = 0; shift < 32; shift += 8) p |= (((colour >> shift) & 0xFF) * k + 127) / 255 << shift;
+            Pixels(image.get(), y)[x] = p;
+        }
+    cairo_surface_mark_dirty(image.get());
+    return image;
 }
 
-TEST(CoverageSprite, SolidColourThroughCoverageBlendsExactlyAsCairoDoes) {
-    // Over opaque frames and over sprites half painted (which is what a sprite's second fill
-    // lands on), in opaque, translucent and clear colours. The layer sits inside its sprite,
-    // the sprite on the frame, and the area composited cuts rows off both ends.
+TEST(CoverageSprite, CoveredShapeComposesExactlyAsCairoDoes) {
+    // Over opaque frames and over sprites half painted, in opaque, translucent and clear
+    // colours. The layer sits inside its sprite, the sprite on the frame, and the area
+    // composited cuts rows off both ends.
     const int w = 256, h = 6;
     const TBoxI layerBox{3, 2, 3 + w, 2 + h};
     const int x = -1, y = 4;  // the sprite's corner on the frame
@@ -232,23 +236,18 @@ TEST(CoverageSprite, SolidColourThroughCoverageBlendsExactlyAsCairoDoes) {
                                                                   : Sprite(w + 4, h + 8, rng);
             const TSurfacePtr cairos = Copy(ours.get());
             std::vector<TCoverLayer> layers;
-            layers.push_back({colour, layerBox, Coverage(w, h)});
-            cairo_surface_t* const mask = layers[0].Mask.get();
+            layers.push_back({layerBox, Covered(colour, w, h)});
+            cairo_surface_t* const image = layers[0].Image.get();
             const TSprite sprite(std::move(layers));
             cairo_surface_flush(ours.get());
             sprite.CompositeOver(ours.get(), x, y, area);
             cairo_surface_mark_dirty(ours.get());
 
-            const TSurfacePtr source = Image(CAIRO_FORMAT_ARGB32, 1, 1);
-            cairo_surface_flush(source.get());
-            Pixels(source.get(), 0)[0] = colour;
-            cairo_surface_mark_dirty(source.get());
             cairo_t* cr = cairo_create(cairos.get());
             cairo_rectangle(cr, area.X0, area.Y0, area.Width(), area.Height());
             cairo_clip(cr);
-            cairo_set_source_surface(cr, source.get(), 0, 0);
-            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
-            cairo_mask_surface(cr, mask, x + layerBox.X0, y + layerBox.Y0);
+            cairo_set_source_surface(cr, image, x + layerBox.X0, y + layerBox.Y0);
+            cairo_paint(cr);
             cairo_destroy(cr);
             EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
         }

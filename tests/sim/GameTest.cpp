@@ -241,19 +241,19 @@ TEST_F(GameTest, AShotIsTheFrameAtTheClientSizeTimesTheScale) {
     std::filesystem::remove_all(dir);
 }
 
-// The game reports what happens through its binding, in the very command of the script in
+// The game gives its cues through its binding, in the very command of the script in
 // which the game's own state shows it: the tap in its press, a point, the crash and the bottom
 // in their clock steps, the result's click in its click; each once. The autopilot plays until
 // a point is scored, then the bird is sent up into the top pipe of the column it is in.
 TEST(GameEvents, EachComesOutInTheCommandWhereItHappensOnce) {
-    using scene::TGameEvent;
-    // An event, and the number of the script's command it came out in.
-    using TSeen = std::pair<TGameEvent, int>;
+    using PlumwickUnit1::TCue;
+    // A cue, and the number of the script's command it came out in.
+    using TSeen = std::pair<TCue, int>;
     std::vector<TSeen> seen;
     int command = 0;
-    scene::TGameBinding game = PlumwickUnit1::Binding();
-    game.OnEvent = [&](TGameEvent event) { seen.emplace_back(event, command); };
-    sim::TSimulator simulator(game);
+    sim::TSimulator simulator(PlumwickUnit1::Binding(), [&](binding::TCue cue) {
+        seen.emplace_back(static_cast<TCue>(cue), command);
+    });
     const auto& form = static_cast<const PlumwickUnit1::TPlumwickForm&>(*simulator.Form());
 
     // What the events must be, from the game's state before and after each command.
@@ -266,15 +266,15 @@ TEST(GameEvents, EachComesOutInTheCommandWhereItHappensOnce) {
         const bool onField = line.starts_with("press") && inPlay && !over;
         ++command;
         ASSERT_EQ(simulator.Execute(line, out), std::nullopt) << line;
-        if (onField) expected.emplace_back(TGameEvent::Tap, command);
+        if (onField) expected.emplace_back(TCue::Wing, command);
         for (std::int32_t s = score; s < form.StartButton1->Tag(); ++s)
-            expected.emplace_back(TGameEvent::Point, command);
+            expected.emplace_back(TCue::Point, command);
         if (inPlay && !form.LayoutWorld->HitTest() && !form.StartButton1->Visible())
-            expected.emplace_back(TGameEvent::Crash, command);
+            expected.emplace_back(TCue::Crash, command);
         if (!over && form.StartButton1->Visible())
-            expected.emplace_back(TGameEvent::Bottom, command);
+            expected.emplace_back(TCue::Bottom, command);
         if (over && !form.StartButton1->Visible())
-            expected.emplace_back(TGameEvent::Click, command);
+            expected.emplace_back(TCue::Click, command);
     };
     const auto pointText = [](scene::TPointF p) {
         return std::to_string(p.X) + " " + std::to_string(p.Y);
@@ -300,13 +300,13 @@ TEST(GameEvents, EachComesOutInTheCommandWhereItHappensOnce) {
     run("click " + pointText(*button));
 
     // The script shows every event: taps and points, one crash, one bottom and one click.
-    const auto count = [&](TGameEvent event) {
-        return std::ranges::count(expected, event, &TSeen::first);
+    const auto count = [&](TCue cue) {
+        return std::ranges::count(expected, cue, &TSeen::first);
     };
-    EXPECT_GE(count(TGameEvent::Tap), 2);
-    EXPECT_GE(count(TGameEvent::Point), 1);
-    for (const TGameEvent event : {TGameEvent::Crash, TGameEvent::Bottom, TGameEvent::Click})
-        EXPECT_EQ(count(event), 1) << "event " << static_cast<int>(event);
+    EXPECT_GE(count(TCue::Wing), 2);
+    EXPECT_GE(count(TCue::Point), 1);
+    for (const TCue cue : {TCue::Crash, TCue::Bottom, TCue::Click})
+        EXPECT_EQ(count(cue), 1) << "cue " << PlumwickUnit1::CueName(cue);
     EXPECT_EQ(seen, expected);
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -236,6 +238,7 @@ TEST_F(RecordingTest, ReplaysToTheSameSceneAndPassesItsChecks) {
     const TReplayRun run = Replay(*Text);
     EXPECT_EQ(run.Status, sim::kExitOk) << run.Err;
     EXPECT_EQ(run.Dump, *Played);
+    EXPECT_TRUE(Text->starts_with("recording 2\n")) << Text->substr(0, 40);
     // Both games ended with a check, and the file with one more.
     const std::string firstCheck = "# game over\nexpect score ";
     ASSERT_NE(Text->find(firstCheck), std::string::npos);
@@ -330,7 +333,7 @@ TEST_F(RecordingTest, AnEditedRecordingFailsWithTheLineAtFault) {
          check + 1},
         {"a shot", press, "shot shot.png", sim::kExitError, press + 1},
         {"a broken line", step, "step 1o", sim::kExitError, step + 1},
-        {"a newer version", 0, "recording 2", sim::kExitError, 1},
+        {"a newer version", 0, "recording 3", sim::kExitError, 1},
     };
     for (const TEdit& edit : edits) {
         SCOPED_TRACE(std::string(edit.What) + " at line " + std::to_string(edit.Line + 1) + ": " + lines[edit.Line]);
@@ -341,6 +344,46 @@ TEST_F(RecordingTest, AnEditedRecordingFailsWithTheLineAtFault) {
         EXPECT_TRUE(run.Err.starts_with("plumwick-sim: line " + std::to_string(edit.ErrorLine) +
                                         ": "))
             << run.Err;
+    }
+}
+
+// A recording of the first version, written by the program before the second: it verifies by
+// its own trail, step by step, and the same edits fail it.
+TEST(RecordingVersions, AKeptFirstVersionRecordingStillVerifies) {
+    const char* dir = std::getenv("PLUMWICK_SOURCE_DIR");
+    std::ifstream file(dir ? std::string(dir) + "/tests/sim/demo_v1.sim"
+                           : std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) +
+                                 "/demo_v1.sim");
+    ASSERT_TRUE(file) << "the fixture demo_v1.sim";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    ASSERT_EQ(lines.front(), "recording 1");
+    auto join = [](const std::vector<std::string>& from) {
+        std::string text;
+        for (const std::string& line : from) text += line + "\n";
+        return text;
+    };
+    const TReplayRun run = Replay(join(lines));
+    EXPECT_EQ(run.Status, sim::kExitOk) << run.Err;
+
+    // A step of another length in play fails the closing check; the same file read as the
+    // second version fails its first.
+    std::size_t press = 0;
+    while (press < lines.size() && !lines[press].starts_with("press ")) ++press;
+    ASSERT_LT(press + 200, lines.size());
+    std::vector<std::string> edited = lines;
+    ASSERT_TRUE(edited[press + 100].starts_with("step ")) << edited[press + 100];
+    edited[press + 100] = "step 20";
+    std::vector<std::string> relabelled = lines;
+    relabelled[0] = "recording 2";
+    const std::pair<std::vector<std::string>, std::size_t> cases[] = {
+        {edited, lines.size()}, {relabelled, 4}};
+    for (const auto& [bad, line] : cases) {
+        const TReplayRun failed = Replay(join(bad));
+        EXPECT_EQ(failed.Status, sim::kExitMismatch) << failed.Err;
+        EXPECT_TRUE(failed.Err.starts_with("plumwick-sim: line " + std::to_string(line) +
+                                           ": expect: "))
+            << failed.Err;
     }
 }
 
@@ -390,10 +433,25 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
         {"recording 1\nkey tab\n", 2,
          "key: unknown key 'tab' (enter, space, escape, left, up, right, down or other)"},
         {"recording 7\n", 1,
-         "recording: version 7 is not one this program reads (1; the recording is from a "
+         "recording: version 7 is not one this program reads (1 to 2; the recording is from a "
          "newer Plumwick)"},
         {"recording 1\n" + std::string(70000, '#') + "\n" + check, 2,
          "the line is longer than 65536 bytes"},
+        // Between two pause lines only a size may change.
+        {"recording 2\nsize 640 480\npause\nsize 10 10\npress 1 2\npause\n" + check, 5,
+         "press: the game is paused; a pause line resumes it"},
+        {"recording 2\npause\npause\npause\nadvance 5\npause\n" + check, 5,
+         "advance: the game is paused; a pause line resumes it"},
+        {"recording 1\npause\nstep 10\n" + check, 3,
+         "step: the game is paused; a pause line resumes it"},
+        // No more steps than bytes by any line, beyond a first million from version 2 on:
+        // here 22 bytes and 37.
+        {"recording 1\nstep 0 23\n" + check, 2,
+         "step: the recording would run 23 steps by this line, more than a recording of 22 "
+         "bytes runs (in version 1, one for each byte)"},
+        {"recording 2\nstep 0 1000000\nstep 0 38\n" + check, 3,
+         "step: the recording would run 1000038 steps by this line, more than a recording of "
+         "37 bytes runs (1000000 and one for each byte)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text.substr(0, 80));
@@ -411,6 +469,14 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
         numbers.push_back(std::get<replay::TScriptLine>(next).Number);
     EXPECT_EQ(numbers, (std::vector<long>{1, 3, 4}));
     EXPECT_TRUE(std::holds_alternative<std::nullopt_t>(reader.Next()));
+    // Just within both rules: a size while paused, and every step the bytes allow.
+    for (const std::string& text :
+         {"recording 1\nstep 0 22\n" + check, "recording 2\nstep 0 1000000\nstep 0 37\n" + check,
+          "recording 2\npause\nsize 10 10\npause\nstep 10\n" + check}) {
+        std::istringstream in(text);
+        const auto error = replay::CheckRecording(in);
+        EXPECT_FALSE(error.has_value()) << text << error->Message;
+    }
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ const TBadScript kBadScripts[] = {
                                                              "only a recording has a trail to "
                                                              "check\n"},
     {"recording 0", "plumwick-sim: line 1: recording: version 0 is not one this program reads "
-                    "(1)\n"},
+                    "(1 to 2)\n"},
     {"step 1\nrecording 1", "plumwick-sim: line 2: recording: only the first command may say "
                             "that the script is a recording\n"},
     // While paused the game takes no step, time or input; a size change it takes.
@@ -382,8 +382,8 @@ TEST_F(ProgramTest, AFormThatCannotBeCreatedIsReportedNotThrown) {
     std::vector<const char*> argv{"plumwick-sim"};
     std::istringstream in("dump\n");
     std::ostringstream out, err;
-    scene::TGameBinding broken;
-    broken.MakeForm = [](scene::TGameEvents) -> std::unique_ptr<scene::TForm> {
+    binding::TGameBinding broken;
+    broken.MakeForm = [](binding::TCueSink) -> std::unique_ptr<scene::TForm> {
         throw std::runtime_error("layout line 3: unknown class");
     };
     EXPECT_EQ(sim::Main(1, argv.data(), in, out, err, broken), sim::kExitError);

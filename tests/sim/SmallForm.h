@@ -116,9 +116,9 @@ private:
 };
 
 // A game that plays the small form, with a fixed course seed.
-inline scene::TGameBinding SmallGame(TSmallFormLog& log, std::uint32_t seed = 4242) {
-    scene::TGameBinding game;
-    game.MakeForm = [&log](scene::TGameEvents) -> std::unique_ptr<scene::TForm> {
+inline binding::TGameBinding SmallGame(TSmallFormLog& log, std::uint32_t seed = 4242) {
+    binding::TGameBinding game;
+    game.MakeForm = [&log](binding::TCueSink) -> std::unique_ptr<scene::TForm> {
         return std::make_unique<TSmallForm>(log);
     };
     game.CourseSeed = [seed] { return seed; };

@@ -1,0 +1,63 @@
+// What the program does besides being played, one concern a mode: recording the game to a
+// file, replaying a recording at its recorded pace, or letting the autopilot play. The session
+// holds the modes chosen and calls each at the points of the loop named below, in the order
+// they were added; every mode measures time on the loop's clock alone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "anim/TimerService.h"
+#include "app/InputMap.h"
+#include "app/LoopTimerService.h"
+#include "app/MainWindow.h"
+#include "scene/Form.h"
+#include "binding/GameBinding.h"
+
+namespace app {
+
+// What a mode works on, from its Start to its Finish.
+struct TModeContext {
+    const binding::TGameBinding& Game;
+    scene::TForm& Form;
+    TLoopTimerService& Timers;
+    // The window that shows the form; null where there is none.
+    TMainWindow* Window;
+    // Hands an input to the form as the player's own would reach it, every mode seeing it first.
+    std::function<void(const scene::TInput& input)> Deliver;
+
+    // The loop's clock, in milliseconds: it stands while the game is paused or an error box
+    // holds the loop.
+    std::uint64_t NowMs() const { return Timers.CounterMs(); }
+};
+
+class IMode {
+public:
+    virtual ~IMode() = default;
+
+    // Whether the player's presses are the game's: not where the game plays by itself.
+    virtual bool PlayerPlays() const { return true; }
+    // The timer service the form's clock must run on, or nullptr for the loop's.
+    virtual anim::IFMXTimerService* Timers() { return nullptr; }
+
+    // The form is made and shown (see TModeContext).
+    virtual void Start(const TModeContext& context) = 0;
+    // An input on its way to the form, before the form handles it.
+    virtual void Input(const scene::TInput& input) { static_cast<void>(input); }
+    // The player's pause key, pressed to pause or to resume. While paused the session calls
+    // no Stepped, Tick or WaitMs: the mode stands as the game does.
+    virtual void PauseKey() {}
+    // A pass of the loop's timers ran steps of the clock; the timers are latched.
+    virtual void Stepped() {}
+    // Once every turn of the loop, after the events and the timers.
+    virtual void Tick() {}
+    // How long the loop may sleep for the mode: -1 for as long as it likes.
+    virtual int WaitMs() const { return -1; }
+    // The loop has ended.
+    virtual void Finish() {}
+    // Whether the mode failed: a replay that does not hold the game played, a recording that
+    // could not be written.
+    virtual bool Failed() const { return false; }
+};
+
+}  // namespace app

@@ -1,0 +1,98 @@
+#include "app/modes/Session.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace app {
+
+TSession::TSession(binding::TGameBinding game) : Game_(std::move(game)) {}
+
+TSession::~TSession() = default;
+
+void TSession::Add(std::unique_ptr<IMode> mode) {
+    PlayerPlays_ = PlayerPlays_ && mode->PlayerPlays();
+    Modes_.push_back(std::move(mode));
+}
+
+anim::IFMXTimerService* TSession::Timers() {
+    for (const auto& mode : Modes_)
+        if (anim::IFMXTimerService* timers = mode->Timers()) return timers;
+    return nullptr;
+}
+
+void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers) {
+    Window_ = &window;
+    window.OnInput = [this](const scene::TInput& input) { return Input(input); };
+    window.OnPause = [this] { TogglePause(); };
+    Start(form, timers);
+}
+
+void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
+    Form_ = &form;
+    LoopTimers_ = &timers;
+    const TModeContext context{Game_, form, timers, Window_,
+                               [this](const scene::TInput& input) { Deliver(input); }};
+    for (const auto& mode : Modes_) mode->Start(context);
+    Over_ = Game_.State(form).Over;
+}
+
+void TSession::Deliver(const scene::TInput& input) {
+    for (const auto& mode : Modes_) mode->Input(input);
+    Form_->Deliver(input);
+}
+
+bool TSession::Input(const scene::TInput& input) {
+    if (Paused_ || !PlayerPlays_) return false;
+    for (const auto& mode : Modes_) mode->Input(input);
+    return true;
+}
+
+void TSession::TogglePause() {
+    if (!Form_) return;
+    Paused_ = !Paused_;
+    if (Paused_)
+        LoopTimers_->Pause();
+    else
+        LoopTimers_->Resume();
+    for (const auto& mode : Modes_) mode->PauseKey();
+    if (Window_) Window_->ShowPaused(Paused_);
+}
+
+void TSession::Stepped() {
+    if (!Form_ || Paused_) return;
+    for (const auto& mode : Modes_) mode->Stepped();
+}
+
+void TSession::Tick() {
+    if (!Form_ || Paused_) return;
+    for (const auto& mode : Modes_) mode->Tick();
+    const bool over = Game_.State(*Form_).Over;
+    if (over && !Over_) ++GamesOver_;
+    Over_ = over;
+}
+
+int TSession::WaitMs() const {
+    if (!Form_ || Paused_) return -1;
+    int wait = -1;
+    for (const auto& mode : Modes_) wait = SoonerWait(wait, mode->WaitMs());
+    return wait;
+}
+
+void TSession::Finish() {
+    if (!Form_) return;
+    for (const auto& mode : Modes_) mode->Finish();
+}
+
+bool TSession::Failed() const {
+    return std::any_of(Modes_.begin(), Modes_.end(),
+                       [](const auto& mode) { return mode->Failed(); });
+}
+
+std::string TSession::Summary() const {
+    if (!Form_) return "no game";
+    const binding::TGameState state = Game_.State(*Form_);
+    return "score " + std::to_string(state.Score) + ", best " + std::to_string(state.Best) +
+           " after " + std::to_string(GamesOver_) + " games over";
+}
+
+}  // namespace app
