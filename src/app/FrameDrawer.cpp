@@ -45,8 +45,7 @@ TFrameDrawer::TFrameArea TFrameDrawer::FrameArea(IPresenter& surface, const scen
                                : PixelsOf(part, pixelsPerCoordinate));
     TFrameArea frame;
     frame.Area = Renderer_->DrawnArea(form);
-    frame.Whole =
-        frame.Area.Width() == surface.Width() && frame.Area.Height() == surface.Height();
+    frame.Whole = frame.Area.Width() == surface.Width() && frame.Area.Height() == surface.Height();
     cairo_surface_t* direct = surface.Direct();
     if (direct && !frame.Whole &&
         (frame.Area.X1 > surface.Width() || frame.Area.Y1 > surface.Height()))

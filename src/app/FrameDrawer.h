@@ -65,8 +65,8 @@ private:
         cairo_surface_t* Target = nullptr;
     };
     TFrameArea FrameArea(IPresenter& surface, const scene::TForm& form, const TFrameView& view);
-    std::vector<scene::TBoxI> RenderFrame(scene::TForm& form, const TFrameArea& frame,
-                                          bool fresh, bool& presentAll);
+    std::vector<scene::TBoxI> RenderFrame(scene::TForm& form, const TFrameArea& frame, bool fresh,
+                                          bool& presentAll);
     // Shows the damaged rectangles, or the whole area; false when nothing was shown.
     bool PresentFrame(IPresenter& surface, const TFrameArea& frame,
                       const std::vector<scene::TBoxI>& damage, bool presentAll);

@@ -10,6 +10,23 @@ namespace app {
 
 namespace {
 
+// The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
+// shortcut of the desktop, not a key of the scene.
+scene::TKey SceneKey(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
+    switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return scene::TKey::Enter;
+        case SDLK_SPACE: return scene::TKey::Space;
+        case SDLK_ESCAPE: return scene::TKey::Escape;
+        case SDLK_LEFT: return scene::TKey::Left;
+        case SDLK_UP: return scene::TKey::Up;
+        case SDLK_RIGHT: return scene::TKey::Right;
+        case SDLK_DOWN: return scene::TKey::Down;
+        default: return scene::TKey::Other;
+    }
+}
+
 // The longest sleep of the loop while a controller is in use: a press waits no longer than
 // a step of the game's clock.
 constexpr int ControllerSliceMs = 10;
@@ -129,21 +146,6 @@ TViewerKey ViewerKeyOf(const SDL_Event& event) {
         case SDLK_HOME: return repeat ? TViewerKey::None : TViewerKey::Start;
         case SDLK_h: return repeat ? TViewerKey::None : TViewerKey::Overlay;
         default: return TViewerKey::None;
-    }
-}
-
-scene::TKey SceneKey(const SDL_Keysym& key) {
-    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
-    switch (key.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return scene::TKey::Enter;
-        case SDLK_SPACE: return scene::TKey::Space;
-        case SDLK_ESCAPE: return scene::TKey::Escape;
-        case SDLK_LEFT: return scene::TKey::Left;
-        case SDLK_UP: return scene::TKey::Up;
-        case SDLK_RIGHT: return scene::TKey::Right;
-        case SDLK_DOWN: return scene::TKey::Down;
-        default: return scene::TKey::Other;
     }
 }
 

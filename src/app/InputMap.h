@@ -45,10 +45,6 @@ enum class TViewerKey {
 };
 TViewerKey ViewerKeyOf(const SDL_Event& event);
 
-// The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
-// shortcut of the desktop, not a key of the scene.
-scene::TKey SceneKey(const SDL_Keysym& key);
-
 // The game controllers in use: each opened as it is plugged in (those present at the start
 // are reported as plugged in too), closed as it is pulled out.
 //

@@ -61,8 +61,8 @@ void TReplayMode::Start(const TModeContext& context) {
     if (context.Window) {
         context.Window->FollowForm();
         TOverlay& overlay = context.Window->Overlay();
-        Corner_ = overlay.Add({.Y = 0.14, .Size = 1.0 / 30, .MinPixels = 11});
-        Middle_ = overlay.Add({.Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
+        Corner_ = overlay.Add({.Text = "", .X = 0.5, .Y = 0.14, .Size = 1.0 / 30, .MinPixels = 11});
+        Middle_ = overlay.Add({.Text = "", .X = 0.5, .Y = 0.5, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
     }
     Tick();
 }
