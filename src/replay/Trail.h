@@ -42,6 +42,9 @@ public:
     void Stepped(const scene::TForm& form);
     // What a check at this time holds.
     std::uint64_t AtCheck(const scene::TForm& form) const;
+    // The steps folded so far, kept and set again by a replay that seeks.
+    std::uint64_t Folded() const { return Steps_; }
+    void SetFolded(std::uint64_t steps) { Steps_ = steps; }
 
 private:
     std::uint32_t Version_;
