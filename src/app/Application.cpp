@@ -1,5 +1,7 @@
 #include "app/Application.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +120,7 @@ bool TApplication::OpenDisplay() {
 
 void TApplication::Run() {
     if (Terminated_) {
-        Shutdown();
+        if (!Shutdown()) EndNow();
         return;
     }
     // The clock's timer service comes first: the form's animations may start while it is made.
@@ -145,7 +147,13 @@ void TApplication::Run() {
         std::fprintf(stderr, "plumwick: %s\n", Session_->Summary().c_str());
     if (Sound_ && Stats_.Enabled())
         std::fprintf(stderr, "plumwick: %s\n", Sound_->Summary().c_str());
-    Shutdown();
+    if (!Shutdown()) EndNow();
+}
+
+void TApplication::EndNow() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(ExitCode_);
 }
 
 bool TApplication::CreateWindow() {
@@ -277,7 +285,7 @@ void TApplication::ReportFatal(const std::string& message) {
     ErrorBox(message, nullptr);
 }
 
-void TApplication::Shutdown() {
+bool TApplication::Shutdown() {
     // The clock goes first: its timer belongs to the service, and it still knows the running
     // animations of the form.
     if (anim::TimerService() == Timers_.get() ||
@@ -287,14 +295,21 @@ void TApplication::Shutdown() {
     Window_.reset();
     Form_.reset();
     Controllers_.reset();
+    // A sound device that does not close is left as it is, SDL's audio with it: SDL_Quit would
+    // wait for it.
+    bool audioDown = true;
     if (Sound_) {
-        Sound_->CloseDevice();
+        audioDown = Sound_->Stop();
         Sound_->SetClock({});
     }
     if (VideoUp_) {
         VideoUp_ = false;
-        SDL_Quit();
+        if (audioDown)
+            SDL_Quit();
+        else
+            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
     }
+    return audioDown;
 }
 
 }  // namespace app

@@ -92,7 +92,11 @@ private:
     void RunTimers();
     // A failure of the start: to standard error, and in a message box when there is a display.
     void ReportFatal(const std::string& message);
-    void Shutdown();
+    // Frees everything; returns false when a sound device was left held in SDL.
+    bool Shutdown();
+    // Ends the process after a sound device was left held in SDL: the exit handlers' flush of
+    // every stream, SDL's of the device among them, could wait on it for ever.
+    [[noreturn]] void EndNow();
 
     std::function<std::unique_ptr<scene::TForm>()> Create_;
     binding::TIconPainter Icon_;

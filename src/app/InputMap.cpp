@@ -10,6 +10,23 @@ namespace app {
 
 namespace {
 
+// The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
+// shortcut of the desktop, not a key of the scene.
+scene::TKey SceneKey(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
+    switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return scene::TKey::Enter;
+        case SDLK_SPACE: return scene::TKey::Space;
+        case SDLK_ESCAPE: return scene::TKey::Escape;
+        case SDLK_LEFT: return scene::TKey::Left;
+        case SDLK_UP: return scene::TKey::Up;
+        case SDLK_RIGHT: return scene::TKey::Right;
+        case SDLK_DOWN: return scene::TKey::Down;
+        default: return scene::TKey::Other;
+    }
+}
+
 // The longest sleep of the loop while a controller is in use: a press waits no longer than
 // a step of the game's clock.
 constexpr int ControllerSliceMs = 10;
@@ -99,21 +116,6 @@ std::optional<scene::TInput> KeyDown(const SDL_KeyboardEvent& e, bool fullscreen
 bool IsMuteKey(const SDL_Event& event) {
     return event.type == SDL_KEYDOWN && !event.key.repeat && event.key.keysym.sym == SDLK_m &&
            !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
-}
-
-scene::TKey SceneKey(const SDL_Keysym& key) {
-    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
-    switch (key.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return scene::TKey::Enter;
-        case SDLK_SPACE: return scene::TKey::Space;
-        case SDLK_ESCAPE: return scene::TKey::Escape;
-        case SDLK_LEFT: return scene::TKey::Left;
-        case SDLK_UP: return scene::TKey::Up;
-        case SDLK_RIGHT: return scene::TKey::Right;
-        case SDLK_DOWN: return scene::TKey::Down;
-        default: return scene::TKey::Other;
-    }
 }
 
 std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,

@@ -27,10 +27,6 @@ std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen
 // Whether the event is the press of the mute key, M (alone, not held).
 bool IsMuteKey(const SDL_Event& event);
 
-// The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
-// shortcut of the desktop, not a key of the scene.
-scene::TKey SceneKey(const SDL_Keysym& key);
-
 // The game controllers in use: each opened as it is plugged in (those present at the start
 // are reported as plugged in too), closed as it is pulled out.
 //

@@ -1,22 +1,9 @@
 #include "app/MainWindow.h"
 
-#include <cairo.h>
-#include <pango/pangocairo.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <cstdio>
-#include <cstring>
-#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "app/AppIcon.h"
 #include "app/DisplayScale.h"
-#include "app/present/TexturePresenter.h"
-#include "app/present/WaylandShmPresenter.h"
-#include "app/present/WindowSurface.h"
 #include "app/InputMap.h"
 #include "app/WindowPlacement.h"
 
@@ -26,58 +13,6 @@ namespace {
 
 // The icon size handed to the window system; desktops scale it for their task lists.
 constexpr int WindowIconSize = 48;
-
-// How frames reach the screen. On X11 the window's own surface is shared memory, the cheapest
-// path. SDL 2 gives a Wayland window device pixels only through a renderer (its window surface
-// is in units, which the compositor would scale up blurred), and its renderer there is OpenGL,
-// a software one on most machines without a GPU: a Wayland window is shown from the program's
-// own shared-memory buffers instead. PLUMWICK_PRESENT=texture takes SDL's renderer everywhere,
-// to compare.
-enum class TPresentPath { WindowSurface, WaylandShm, Texture };
-
-TPresentPath ChoosePresentPath() {
-    const char* forced = std::getenv("PLUMWICK_PRESENT");
-    if (forced && std::strcmp(forced, "texture") == 0) return TPresentPath::Texture;
-    if (forced && *forced)
-        std::fprintf(stderr, "plumwick: PLUMWICK_PRESENT=%s is not a way of presenting this "
-                             "program knows (texture); the window is shown the usual way\n",
-                     forced);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "wayland") == 0) return TPresentPath::WaylandShm;
-    return TPresentPath::WindowSurface;
-}
-
-// The presenter of `path`; where the window has no surface of its own (a screen of a depth
-// SDL has no pixel format for), a renderer that converts.
-std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window, TPresentPath path) {
-    if (path == TPresentPath::WaylandShm) {
-        try {
-            return std::make_unique<TWaylandShmPresenter>(window);
-        } catch (const EPresentError& e) {
-            throw EPresentError(std::string("cannot draw in a window on this screen: ") +
-                                e.what() + " (PLUMWICK_PRESENT=texture draws through OpenGL)");
-        }
-    }
-    std::string noSurface;
-    if (path == TPresentPath::WindowSurface) {
-        if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
-        noSurface = std::string(SDL_GetError()) + "; ";
-    }
-    try {
-        return std::make_unique<TTexturePresenter>(window);
-    } catch (const EPresentError& e) {
-        throw EPresentError("cannot draw in a window on this screen: " + noSurface + e.what());
-    }
-}
-
-// The pixels that cover a rectangle of units.
-scene::TBoxI PixelsOf(const SDL_Rect& units, double scale) {
-    const auto x0 = static_cast<int>(std::floor(units.x * scale));
-    const auto y0 = static_cast<int>(std::floor(units.y * scale));
-    const auto x1 = static_cast<int>(std::ceil((units.x + units.w) * scale));
-    const auto y1 = static_cast<int>(std::ceil((units.y + units.h) * scale));
-    return {x0, y0, x1, y1};
-}
 
 }  // namespace
 
@@ -94,10 +29,7 @@ Uint32 EventWindowId(const SDL_Event& event) {
     }
 }
 
-TMainWindow::TMainWindow(const binding::TIconPainter& icon)
-    : Renderer_(std::make_unique<render::TRenderer>()) {
-    // The form's own default client size until a layout gives one.
-    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+TMainWindow::TMainWindow(const binding::TIconPainter& icon) {
     // Made for OpenGL from the start where a renderer presents: SDL's renderer would otherwise
     // destroy the window and make it anew. On Wayland SDL 2.26 loads OpenGL and makes an EGL
     // window for every window not made for Vulkan, whatever its flags, so the shared-memory path
@@ -105,10 +37,7 @@ TMainWindow::TMainWindow(const binding::TIconPainter& icon)
     // (the Vulkan flag loads a Vulkan driver instead, and unloading OpenGL once the window exists
     // leaves LLVM, which the software driver pulls in, mapped for good).
     const TPresentPath path = ChoosePresentPath();
-    if (path == TPresentPath::Texture) flags |= SDL_WINDOW_OPENGL;
-    Window_ =
-        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, flags);
-    if (!Window_) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
+    Window_ = NewFormWindow(path == TPresentPath::Texture);
     Id_ = SDL_GetWindowID(Window_);
     try {
         // First: a renderer may make the window anew.
@@ -119,7 +48,8 @@ TMainWindow::TMainWindow(const binding::TIconPainter& icon)
     }
     LeavePlacementToWindowManager(Window_);
     SetAppIcon(Window_, icon, WindowIconSize);
-    WindowScale_ = WindowDesktopScale(Window_);
+    Sizing_ = TWindowSizing(WindowDesktopScale(Window_));
+    Paused_ = Drawer_.Overlay().Add({.Text = "Paused", .Dims = true});
 }
 
 TMainWindow::~TMainWindow() {
@@ -131,13 +61,8 @@ TMainWindow::~TMainWindow() {
 void TMainWindow::Attach(scene::TForm& form) {
     Form_ = &form;
     SDL_SetWindowTitle(Window_, form.Caption().c_str());
-    SDL_SetWindowSize(Window_, CoordinatesOf(form.ClientWidth()),
-                      CoordinatesOf(form.ClientHeight()));
+    Sizing_.SizeWindow(Window_, form);
     PresentAll_ = true;
-}
-
-int TMainWindow::CoordinatesOf(int units) const {
-    return std::max(static_cast<int>(std::lround(units * WindowScale_)), 1);
 }
 
 void TMainWindow::Show() {
@@ -148,31 +73,14 @@ void TMainWindow::Show() {
 }
 
 void TMainWindow::FollowForm() {
-    FollowsForm_ = true;
+    Sizing_.FollowForm();
     if (!Form_) return;
-    FitWindowToScreen(Window_, Form_->ClientWidth() * WindowScale_,
-                      Form_->ClientHeight() * WindowScale_);
+    Sizing_.FitWindowToForm(Window_, *Form_);
     SyncClientSize();
 }
 
 void TMainWindow::SyncClientSize() {
-    if (!Form_) return;
-    int w = 0, h = 0;
-    SDL_GetWindowSize(Window_, &w, &h);
-    if (FollowsForm_) {
-        const double fw = Form_->ClientWidth() * WindowScale_;
-        const double fh = Form_->ClientHeight() * WindowScale_;
-        FitScale_ = fw > 0 && fh > 0 ? std::min(w / fw, h / fh) : 1;
-        if (!(FitScale_ > 0)) FitScale_ = 1;
-        PresentAll_ = true;
-        return;
-    }
-    // Rounded up, so that the form's frame covers every pixel of the window; what it has over
-    // is left out of the drawn part.
-    auto units = [this](int coordinates) {
-        return static_cast<int>(std::ceil(coordinates / WindowScale_ - 1e-9));
-    };
-    Form_->SetClientSize(units(w), units(h));
+    if (Form_ && Sizing_.Sync(Window_, *Form_)) PresentAll_ = true;
 }
 
 void TMainWindow::HandleEvent(const SDL_Event& event) {
@@ -212,7 +120,7 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
             if (Form_) {
                 TWindowCommand command = TWindowCommand::None;
                 const std::optional<scene::TInput> input =
-                    FormInputOf(event, Fullscreen(), WindowScale_, command);
+                    FormInputOf(event, Fullscreen(), Sizing_.WindowScale(), command);
                 if (input && (!OnInput || OnInput(*input))) Form_->Deliver(*input);
                 Obey(command);
             }
@@ -244,160 +152,31 @@ void TMainWindow::Obey(TWindowCommand command) {
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
     // The renderer takes the form's marks in every frame it draws.
-    if (PresentAll_ || Paused_ != PausedDrawn_ || Form_->HasMarks()) return true;
-    const SDL_Rect part = DrawnPart();
+    if (PresentAll_ || Drawer_.Overlay().Changed() || Form_->HasMarks()) return true;
+    const SDL_Rect part = DrawnPartOf(Window_);
     return !SDL_RectEquals(&part, &Drawn_);
-}
-
-// A frame costs what the pixels it draws and presents cost, so it draws all of the window only
-// when the window fits within the bounds of the screens. A larger one draws the part that lies
-// on them, and the rest when it is moved into view.
-SDL_Rect TMainWindow::DrawnPart() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(Window_, &w, &h);
-    const SDL_Rect whole{0, 0, w, h};
-    SDL_Rect screens{0, 0, 0, 0};
-    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-        SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(i, &bounds) == 0) SDL_UnionRect(&screens, &bounds, &screens);
-    }
-    if (SDL_RectEmpty(&screens) || (w <= screens.w && h <= screens.h)) return whole;
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(Window_, &x, &y);
-    screens.x -= x;
-    screens.y -= y;
-    SDL_Rect part{0, 0, 0, 0};
-    SDL_IntersectRect(&whole, &screens, &part);
-    return part;
-}
-
-cairo_surface_t* TMainWindow::DirectPart(cairo_surface_t* direct, const scene::TBoxI& area) {
-    unsigned char* data = cairo_image_surface_get_data(direct);
-    if (Part_ && data == PartOf_ && area == PartArea_) return Part_.get();
-    const int stride = cairo_image_surface_get_stride(direct);
-    Part_.reset(cairo_image_surface_create_for_data(
-        data + static_cast<std::ptrdiff_t>(area.Y0) * stride + std::ptrdiff_t{area.X0} * 4,
-        CAIRO_FORMAT_RGB24, area.Width(), area.Height(), stride));
-    PartOf_ = data;
-    PartArea_ = area;
-    return Part_.get();
 }
 
 bool TMainWindow::DrawFrame() {
     if (!FrameDue()) return false;
     if (SDL_GetWindowFlags(Window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return false;
-    const SDL_Rect part = DrawnPart();
+    const SDL_Rect part = DrawnPartOf(Window_);
     if (SDL_RectEmpty(&part)) return false;
-    bool fresh = false;
-    if (!Surface_->Begin(fresh)) return false;
-    const TFrameArea frame = FrameArea(part, fresh);
-    const std::vector<scene::TBoxI> damage = RenderFrame(frame, fresh);
-    const bool presented = PresentFrame(frame, damage);
+    TFrameView view;
+    if (!Surface_->Begin(view.Fresh)) return false;
+    SDL_GetWindowSize(Window_, &view.Width, &view.Height);
+    view.Part = part;
+    view.WindowScale = Sizing_.WindowScale();
+    view.FitScale = Sizing_.FitScale();
+    view.PresentAll = PresentAll_;
+    const bool presented = Drawer_.Draw(*Surface_, *Form_, view);
     Drawn_ = part;
     PresentAll_ = false;
     if (presented) TellDrawable();
     return presented;
 }
 
-// On a high-density screen a unit of the form covers several pixels: the drawable has more
-// pixels than the window has coordinates where the window system scales (Wayland), and a unit
-// is several coordinates where the program scales (X11).
-TMainWindow::TFrameArea TMainWindow::FrameArea(const SDL_Rect& part, bool fresh) {
-    int coordinates = 0, coordinatesHigh = 0;
-    SDL_GetWindowSize(Window_, &coordinates, &coordinatesHigh);
-    const double pixelsPerCoordinate =
-        coordinates > 0 ? static_cast<double>(Surface_->Width()) / coordinates : 1;
-    Renderer_->SetScale(pixelsPerCoordinate * WindowScale_ * FitScale_);
-    // The form's frame may have a pixel over the drawable at a scale that does not divide the
-    // window's size: the drawn part is the drawable at most.
-    const bool all = part.w == coordinates && part.h == coordinatesHigh;
-    Renderer_->SetViewport(all ? scene::TBoxI{0, 0, Surface_->Width(), Surface_->Height()}
-                               : PixelsOf(part, pixelsPerCoordinate));
-    TFrameArea frame;
-    frame.Area = Renderer_->DrawnArea(*Form_);
-    frame.Whole =
-        frame.Area.Width() == Surface_->Width() && frame.Area.Height() == Surface_->Height();
-    cairo_surface_t* direct = Surface_->Direct();
-    if (direct && !frame.Whole &&
-        (frame.Area.X1 > Surface_->Width() || frame.Area.Y1 > Surface_->Height()))
-        direct = nullptr;
-    // A new surface may lie where the old one was: its part is made anew, so that the renderer
-    // sees a target it has not drawn before.
-    if (fresh) Part_.reset();
-    if (direct) frame.Target = frame.Whole ? direct : DirectPart(direct, frame.Area);
-    return frame;
-}
-
-// The renderer copies what changed into the window's pixels, and everything into a surface
-// it has not drawn before; without pixels of the window's own it draws into its back buffer,
-// which Present copies from.
-std::vector<scene::TBoxI> TMainWindow::RenderFrame(const TFrameArea& frame, bool fresh) {
-    // What is drawn over the form is not the renderer's: a frame with it, and the first one
-    // without it, are drawn and shown whole.
-    if (Paused_ || PausedDrawn_) {
-        Renderer_->Invalidate();
-        PresentAll_ = true;
-    }
-    std::vector<scene::TBoxI> damage;
-    if (frame.Target) {
-        damage = Renderer_->Render(*Form_, frame.Target);
-    } else {
-        if (fresh) PresentAll_ = true;
-        damage = Renderer_->Render(*Form_);
-    }
-    if (Paused_) DrawPaused(frame.Target ? frame.Target : Renderer_->BackBuffer());
-    PausedDrawn_ = Paused_;
-    return damage;
-}
-
-void TMainWindow::ShowPaused(bool paused) { Paused_ = paused; }
-
-void TMainWindow::DrawPaused(cairo_surface_t* target) const {
-    const int width = cairo_image_surface_get_width(target);
-    const int height = cairo_image_surface_get_height(target);
-    cairo_t* cr = cairo_create(target);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
-    cairo_paint(cr);
-    // The word grows and shrinks with the field: an eighth of its shorter side, in pixels,
-    // never so small that it cannot be read.
-    const double size = std::max(14.0, std::min(width, height) / 8.0);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
-    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    pango_layout_set_text(layout, "Paused", -1);
-    int textWidth = 0, textHeight = 0;
-    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
-    cairo_move_to(cr, (width - textWidth) / 2.0, (height - textHeight) / 2.0);
-    // White with a dark edge: legible over the sky, the pipes and the button alike.
-    pango_cairo_layout_path(cr, layout);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cr, size / 8);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_stroke_preserve(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_fill(cr);
-    g_object_unref(layout);
-    cairo_destroy(cr);
-    cairo_surface_mark_dirty(target);
-}
-
-bool TMainWindow::PresentFrame(const TFrameArea& frame, const std::vector<scene::TBoxI>& damage) {
-    const scene::TBoxI& area = frame.Area;
-    std::vector<SDL_Rect> rects;
-    if (PresentAll_) {
-        rects.push_back(frame.Whole ? SDL_Rect{0, 0, Surface_->Width(), Surface_->Height()}
-                                    : SDL_Rect{area.X0, area.Y0, area.Width(), area.Height()});
-    } else {
-        rects.reserve(damage.size());
-        for (const scene::TBoxI& r : damage)
-            rects.push_back({area.X0 + r.X0, area.Y0 + r.Y0, r.Width(), r.Height()});
-    }
-    Surface_->Present(rects.data(), static_cast<int>(rects.size()), Renderer_->BackBuffer(),
-                      {area.X0, area.Y0});
-    return !rects.empty();
-}
+void TMainWindow::ShowPaused(bool paused) { Drawer_.Overlay().Show(Paused_, paused); }
 
 void TMainWindow::TellDrawable() {
     if (!OnDrawable || (Surface_->Width() == ToldWidth_ && Surface_->Height() == ToldHeight_))

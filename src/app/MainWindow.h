@@ -1,6 +1,6 @@
 // A form's window on SDL: the window itself, the mapping of SDL's window and input events to
-// the form, fullscreen, and the drawing of the form's frames: the part of the window a frame
-// covers, the rendering of what changed, and its presenting.
+// the form, fullscreen, and when the form's frames are drawn (how: FrameDrawer.h; the window's
+// and the form's sizes: WindowSizing.h).
 #pragma once
 
 #include <SDL.h>
@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/FrameDrawer.h"
 #include "app/InputMap.h"
+#include "app/Overlay.h"
+#include "app/WindowSizing.h"
 #include "app/present/Presenter.h"
 #include "binding/GameBinding.h"
-#include "render/Renderer.h"
 #include "scene/Form.h"
 
 namespace app {
@@ -55,6 +57,9 @@ public:
     // Draws "Paused" over the form, on a dimmed field, until called with false.
     void ShowPaused(bool paused);
 
+    // The texts drawn over the form (see TOverlay); a change to them makes a frame due.
+    TOverlay& Overlay() { return Drawer_.Overlay(); }
+
     // Called when the user asks to close the window.
     std::function<void()> OnClose;
     // Called when the player asks to pause or to resume (P, Pause, a controller's Start).
@@ -67,60 +72,29 @@ public:
     std::function<void(const std::string& line)> OnDrawable;
 
 private:
-    // Where a frame goes: the drawn area in device pixels, whether it is the whole drawable,
-    // and the window's own pixels of it to render into (null: the renderer's back buffer,
-    // copied when presented).
-    struct TFrameArea {
-        scene::TBoxI Area;
-        bool Whole = false;
-        cairo_surface_t* Target = nullptr;
-    };
     // Whether something is to be drawn or presented.
     bool FrameDue() const;
-    TFrameArea FrameArea(const SDL_Rect& part, bool fresh);
-    std::vector<scene::TBoxI> RenderFrame(const TFrameArea& frame, bool fresh);
-    // Shows the damaged rectangles, or the whole area; false when nothing was shown.
-    bool PresentFrame(const TFrameArea& frame, const std::vector<scene::TBoxI>& damage);
     // Tells OnDrawable of a drawable of a new size.
     void TellDrawable();
 
     void SyncClientSize();
-    // A size in units in window coordinates (input is mapped back to units by FormInputOf).
-    int CoordinatesOf(int units) const;
-    // The part of the client area, in units, that frames draw; empty when none of it shows.
-    SDL_Rect DrawnPart() const;
-    // The window's pixels of `area` as an image of their own, kept from frame to frame.
-    cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TBoxI& area);
     bool Fullscreen() const;
-    // Dims `target`, an image of the drawn area, and writes "Paused" in its middle.
-    void DrawPaused(cairo_surface_t* target) const;
     void Obey(TWindowCommand command);
 
     SDL_Window* Window_ = nullptr;
     Uint32 Id_ = 0;
     scene::TForm* Form_ = nullptr;
     std::unique_ptr<IPresenter> Surface_;
-    std::unique_ptr<render::TRenderer> Renderer_;
-    // The part of the client area the last frame drew, in units.
+    TFrameDrawer Drawer_;
+    TWindowSizing Sizing_{1};
+    // The text "Paused" in the overlay.
+    TOverlay::TId Paused_ = 0;
+    // The part of the client area the last frame drew, in window coordinates.
     SDL_Rect Drawn_{0, 0, 0, 0};
-    // The image made by DirectPart, of the pixels at `PartOf_` and `PartArea_`.
-    render::TSurfacePtr Part_;
-    scene::TBoxI PartArea_;
-    unsigned char* PartOf_ = nullptr;
     // The whole surface goes to the screen again: on the first showing and after an expose
     // or a restore, when the window system has lost what it showed.
     bool PresentAll_ = true;
     bool Minimised_ = false;
-    // Whether "Paused" is to be drawn over the form, and whether the last frame drew it.
-    bool Paused_ = false;
-    bool PausedDrawn_ = false;
-    // SDL's window coordinates per unit of the form: the desktop's scale on X11, where they
-    // are device pixels; 1 where the window system scales (Wayland).
-    double WindowScale_ = 1;
-    // Whether the form's size is set from outside (FollowForm), and the share of its size the
-    // window then shows it at.
-    bool FollowsForm_ = false;
-    double FitScale_ = 1;
     // The drawable size told to OnDrawable last.
     int ToldWidth_ = 0, ToldHeight_ = 0;
 };

@@ -6,8 +6,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace app {
+
+SDL_Window* NewFormWindow(bool openGL) {
+    // The form's own default client size until a layout gives one.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (openGL) flags |= SDL_WINDOW_OPENGL;
+    SDL_Window* window =
+        SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, flags);
+    if (!window) throw std::runtime_error(std::string("cannot create a window: ") + SDL_GetError());
+    return window;
+}
 
 void LeavePlacementToWindowManager(SDL_Window* window) {
     SDL_SysWMinfo info;

@@ -1,10 +1,15 @@
-// Where a window goes: a new one where the window manager chooses, not the program; one that
-// is given a size fitted to its screen and kept on it.
+// A new window, and where a window goes: a new one where the window manager chooses, not the
+// program; one that is given a size fitted to its screen and kept on it.
 #pragma once
 
 #include <SDL.h>
 
 namespace app {
+
+// Makes a window for the form's frames, hidden, resizable, of device pixels on a high-density
+// screen, at a place the system chooses; made for OpenGL when `openGL`, as SDL's renderer
+// wants. Throws std::runtime_error when SDL cannot make it.
+SDL_Window* NewFormWindow(bool openGL);
 
 // Takes back the position that SDL gives every new window (it centres one whose place is
 // left open) from what the window manager is told, so that the manager places the window by

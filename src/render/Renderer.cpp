@@ -87,11 +87,20 @@ std::vector<TBoxI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
     Stats_ = {};
     const TBoxI size = DrawnArea(form);
     const bool sameFrame = SameFrame(form, size, target);
-    if (sameFrame && !Kept_.MayHaveChanged(form)) return {};
+    // What of the layer changed is drawn again like what of the scene did.
+    std::vector<TBoxI> layer;
+    if (Layer_) layer = Layer_->TakeDamage(FrameBox(size));
+    if (sameFrame && !Kept_.MayHaveChanged(form) && layer.empty()) return {};
     if (!sameFrame) TakeTarget(form, size, target);
 
     const TKeptUpdate update = Update(form);
     std::vector<TBoxI> damage = sameFrame ? update.Damage : std::vector<TBoxI>{FrameBox(Size_)};
+    if (sameFrame && !layer.empty()) {
+        TDamage all(FrameBox(Size_));
+        for (const TBoxI& box : damage) all.Add(box);
+        for (const TBoxI& box : layer) all.Add(box);
+        damage = all.Boxes();
+    }
     Stats_.Full = !sameFrame;
     Stats_.Items = Kept_.Items().size();
     Stats_.Built = update.Built;
@@ -101,6 +110,7 @@ std::vector<TBoxI> TRenderer::Frame(TForm& form, cairo_surface_t* target) {
     if (!damage.empty()) {
         UpdateBackgroundCache(update.Unchanged, !sameFrame);
         Draw(damage);
+        if (Layer_) Layer_->Paint(Back_.get(), damage);
     }
     return damage;
 }

@@ -12,6 +12,7 @@
 #include "render/Compositor.h"
 #include "render/FrameArea.h"
 #include "render/KeptList.h"
+#include "render/Layer.h"
 #include "render/Pixels.h"
 #include "render/SpriteCache.h"
 #include "render/TextCache.h"
@@ -74,6 +75,9 @@ public:
     // every time.
     std::vector<scene::TBoxI> Render(scene::TForm& form, cairo_surface_t* target);
 
+    // The layer painted over every frame, last (null: none); it must outlive its use here.
+    void SetLayer(ILayer* layer) { Layer_ = layer; }
+
     // The frame drawn by the last Render: an image of DrawnArea(form)'s size.
     cairo_surface_t* BackBuffer() const { return Back_.get(); }
     const TFrameStats& LastFrame() const { return Stats_; }
@@ -125,6 +129,7 @@ private:
     TBackgroundCache Cache_;
     TCompositor Compositor_;
     TFrameStats Stats_;
+    ILayer* Layer_ = nullptr;
 };
 
 }  // namespace render

@@ -212,7 +212,8 @@ TCommand ParseRecording(TArgs& a) {
     const std::uint32_t version = a.Version();
     a.End();
     if (version == 0 || version > kRecordingVersion)
-        a.Fail("version " + std::to_string(version) + " is not one this program reads (1" +
+        a.Fail("version " + std::to_string(version) + " is not one this program reads (1 to " +
+               std::to_string(kRecordingVersion) +
                (version > kRecordingVersion ? "; the recording is from a newer Plumwick)" : ")"));
     return TRecordingLine{version};
 }

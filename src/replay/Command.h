@@ -14,8 +14,9 @@
 
 namespace replay {
 
-// The recording format this program writes, and the newest it reads.
-inline constexpr std::uint32_t kRecordingVersion = 1;
+// The recording format this program writes, and the newest it reads; it reads every one from
+// 1 on. The versions differ only in the trail their checks hold (see TTrail).
+inline constexpr std::uint32_t kRecordingVersion = 2;
 // The most steps one step line runs: about three hours of play at 100 steps a second, which
 // the headless driver runs in a few minutes. A recording writes one step a line.
 inline constexpr std::uint32_t kMaxStepCount = 1000000;

@@ -30,8 +30,9 @@ bool TFormDriver::Run(scene::TForm& form, const TCommand& command) {
         throw EScriptError(line.substr(0, line.find(' ')) +
                            ": the game is paused; a pause line resumes it");
     }
-    if (std::holds_alternative<TRecordingLine>(command)) {
+    if (const auto* recording = std::get_if<TRecordingLine>(&command)) {
         Recording_ = true;
+        Trail_.emplace(recording->Version);
     } else if (const auto* size = std::get_if<TSizeLine>(&command)) {
         Resize(form, size->Width, size->Height);
     } else if (const auto* step = std::get_if<TStepLine>(&command)) {
@@ -59,12 +60,17 @@ void TFormDriver::Check(const scene::TForm& form, const TExpectLine& expected) c
     if (!Probe_) throw EScriptError("expect: this game has no score to check");
     const binding::TGameState state = Probe_(form);
     TExpectLine actual{state.Score, state.Best, Steps_};
-    if (expected.Trail) actual.Trail = FoldTrail(Trail_, SceneFingerprint(form));
+    if (expected.Trail) actual.Trail = TrailAt(form);
     if (actual.Score != expected.Score || actual.Best != expected.Best ||
         actual.Steps != expected.Steps || actual.Trail != expected.Trail)
         throw EScriptError("expect: the game is at " + Describe(actual) + ", not " +
                                Describe(expected),
                            true);
+}
+
+std::optional<std::uint64_t> TFormDriver::TrailAt(const scene::TForm& form) const {
+    if (!Trail_) return std::nullopt;
+    return Trail_->AtCheck(form);
 }
 
 void TFormDriver::Resize(scene::TForm& form, std::int32_t width, std::int32_t height) {
@@ -75,7 +81,7 @@ void TFormDriver::Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!Timers_.Step(ms)) continue;
         ++Steps_;
-        if (Recording_) Trail_ = FoldTrail(Trail_, SceneFingerprint(form));
+        if (Trail_) Trail_->Stepped(form);
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "anim/ScriptedTimerService.h"
 #include "replay/Command.h"
@@ -27,7 +28,8 @@ public:
 
     void Resize(scene::TForm& form, std::int32_t width, std::int32_t height);
     // `count` times: the counter moves on by `ms`, then the clock's timer expires once (no step
-    // runs while the clock has no timer). In a recording each step adds to the trail.
+    // runs while the clock has no timer). In a recording each step adds to the trail as its
+    // version says (see TTrail).
     void Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count = 1);
     void Advance(std::uint32_t ms);
     // A press, release or key as its line gives it (see TCommand): a press or release moves
@@ -44,9 +46,9 @@ public:
     // Whether the script said it is a recording, and whether its last command was a check.
     bool Recording() const { return Recording_; }
     bool LastWasCheck() const { return LastWasCheck_; }
-    // The fingerprints of the scene after every step so far, folded; a check folds in the
-    // scene at its time too, so that it covers the input since the last step.
-    std::uint64_t Trail() const { return Trail_; }
+    // The trail that a check of `form` at this point holds, by the rules of the recording's
+    // version (see TTrail); nothing outside a recording.
+    std::optional<std::uint64_t> TrailAt(const scene::TForm& form) const;
 
 private:
     void Check(const scene::TForm& form, const TExpectLine& expected) const;
@@ -54,7 +56,8 @@ private:
     anim::TScriptedTimerService& Timers_;
     binding::TGameProbe Probe_;
     std::uint64_t Steps_ = 0;
-    std::uint64_t Trail_ = kTrailStart;
+    // The recording's trail, once its first line says which version it is.
+    std::optional<TTrail> Trail_;
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;

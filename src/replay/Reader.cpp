@@ -59,6 +59,7 @@ std::variant<TScriptLine, std::nullopt_t, TLineError> TScriptReader::Next() {
     for (;;) {
         ++Number_;
         const TLineRead read = ReadLine(In_, Text_);
+        Bytes_ += Text_.size() + (read == TLineRead::Line ? 1 : 0);
         if (read == TLineRead::TooLong)
             return fail(Number_,
                         "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
@@ -106,12 +107,34 @@ std::variant<TScriptLine, std::nullopt_t, TLineError> TScriptReader::Next() {
     }
 }
 
-std::optional<TLineError> TScriptReader::Check(const TCommand& command) const {
+std::optional<TLineError> TScriptReader::Check(const TCommand& command) {
     if (const char* name = NotRecorded(command))
         return TLineError{Number_, std::string(name) + ": a recording holds no such command"};
     if (const auto* expect = std::get_if<TExpectLine>(&command); expect && !expect->Trail)
         return TLineError{Number_, "expect: a recording's check ends with its trail "
                                    "(expect score N best M steps K trail HASH)"};
+    if (const auto* header = std::get_if<TRecordingLine>(&command)) Version_ = header->Version;
+    const bool moves = std::holds_alternative<TStepLine>(command) ||
+                       std::holds_alternative<TAdvanceLine>(command) ||
+                       std::holds_alternative<scene::TInput>(command);
+    if (Paused_ && moves) {
+        const std::string line = FormatLine(command);
+        return TLineError{Number_, line.substr(0, line.find(' ')) +
+                                       ": the game is paused; a pause line resumes it"};
+    }
+    if (std::holds_alternative<TPauseLine>(command)) Paused_ = !Paused_;
+    if (const auto* step = std::get_if<TStepLine>(&command)) {
+        Steps_ += step->Count;
+        const std::uint64_t free = Version_ == 1 ? 0 : kFreeRecordedSteps;
+        if (Steps_ > free + Bytes_)
+            return TLineError{
+                Number_, "step: the recording would run " + std::to_string(Steps_) +
+                             " steps by this line, more than a recording of " +
+                             std::to_string(Bytes_) + " bytes runs (" +
+                             (free ? std::to_string(free) + " and one for each byte"
+                                   : std::string("in version 1, one for each byte")) +
+                             ")"};
+    }
     return std::nullopt;
 }
 

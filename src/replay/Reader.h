@@ -17,6 +17,11 @@ namespace replay {
 // is no script) from filling the memory before the line is judged.
 inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
 
+// The steps a recording runs are bounded by its size, so that checking one costs no more than
+// its bytes: by any line, at most one step for each byte read up to the end of that line, and
+// from version 2 on this many more. The recorder writes one step a line, of 7 bytes at least.
+inline constexpr std::uint64_t kFreeRecordedSteps = 1000000;
+
 enum class TLineRead { Line, Unterminated, End, TooLong };
 
 // Reads the next line into `text`, without its line feed, as std::getline does, but holds no
@@ -38,7 +43,9 @@ struct TLineError {
 // The commands of a script one at a time, each read and checked before it is handed out; blank
 // lines and comments are skipped. A script whose first command is `recording` is data, not
 // commands: it holds only the lines the recorder writes (size, step, advance, press, release,
-// key and expect lines with their trail), each ended by a line feed, and it ends with a check.
+// key, pause and expect lines with their trail), each ended by a line feed, with no step, time
+// or input between two pause lines and no more steps than its size allows (see
+// kFreeRecordedSteps), and it ends with a check.
 class TScriptReader {
 public:
     // `requireRecording`: the input must be a recording (the window's replay).
@@ -55,7 +62,7 @@ public:
     long Line() const { return Number_; }
 
 private:
-    std::optional<TLineError> Check(const TCommand& command) const;
+    std::optional<TLineError> Check(const TCommand& command);
 
     std::istream& In_;
     bool RequireRecording_;
@@ -64,10 +71,18 @@ private:
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;
+    // Of a recording: its version, whether a pause line holds the game, the bytes read so far
+    // and the steps its step lines have asked for.
+    std::uint32_t Version_ = 0;
+    bool Paused_ = false;
+    std::uint64_t Bytes_ = 0;
+    std::uint64_t Steps_ = 0;
     std::optional<TLineError> Error_;
 };
 
-// Reads a whole recording through without keeping it: the first error, if any.
+// Reads a whole recording through without keeping it: the first error, if any. Every rule of
+// a recording that does not need the game played is checked here, each at its line with the
+// message the headless driver gives.
 std::optional<TLineError> CheckRecording(std::istream& in);
 
 // The error of a recording that ends before its closing check: it was cut short.

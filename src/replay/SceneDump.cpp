@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <variant>
 
 #include "scene/Control.h"
@@ -13,6 +14,44 @@ namespace replay {
 
 namespace {
 
+// A JSON string literal: quotes, backslashes and control characters escaped; other bytes,
+// UTF-8 included, are copied as they are.
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+// A 32-bit float with nine significant digits, which read back to the same float; a
+// non-finite value, which JSON cannot express, is written as null.
+void AppendJsonFloat(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
+    out += buf;
+}
+
 // What a key of a node shows: a published property reached by its path, or one of the two
 // facts that are no property (the class name, the absolute rectangle of a control).
 enum class TSource { Property, ClassName, AbsoluteRect };
@@ -23,7 +62,9 @@ struct TNodeKey {
     std::string_view Path;
 };
 
-// The order here is the order of the keys in every node.
+// The order here is the order of the keys in every node. The checks of `recording 1` files
+// hash this text (SceneTextFingerprint): a key added, removed or written otherwise makes every
+// such file fail, which the kept recording of the recording tests shows.
 constexpr TNodeKey kNodeKeys[] = {
     {"name", TSource::Property, "Name"},
     {"class", TSource::ClassName, ""},
@@ -131,40 +172,6 @@ bool AppendKey(std::string& out, scene::TObject& object, const TNodeKey& key) {
 }
 
 }  // namespace
-
-void AppendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-                    out += buf;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
-
-void AppendJsonFloat(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
-    out += buf;
-}
 
 void AppendNode(std::string& out, scene::TObject& object) {
     out += '{';

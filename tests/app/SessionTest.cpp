@@ -148,7 +148,7 @@ TEST(SessionReplay, ReadsTheRecordingAsItPlays) {
 
 TEST(SessionReplay, ALongStepLineRunsASliceATurnAndAClosedWindowStopsIt) {
     auto in = std::make_unique<std::istringstream>(
-        "recording 1\nsize 640 480\nstep 0 1000000\n"
+        "recording 2\nsize 640 480\nstep 0 1000000\n"
         "expect score 0 best 0 steps 0 trail 0000000000000000\n");
     TLoop loop(std::make_unique<app::TReplayMode>(std::move(in), "test.sim"));
     auto& replayTimers = static_cast<anim::TScriptedTimerService&>(*loop.Session.Timers());

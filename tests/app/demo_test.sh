@@ -118,7 +118,7 @@ close_and_wait "$wid"
 [ "$status" = 0 ] || fail "the replay of a form with no width: status $status, $(cat "$work/zero.err")"
 ok "a recording of a form with no width replays in the window"
 
-printf 'recording 1\nsize 640 480\nstep 0 1000000\nexpect score 0 best 0 steps 0 trail 0000000000000000\n' \
+printf 'recording 2\nsize 640 480\nstep 0 1000000\nexpect score 0 best 0 steps 0 trail 0000000000000000\n' \
     >"$work/long.sim"
 with_trail "$work/long.sim"
 sed 's/^step 0 1000000$/step 0 4294967295/' "$work/long.sim" >"$work/endless.sim"

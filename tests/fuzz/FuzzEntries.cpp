@@ -21,6 +21,7 @@
 #include "scene/Form.h"
 #include "scene/LayoutReader.h"
 #include "replay/Command.h"
+#include "replay/Reader.h"
 #include "sim/Script.h"
 #include "sim/Simulator.h"
 
@@ -169,21 +170,39 @@ bool IsRecording(std::string_view script) {
 }
 
 // Why a recording that passed is not one the recorder could have written, if it is not: every
-// line ended by a line feed, only the recorder's commands, each check with its trail, and a
-// check last.
+// line ended by a line feed, only the recorder's commands, each check with its trail, no step,
+// time or input between two pause lines, no more steps by any line than its bytes so far allow,
+// and a check last.
 std::optional<std::string> NotAsRecorded(std::string_view script) {
     if (!script.ends_with('\n')) return "its last line has no line feed";
     if (script.find('\r') != std::string_view::npos) return "it has a carriage return";
-    const auto commands = Commands(script);
-    for (const auto& t : commands) {
+    std::uint64_t version = 0, bytes = 0, steps = 0;
+    bool paused = false;
+    std::string_view last;
+    for (std::size_t begin = 0; begin < script.size();) {
+        const std::size_t end = script.find('\n', begin);
+        const auto t = Tokens(script.substr(begin, end - begin));
+        bytes += end + 1 - begin;
+        begin = end + 1;
+        if (t.empty() || t[0].starts_with('#')) continue;
         static constexpr std::string_view kRecorded[] = {"recording", "size",    "step", "advance",
-                                                         "press",     "release", "key",  "expect"};
+                                                         "press",     "release", "key",  "pause",
+                                                         "expect"};
         if (std::find(std::begin(kRecorded), std::end(kRecorded), t[0]) == std::end(kRecorded))
             return "it holds '" + std::string(t[0]) + "'";
         if (t[0] == "expect" && std::find(t.begin(), t.end(), "trail") == t.end())
             return "a check has no trail";
+        if (t[0] == "recording") version = NumberOr(t[1], 0);
+        if (t[0] == "pause") paused = !paused;
+        if (paused && t[0] != "pause" && t[0] != "size" && t[0] != "expect")
+            return std::string(t[0]).append(" comes while paused");
+        if (t[0] == "step") steps += t.size() >= 3 ? NumberOr(t[2], 0) : 1;
+        if (steps > bytes + (version == 1 ? 0 : replay::kFreeRecordedSteps))
+            return "it runs " + std::to_string(steps) + " steps in " + std::to_string(bytes) +
+                   " bytes";
+        last = t[0];
     }
-    if (commands.back()[0] != "expect") return "it does not end with a check";
+    if (last != "expect") return "it does not end with a check";
     return std::nullopt;
 }
 
@@ -237,6 +256,25 @@ std::optional<std::string> FuzzSimScript(std::string_view data) {
         return "status 0 with a message: " + message;
     if (status == sim::kExitOk && IsRecording(data))
         if (const auto why = NotAsRecorded(data)) return "a recording passed, though " + *why;
+    // What the window's replay refuses before it plays, the driver refuses at the same line
+    // with the same words, unless it stopped before that line.
+    if (IsRecording(data)) {
+        std::istringstream again{std::string(data)};
+        if (const auto refused = replay::CheckRecording(again)) {
+            constexpr std::string_view kPrefix = "plumwick-sim: line ";
+            const std::string_view rest = std::string_view(message).substr(
+                message.starts_with(kPrefix) ? kPrefix.size() : message.size());
+            const auto line = static_cast<long>(NumberOr(rest.substr(0, rest.find(':')), 0));
+            std::string same(kPrefix);
+            same.append(std::to_string(refused->Line)).append(": ").append(refused->Message);
+            same.push_back('\n');
+            if (status == sim::kExitOk || (line >= refused->Line && message != same)) {
+                std::string why = "the reader's check refuses what the driver does not: ";
+                why.append(same).append("; the driver: status ").append(std::to_string(status));
+                return why.append(", ").append(message);
+            }
+        }
+    }
     if (status == sim::kExitError || status == sim::kExitMismatch) {
         if (!message.starts_with("plumwick-sim: line ") || message.back() != '\n' ||
             message.find('\n') != message.size() - 1)

@@ -140,9 +140,8 @@ std::string RecordingOf(const std::string& lines) {
     std::string line;
     while (std::getline(in, line)) EXPECT_EQ(simulator.Execute(line, out), std::nullopt) << line;
     const binding::TGameState state = game.State(*simulator.Form());
-    const replay::TExpectLine check{
-        state.Score, state.Best, simulator.Driver().Steps(),
-        replay::FoldTrail(simulator.Driver().Trail(), replay::SceneFingerprint(*simulator.Form()))};
+    const replay::TExpectLine check{state.Score, state.Best, simulator.Driver().Steps(),
+                                    simulator.Driver().TrailAt(*simulator.Form())};
     return all + replay::FormatLine(check) + "\n";
 }
 

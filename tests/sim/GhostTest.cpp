@@ -69,10 +69,8 @@ public:
     // The lines so far with their closing check, written to `path`.
     void Write(const std::filesystem::path& path) {
         const binding::TGameState state = Game_.State(*Simulator_.Form());
-        const replay::TExpectLine check{
-            state.Score, state.Best, Simulator_.Driver().Steps(),
-            replay::FoldTrail(Simulator_.Driver().Trail(),
-                              replay::SceneFingerprint(*Simulator_.Form()))};
+        const replay::TExpectLine check{state.Score, state.Best, Simulator_.Driver().Steps(),
+                                        Simulator_.Driver().TrailAt(*Simulator_.Form())};
         std::ofstream(path) << Lines_ << replay::FormatLine(check) << "\n";
     }
 
@@ -165,16 +163,13 @@ TEST_F(GhostTest, TheGameIsTheSameWithAGhostAndWithout) {
         "step 10 200\ndump\n";
     // One simulator at a time: each installs the process's timer service.
     std::ostringstream with, without;
-    std::uint64_t trailWith = 0, trailWithout = 0;
     {
         sim::TSimulator a(PlumwickUnit1::Binding());
         Run(a, "ghost " + Recording.string() + "\n" + play, with);
-        trailWith = a.Driver().Trail();
     }
     {
         sim::TSimulator b(PlumwickUnit1::Binding());
         Run(b, play, without);
-        trailWithout = b.Driver().Trail();
     }
     // Line by line, the first difference shown where it starts.
     std::istringstream w(with.str()), wo(without.str());
@@ -186,7 +181,18 @@ TEST_F(GhostTest, TheGameIsTheSameWithAGhostAndWithout) {
                         << "]";
     }
     EXPECT_EQ(with.str().size(), without.str().size());
-    EXPECT_EQ(trailWith, trailWithout);
+
+    // The recording itself, raced by a ghost of its best game: its checks, trail and all, hold.
+    sim::TSimulator raced(PlumwickUnit1::Binding());
+    std::ostringstream out;
+    ASSERT_EQ(raced.Execute("ghost " + Recording.string(), out), std::nullopt);
+    std::ifstream in(Recording);
+    std::string line, last;
+    while (std::getline(in, line)) {
+        ASSERT_EQ(raced.Execute(line, out), std::nullopt) << line;
+        last = line;
+    }
+    EXPECT_TRUE(last.starts_with("expect ") && last.find(" trail ") != std::string::npos);
 }
 
 TEST_F(GhostTest, AShotShowsTheGhostTranslucentOverTheGameAndNothingElseChanges) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -94,11 +96,17 @@ public:
 
     void Start() {
         Timers_.Advance(137);
-        Recorder_.Start(*Form_, Timers_.Counter());
+        Recorder_.Start(*Form_, Now());
     }
     void Step(std::uint32_t ms) {
-        if (Timers_.Step(ms)) Recorder_.Step(*Form_, Timers_.Counter());
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        if (Timers_.Step(ms)) Recorder_.Step(*Form_, Now());
+        Recorder_.Sync(*Form_, Now());
+    }
+    // `count` steps of no time in one turn of the loop, with nothing else between them.
+    void Burst(std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (Timers_.Step(0)) Recorder_.Step(*Form_, Now());
+        Recorder_.Sync(*Form_, Now());
     }
     void Idle(std::uint32_t ms) { Timers_.Advance(ms); }
     void Press(float x, float y, bool isDouble = false) {
@@ -106,20 +114,20 @@ public:
         Input({TKind::Press, {x, y}, scene::TMouseButton::mbLeft,
                scene::TShift::ssLeft | (isDouble ? scene::TShift::ssDouble : 0)});
         Input({TKind::Release, {x, y}});
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        Recorder_.Sync(*Form_, Now());
     }
     void Key(scene::TKey key) {
         Input({scene::TInput::TKind::Key, {}, scene::TMouseButton::mbLeft, 0, key});
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        Recorder_.Sync(*Form_, Now());
     }
     // The pause key, on or off: the loop's counter stands while paused, so nothing here moves
     // the time.
-    void Pause() { Recorder_.Pause(*Form_, Timers_.Counter()); }
+    void Pause() { Recorder_.Pause(*Form_, Now()); }
     void Resize(std::int32_t w, std::int32_t h) {
         Form_->SetClientSize(w, h);
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        Recorder_.Sync(*Form_, Now());
     }
-    void Finish() { Recorder_.Finish(*Form_, Timers_.Counter()); }
+    void Finish() { Recorder_.Finish(*Form_, Now()); }
 
     // Lets the bird fall until the result shows, in steps of uneven length.
     void PlayToGameOver() {
@@ -139,11 +147,16 @@ public:
 
     std::vector<std::string> Writes;
     int FailFrom = -1;
+    // How far the loop's 64-bit counter is ahead of the game's 32-bit one, by whole turns of
+    // the latter: a jump of the clock that the replay's counter cannot tell from none.
+    std::uint64_t Ahead = 0;
 
 private:
+    std::uint64_t Now() const { return Timers_.Counter() + Ahead; }
+
     // As the window hands input over: recorded, then delivered.
     void Input(const scene::TInput& input) {
-        Recorder_.Input(*Form_, input, Timers_.Counter());
+        Recorder_.Input(*Form_, input, Now());
         Form_->Deliver(input);
     }
 
@@ -236,6 +249,7 @@ TEST_F(RecordingTest, ReplaysToTheSameSceneAndPassesItsChecks) {
     const TReplayRun run = Replay(*Text);
     EXPECT_EQ(run.Status, sim::kExitOk) << run.Err;
     EXPECT_EQ(run.Dump, *Played);
+    EXPECT_TRUE(Text->starts_with("recording 2\n")) << Text->substr(0, 40);
     // Both games ended with a check, and the file with one more.
     const std::string firstCheck = "# game over\nexpect score ";
     ASSERT_NE(Text->find(firstCheck), std::string::npos);
@@ -330,7 +344,7 @@ TEST_F(RecordingTest, AnEditedRecordingFailsWithTheLineAtFault) {
          check + 1},
         {"a shot", press, "shot shot.png", sim::kExitError, press + 1},
         {"a broken line", step, "step 1o", sim::kExitError, step + 1},
-        {"a newer version", 0, "recording 2", sim::kExitError, 1},
+        {"a newer version", 0, "recording 3", sim::kExitError, 1},
     };
     for (const TEdit& edit : edits) {
         SCOPED_TRACE(std::string(edit.What) + " at line " + std::to_string(edit.Line + 1) + ": " + lines[edit.Line]);
@@ -342,6 +356,74 @@ TEST_F(RecordingTest, AnEditedRecordingFailsWithTheLineAtFault) {
                                         ": "))
             << run.Err;
     }
+}
+
+// A recording of the first version, written by the program before the second: it verifies by
+// its own trail, step by step, and the same edits fail it.
+TEST(RecordingVersions, AKeptFirstVersionRecordingStillVerifies) {
+    const char* dir = std::getenv("PLUMWICK_SOURCE_DIR");
+    std::ifstream file(dir ? std::string(dir) + "/tests/sim/demo_v1.sim"
+                           : std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) +
+                                 "/demo_v1.sim");
+    ASSERT_TRUE(file) << "the fixture demo_v1.sim";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    ASSERT_EQ(lines.front(), "recording 1");
+    auto join = [](const std::vector<std::string>& from) {
+        std::string text;
+        for (const std::string& line : from) text += line + "\n";
+        return text;
+    };
+    const TReplayRun run = Replay(join(lines));
+    EXPECT_EQ(run.Status, sim::kExitOk) << run.Err;
+
+    // A step of another length in play fails the closing check; the same file read as the
+    // second version fails its first.
+    std::size_t press = 0;
+    while (press < lines.size() && !lines[press].starts_with("press ")) ++press;
+    ASSERT_LT(press + 200, lines.size());
+    std::vector<std::string> edited = lines;
+    ASSERT_TRUE(edited[press + 100].starts_with("step ")) << edited[press + 100];
+    edited[press + 100] = "step 20";
+    std::vector<std::string> relabelled = lines;
+    relabelled[0] = "recording 2";
+    const std::pair<std::vector<std::string>, std::size_t> cases[] = {
+        {edited, lines.size()}, {relabelled, 4}};
+    for (const auto& [bad, line] : cases) {
+        const TReplayRun failed = Replay(join(bad));
+        EXPECT_EQ(failed.Status, sim::kExitMismatch) << failed.Err;
+        EXPECT_TRUE(failed.Err.starts_with("plumwick-sim: line " + std::to_string(line) +
+                                           ": expect: "))
+            << failed.Err;
+    }
+}
+
+// A clock that jumps a long way ahead writes one line, not one for every 2^32 ms; a burst of
+// steps in one turn of the loop is written out in blocks as it grows. Both replay.
+TEST(RecordingWrites, AClockJumpWritesOneLineAndAStepBurstIsWrittenAsItGrows) {
+    TWindowGame game;
+    game.Start();
+    game.Press(100, 300);
+    for (int i = 0; i < 20; ++i) game.Step(10);
+    game.Ahead += std::uint64_t{5} << 32;
+    game.Step(10);
+    game.Ahead += std::uint64_t{1} << 40;
+    game.Idle(7);
+    game.Press(100, 300);
+    game.Step(10);
+    const std::size_t writes = game.Writes.size();
+    game.Burst(700000);
+    const std::string played = game.Dump();
+    game.Finish();
+    const std::string text = game.Text();
+    EXPECT_EQ(text.find("advance 4294967295"), std::string::npos);
+    EXPECT_NE(text.find("\nstep 10\nadvance 7\npress 100 300\n"), std::string::npos);
+    // The burst: a block written before its end, none much above 4 MiB.
+    EXPECT_GE(game.Writes.size(), writes + 2);
+    for (const std::string& write : game.Writes) EXPECT_LE(write.size(), 4u * 1024 * 1024 + 256);
+    const TReplayRun run = Replay(text);
+    EXPECT_EQ(run.Status, sim::kExitOk) << run.Err;
+    EXPECT_TRUE(run.Dump == played);
 }
 
 TEST(RecordingWrites, AFailedWriteIsToldOnceAndEndsTheRecordingWhileTheGameGoesOn) {
@@ -390,10 +472,25 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
         {"recording 1\nkey tab\n", 2,
          "key: unknown key 'tab' (enter, space, escape, left, up, right, down or other)"},
         {"recording 7\n", 1,
-         "recording: version 7 is not one this program reads (1; the recording is from a "
+         "recording: version 7 is not one this program reads (1 to 2; the recording is from a "
          "newer Plumwick)"},
         {"recording 1\n" + std::string(70000, '#') + "\n" + check, 2,
          "the line is longer than 65536 bytes"},
+        // Between two pause lines only a size may change.
+        {"recording 2\nsize 640 480\npause\nsize 10 10\npress 1 2\npause\n" + check, 5,
+         "press: the game is paused; a pause line resumes it"},
+        {"recording 2\npause\npause\npause\nadvance 5\npause\n" + check, 5,
+         "advance: the game is paused; a pause line resumes it"},
+        {"recording 1\npause\nstep 10\n" + check, 3,
+         "step: the game is paused; a pause line resumes it"},
+        // No more steps than bytes by any line, beyond a first million from version 2 on:
+        // here 22 bytes and 37.
+        {"recording 1\nstep 0 23\n" + check, 2,
+         "step: the recording would run 23 steps by this line, more than a recording of 22 "
+         "bytes runs (in version 1, one for each byte)"},
+        {"recording 2\nstep 0 1000000\nstep 0 38\n" + check, 3,
+         "step: the recording would run 1000038 steps by this line, more than a recording of "
+         "37 bytes runs (1000000 and one for each byte)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text.substr(0, 80));
@@ -411,6 +508,14 @@ TEST(RecordingReader, RefusesWhatIsNoWholeRecordingAtItsLine) {
         numbers.push_back(std::get<replay::TScriptLine>(next).Number);
     EXPECT_EQ(numbers, (std::vector<long>{1, 3, 4}));
     EXPECT_TRUE(std::holds_alternative<std::nullopt_t>(reader.Next()));
+    // Just within both rules: a size while paused, and every step the bytes allow.
+    for (const std::string& text :
+         {"recording 1\nstep 0 22\n" + check, "recording 2\nstep 0 1000000\nstep 0 37\n" + check,
+          "recording 2\npause\nsize 10 10\npause\nstep 10\n" + check}) {
+        std::istringstream in(text);
+        const auto error = replay::CheckRecording(in);
+        EXPECT_FALSE(error.has_value()) << text << error->Message;
+    }
 }
 
 }  // namespace

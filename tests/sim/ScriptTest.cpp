@@ -141,7 +141,7 @@ const TBadScript kBadScripts[] = {
                                                              "only a recording has a trail to "
                                                              "check\n"},
     {"recording 0", "plumwick-sim: line 1: recording: version 0 is not one this program reads "
-                    "(1)\n"},
+                    "(1 to 2)\n"},
     {"step 1\nrecording 1", "plumwick-sim: line 2: recording: only the first command may say "
                             "that the script is a recording\n"},
     // While paused the game takes no step, time or input; a size change it takes.

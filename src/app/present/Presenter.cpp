@@ -1,6 +1,48 @@
 #include "app/present/Presenter.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/present/TexturePresenter.h"
+#include "app/present/WaylandShmPresenter.h"
+#include "app/present/WindowSurface.h"
+
 namespace app {
+
+TPresentPath ChoosePresentPath() {
+    const char* forced = std::getenv("PLUMWICK_PRESENT");
+    if (forced && std::strcmp(forced, "texture") == 0) return TPresentPath::Texture;
+    if (forced && *forced)
+        std::fprintf(stderr, "plumwick: PLUMWICK_PRESENT=%s is not a way of presenting this "
+                             "program knows (texture); the window is shown the usual way\n",
+                     forced);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "wayland") == 0) return TPresentPath::WaylandShm;
+    return TPresentPath::WindowSurface;
+}
+
+std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window, TPresentPath path) {
+    if (path == TPresentPath::WaylandShm) {
+        try {
+            return std::make_unique<TWaylandShmPresenter>(window);
+        } catch (const EPresentError& e) {
+            throw EPresentError(std::string("cannot draw in a window on this screen: ") +
+                                e.what() + " (PLUMWICK_PRESENT=texture draws through OpenGL)");
+        }
+    }
+    std::string noSurface;
+    if (path == TPresentPath::WindowSurface) {
+        if (SDL_GetWindowSurface(window)) return std::make_unique<TWindowSurface>(window);
+        noSurface = std::string(SDL_GetError()) + "; ";
+    }
+    try {
+        return std::make_unique<TTexturePresenter>(window);
+    } catch (const EPresentError& e) {
+        throw EPresentError("cannot draw in a window on this screen: " + noSurface + e.what());
+    }
+}
 
 int ClipRects(SDL_Rect* rects, int count, const SDL_Rect& area) {
     int kept = 0;

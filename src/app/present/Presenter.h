@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <cairo.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace app {
@@ -38,6 +39,22 @@ public:
     virtual void Present(SDL_Rect* rects, int count, cairo_surface_t* source,
                          SDL_Point sourceAt) = 0;
 };
+
+// How frames reach the screen. On X11 the window's own surface is shared memory, the cheapest
+// path. SDL 2 gives a Wayland window device pixels only through a renderer (its window surface
+// is in units, which the compositor would scale up blurred), and its renderer there is OpenGL,
+// a software one on most machines without a GPU: a Wayland window is shown from the program's
+// own shared-memory buffers instead. PLUMWICK_PRESENT=texture takes SDL's renderer everywhere,
+// to compare.
+enum class TPresentPath { WindowSurface, WaylandShm, Texture };
+
+// The path of this program: PLUMWICK_PRESENT's, or the video driver's usual one.
+TPresentPath ChoosePresentPath();
+
+// The presenter of `path`; where the window has no surface of its own (a screen of a depth
+// SDL has no pixel format for), a renderer that converts. Throws EPresentError when there is
+// none.
+std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window, TPresentPath path);
 
 // Clips the rectangles to `area` in place, dropping those left empty; returns how many are
 // kept, at the front.

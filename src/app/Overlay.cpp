@@ -1,0 +1,140 @@
+#include "app/Overlay.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace app {
+
+namespace {
+
+// The size of a text's letters in a frame of `width` × `height` pixels.
+double LetterSize(const TOverlay::TText& text, int width, int height) {
+    return std::max(text.MinPixels, std::min(width, height) * text.Size);
+}
+
+// The text laid out in `cr`'s font setting at `size` pixels; the caller unrefs it.
+PangoLayout* LayOut(cairo_t* cr, const TOverlay::TText& text, double size) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Sans Bold");
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_font_description_free(font);
+    pango_layout_set_text(layout, text.Text.c_str(), -1);
+    return layout;
+}
+
+// Where the layout's top left corner goes for the text's centre to stand where it asks.
+void Origin(const TOverlay::TText& text, PangoLayout* layout, int width, int height, double& x,
+            double& y) {
+    int textWidth = 0, textHeight = 0;
+    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    x = text.X * width - textWidth / 2.0;
+    y = text.Y * height - textHeight / 2.0;
+}
+
+}  // namespace
+
+TOverlay::TId TOverlay::Add(TText text) {
+    Items_.push_back({std::move(text), false, false, {}});
+    return Items_.size() - 1;
+}
+
+void TOverlay::Show(TId id, bool shown) {
+    TItem& item = Items_[id];
+    if (item.Shown == shown) return;
+    item.Shown = shown;
+    item.Changed = true;
+}
+
+void TOverlay::SetText(TId id, std::string text) {
+    TItem& item = Items_[id];
+    if (item.Text.Text == text) return;
+    item.Text.Text = std::move(text);
+    item.Changed = true;
+}
+
+bool TOverlay::Changed() const {
+    return std::any_of(Items_.begin(), Items_.end(), [](const TItem& i) { return i.Changed; });
+}
+
+scene::TBoxI TOverlay::BoxOf(const TText& text, const scene::TBoxI& frame) const {
+    if (text.Dims) return frame;
+    // Measured on an image as the frame is, so that the letters' metrics are the same.
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    const double size = LetterSize(text, frame.Width(), frame.Height());
+    PangoLayout* layout = LayOut(cr, text, size);
+    double x = 0, y = 0;
+    Origin(text, layout, frame.Width(), frame.Height(), x, y);
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    // The letters' edge is stroked half its width outside them, and smoothed a pixel further.
+    const double edge = size / 16 + 2;
+    const double x0 = x + std::min(ink.x, logical.x) - edge;
+    const double y0 = y + std::min(ink.y, logical.y) - edge;
+    const double x1 = x + std::max(ink.x + ink.width, logical.x + logical.width) + edge;
+    const double y1 = y + std::max(ink.y + ink.height, logical.y + logical.height) + edge;
+    const auto clampTo = [](double v, int lo, int hi) {
+        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+    };
+    return scene::TBoxI{
+        clampTo(std::floor(x0), frame.X0, frame.X1), clampTo(std::floor(y0), frame.Y0, frame.Y1),
+        clampTo(std::ceil(x1), frame.X0, frame.X1), clampTo(std::ceil(y1), frame.Y0, frame.Y1)};
+}
+
+std::vector<scene::TBoxI> TOverlay::TakeDamage(const scene::TBoxI& frame) {
+    const bool newFrame = !(frame == Frame_);
+    Frame_ = frame;
+    std::vector<scene::TBoxI> damage;
+    for (TItem& item : Items_) {
+        if (!item.Changed && !newFrame) continue;
+        if (!item.Drawn.Empty()) damage.push_back(item.Drawn);
+        item.Drawn = item.Shown ? BoxOf(item.Text, frame) : scene::TBoxI{};
+        if (!item.Drawn.Empty()) damage.push_back(item.Drawn);
+        item.Changed = false;
+    }
+    return damage;
+}
+
+void TOverlay::Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& boxes) {
+    const auto shown = [](const TItem& i) { return i.Shown; };
+    const auto dims = [](const TItem& i) { return i.Shown && i.Text.Dims; };
+    if (boxes.empty() || std::none_of(Items_.begin(), Items_.end(), shown)) return;
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    cairo_t* cr = cairo_create(target);
+    for (const scene::TBoxI& box : boxes)
+        cairo_rectangle(cr, box.X0, box.Y0, box.Width(), box.Height());
+    cairo_clip(cr);
+    if (std::any_of(Items_.begin(), Items_.end(), dims)) {
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
+        cairo_paint(cr);
+    }
+    for (const TItem& item : Items_) {
+        if (!item.Shown) continue;
+        const double size = LetterSize(item.Text, width, height);
+        PangoLayout* layout = LayOut(cr, item.Text, size);
+        double x = 0, y = 0;
+        Origin(item.Text, layout, width, height, x, y);
+        cairo_move_to(cr, x, y);
+        // White with a dark edge: legible over whatever the frame shows.
+        pango_cairo_layout_path(cr, layout);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_width(cr, size / 8);
+        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+        cairo_stroke_preserve(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        g_object_unref(layout);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+}
+
+}  // namespace app

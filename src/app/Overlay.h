@@ -1,0 +1,66 @@
+// Texts over the form's frame: "Paused", and whatever else the program tells the player over
+// the game. A layer of the renderer's (render/Layer.h), drawn last: each text is shown and
+// hidden on its own and tells the renderer which pixels it changed, so that showing or hiding
+// one costs one frame of its pixels, and a frame where nothing changed costs nothing.
+//
+//   const TOverlay::TId volume = Overlay.Add({.Text = "Volume 50 %", .X = 0.5, .Y = 0.9});
+//   Overlay.Show(volume, true);
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "render/Layer.h"
+#include "scene/Geometry.h"
+
+namespace app {
+
+class TOverlay : public render::ILayer {
+public:
+    struct TText {
+        std::string Text;
+        // Where the text's centre stands, as shares of the frame's width and height.
+        double X = 0.5;
+        double Y = 0.5;
+        // The height of its letters: a share of the frame's shorter side, never below
+        // MinPixels device pixels, so that it grows and shrinks with the field and can always
+        // be read.
+        double Size = 1.0 / 8;
+        double MinPixels = 14;
+        // Whether the whole frame is dimmed under the texts while this one shows.
+        bool Dims = false;
+    };
+    using TId = std::size_t;
+
+    // Adds a text, hidden; it is drawn over those added before it.
+    TId Add(TText text);
+    void Show(TId id, bool shown);
+    bool Shown(TId id) const { return Items_[id].Shown; }
+    void SetText(TId id, std::string text);
+
+    // Whether something of the overlay changed since the renderer last drew it.
+    bool Changed() const;
+
+    std::vector<scene::TBoxI> TakeDamage(const scene::TBoxI& frame) override;
+    void Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& boxes) override;
+
+private:
+    struct TItem {
+        TText Text;
+        bool Shown = false;
+        bool Changed = false;
+        // The pixels it covers in the frame as last drawn; empty when it was not drawn.
+        scene::TBoxI Drawn;
+    };
+    // The pixels a shown text covers in `frame`.
+    scene::TBoxI BoxOf(const TText& text, const scene::TBoxI& frame) const;
+
+    std::vector<TItem> Items_;
+    // The frame the texts were last drawn in.
+    scene::TBoxI Frame_;
+};
+
+}  // namespace app
