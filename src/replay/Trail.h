@@ -20,7 +20,8 @@ std::uint64_t SceneFingerprint(const scene::TForm& form);
 std::uint64_t StepFingerprint(const scene::TForm& form);
 
 // The fingerprint that the first recording version checks: a hash of the scene's dump text.
-// It costs a dump of the scene, about a hundred times the fingerprint above.
+// It costs a dump of the scene, about four times SceneFingerprint and a hundred times a
+// step of the game.
 std::uint64_t SceneTextFingerprint(const scene::TForm& form);
 
 inline constexpr std::uint64_t kTrailStart = 14695981039346656037u;
