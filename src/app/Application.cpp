@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
@@ -143,7 +144,7 @@ bool TApplication::OpenDisplay() {
 
 void TApplication::Run() {
     if (Terminated_) {
-        Shutdown();
+        if (!Shutdown()) EndNow();
         return;
     }
     // The clock's timer service comes first: the form's animations may start while it is made.
@@ -158,7 +159,9 @@ void TApplication::Run() {
     } else if (CreateWindow()) {
         Window_->OnClose = [this] { Terminate(); };
         Window_->Show();
-        if (Session_) Session_->Start(*Window_, *Form_, *Timers_);
+        if (Session_) Session_->Start(*Window_, *Form_, *Timers_, [this]() -> scene::TForm& {
+            return RemakeForm();
+        });
         Loop();
         if (Session_) {
             Session_->Finish();
@@ -170,7 +173,23 @@ void TApplication::Run() {
         std::fprintf(stderr, "plumwick: %s\n", Session_->Summary().c_str());
     if (Sound_ && Stats_.Enabled())
         std::fprintf(stderr, "plumwick: %s\n", Sound_->Summary().c_str());
-    Shutdown();
+    if (!Shutdown()) EndNow();
+}
+
+void TApplication::EndNow() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(ExitCode_);
+}
+
+scene::TForm& TApplication::RemakeForm() {
+    // The old form goes while the clock still knows its animations, the new one starts a new
+    // clock, as the headless driver's does.
+    Form_.reset();
+    anim::ShutdownAniThread();
+    Form_ = Create_();
+    Window_->Replace(*Form_);
+    return *Form_;
 }
 
 bool TApplication::CreateWindow() {
@@ -317,8 +336,11 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
             return;
         }
         // A controller belongs to no window: its buttons go to the program's one.
-        if (event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id())
-            Window_->HandleEvent(event);
+        const bool ours =
+            event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id();
+        // The viewer's keys are a replay's or the demo's; in play they are the game's.
+        if (ours && Session_ && Session_->ViewerKey(ViewerKeyOf(event))) return;
+        if (ours) Window_->HandleEvent(event);
     } catch (...) {
         ShowException(std::current_exception());
     }
@@ -343,7 +365,7 @@ void TApplication::ReportFatal(const std::string& message) {
     ErrorBox(message, nullptr);
 }
 
-void TApplication::Shutdown() {
+bool TApplication::Shutdown() {
     // The clock goes first: its timer belongs to the service, and it still knows the running
     // animations of the form.
     if (anim::TimerService() == Timers_.get() ||
@@ -353,14 +375,21 @@ void TApplication::Shutdown() {
     Window_.reset();
     Form_.reset();
     Controllers_.reset();
+    // A sound device that does not close is left as it is, SDL's audio with it: SDL_Quit would
+    // wait for it.
+    bool audioDown = true;
     if (Sound_) {
-        Sound_->CloseDevice();
+        audioDown = Sound_->Stop();
         Sound_->SetClock({});
     }
     if (VideoUp_) {
         VideoUp_ = false;
-        SDL_Quit();
+        if (audioDown)
+            SDL_Quit();
+        else
+            SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~SDL_INIT_AUDIO);
     }
+    return audioDown;
 }
 
 }  // namespace app

@@ -85,6 +85,8 @@ private:
     bool OpenDisplay();
     // Makes the form and its window; false, with the failure reported, when either fails.
     bool CreateWindow();
+    // Frees the form and makes it anew in the window (see TModeContext::RemakeForm).
+    scene::TForm& RemakeForm();
     void Loop();
     // Readies what the first frame does not need, once it is shown: the game controllers,
     // which the event wait then watches, and the sounds.
@@ -100,7 +102,11 @@ private:
     void UpdateScreenSaver();
     // A failure of the start: to standard error, and in a message box when there is a display.
     void ReportFatal(const std::string& message);
-    void Shutdown();
+    // Frees everything; returns false when a sound device was left held in SDL.
+    bool Shutdown();
+    // Ends the process after a sound device was left held in SDL: the exit handlers' flush of
+    // every stream, SDL's of the device among them, could wait on it for ever.
+    [[noreturn]] void EndNow();
 
     std::function<std::unique_ptr<scene::TForm>()> Create_;
     binding::TIconPainter Icon_;

@@ -17,6 +17,8 @@ scene::TBoxI PixelsOf(const SDL_Rect& units, double scale) {
 
 }  // namespace
 
+void TFrameDrawer::Invalidate() { Renderer_->Invalidate(); }
+
 TFrameDrawer::TFrameDrawer() : Renderer_(std::make_unique<render::TRenderer>()) {
     Renderer_->SetLayer(&Overlay_);
 }
@@ -43,8 +45,7 @@ TFrameDrawer::TFrameArea TFrameDrawer::FrameArea(IPresenter& surface, const scen
                                : PixelsOf(part, pixelsPerCoordinate));
     TFrameArea frame;
     frame.Area = Renderer_->DrawnArea(form);
-    frame.Whole =
-        frame.Area.Width() == surface.Width() && frame.Area.Height() == surface.Height();
+    frame.Whole = frame.Area.Width() == surface.Width() && frame.Area.Height() == surface.Height();
     cairo_surface_t* direct = surface.Direct();
     if (direct && !frame.Whole &&
         (frame.Area.X1 > surface.Width() || frame.Area.Y1 > surface.Height()))

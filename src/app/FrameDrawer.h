@@ -48,6 +48,9 @@ public:
     TOverlay& Overlay() { return Overlay_; }
     const TOverlay& Overlay() const { return Overlay_; }
 
+    // Forgets the last frame: the next one is drawn whole (a new form is shown).
+    void Invalidate();
+
     // Draws `form`'s frame into `surface`, whose Begin has given pixels, and presents it.
     // Returns whether anything was presented.
     bool Draw(IPresenter& surface, scene::TForm& form, const TFrameView& view);
@@ -62,8 +65,8 @@ private:
         cairo_surface_t* Target = nullptr;
     };
     TFrameArea FrameArea(IPresenter& surface, const scene::TForm& form, const TFrameView& view);
-    std::vector<scene::TBoxI> RenderFrame(scene::TForm& form, const TFrameArea& frame,
-                                          bool fresh, bool& presentAll);
+    std::vector<scene::TBoxI> RenderFrame(scene::TForm& form, const TFrameArea& frame, bool fresh,
+                                          bool& presentAll);
     // Shows the damaged rectangles, or the whole area; false when nothing was shown.
     bool PresentFrame(IPresenter& surface, const TFrameArea& frame,
                       const std::vector<scene::TBoxI>& damage, bool presentAll);

@@ -10,6 +10,23 @@ namespace app {
 
 namespace {
 
+// The scene's name of an SDL key; a key pressed with Ctrl, Alt or the system key is a
+// shortcut of the desktop, not a key of the scene.
+scene::TKey SceneKey(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
+    switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return scene::TKey::Enter;
+        case SDLK_SPACE: return scene::TKey::Space;
+        case SDLK_ESCAPE: return scene::TKey::Escape;
+        case SDLK_LEFT: return scene::TKey::Left;
+        case SDLK_UP: return scene::TKey::Up;
+        case SDLK_RIGHT: return scene::TKey::Right;
+        case SDLK_DOWN: return scene::TKey::Down;
+        default: return scene::TKey::Other;
+    }
+}
+
 // The longest sleep of the loop while a controller is in use: a press waits no longer than
 // a step of the game's clock.
 constexpr int ControllerSliceMs = 10;
@@ -115,18 +132,34 @@ int VolumeKeySteps(const SDL_Event& event) {
     }
 }
 
-scene::TKey SceneKey(const SDL_Keysym& key) {
-    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return scene::TKey::Other;
-    switch (key.sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return scene::TKey::Enter;
-        case SDLK_SPACE: return scene::TKey::Space;
-        case SDLK_ESCAPE: return scene::TKey::Escape;
-        case SDLK_LEFT: return scene::TKey::Left;
-        case SDLK_UP: return scene::TKey::Up;
-        case SDLK_RIGHT: return scene::TKey::Right;
-        case SDLK_DOWN: return scene::TKey::Down;
-        default: return scene::TKey::Other;
+// The viewer's keys, kept apart from the game's.
+TViewerKey ViewerKeyOf(const SDL_Event& event) {
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        switch (event.cbutton.button) {
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return TViewerKey::Slower;
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return TViewerKey::Faster;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return TViewerKey::Back;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return TViewerKey::Forward;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP: return TViewerKey::PreviousGame;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return TViewerKey::NextGame;
+            default: return TViewerKey::None;
+        }
+    }
+    if (event.type != SDL_KEYDOWN || (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+        return TViewerKey::None;
+    // A held key repeats its seek and its step, not its speed or the overlay.
+    const bool repeat = event.key.repeat != 0;
+    switch (event.key.keysym.sym) {
+        case SDLK_DOWN: return repeat ? TViewerKey::None : TViewerKey::Slower;
+        case SDLK_UP: return repeat ? TViewerKey::None : TViewerKey::Faster;
+        case SDLK_PERIOD: return TViewerKey::Step;
+        case SDLK_LEFT: return TViewerKey::Back;
+        case SDLK_RIGHT: return TViewerKey::Forward;
+        case SDLK_PAGEUP: return TViewerKey::PreviousGame;
+        case SDLK_PAGEDOWN: return TViewerKey::NextGame;
+        case SDLK_HOME: return repeat ? TViewerKey::None : TViewerKey::Start;
+        case SDLK_h: return repeat ? TViewerKey::None : TViewerKey::Overlay;
+        default: return TViewerKey::None;
     }
 }
 

@@ -12,9 +12,16 @@ TLoopTimerService::TLoopTimerService(TClock clock) : Clock_(std::move(clock)) {
     if (!Clock_) Clock_ = [] { return static_cast<std::uint64_t>(SDL_GetTicks64()); };
 }
 
+std::uint64_t TLoopTimerService::ClockMs() const {
+    const std::uint64_t clock = Clock_();
+    if (clock < LastClock_) Back_ += LastClock_ - clock;
+    LastClock_ = clock;
+    return clock + Back_;
+}
+
 std::uint64_t TLoopTimerService::Now() const {
     if (Latches_ > 0) return LatchedAt_;
-    return (Pauses_ > 0 ? PausedAt_ : Clock_()) - Skipped_;
+    return (Pauses_ > 0 ? PausedAt_ : ClockMs()) - Skipped_;
 }
 
 void TLoopTimerService::Latch() {
@@ -29,12 +36,12 @@ void TLoopTimerService::Unlatch() {
 void TLoopTimerService::Pause() {
     // Within a latch the time stands at the latched value: the event that pauses and
     // everything until the resume see one time, and a recording holds no time between.
-    if (Pauses_++ == 0) PausedAt_ = Latches_ > 0 ? LatchedAt_ + Skipped_ : Clock_();
+    if (Pauses_++ == 0) PausedAt_ = Latches_ > 0 ? LatchedAt_ + Skipped_ : ClockMs();
 }
 
 void TLoopTimerService::Resume() {
     if (Pauses_ == 0) return;
-    if (--Pauses_ == 0) Skipped_ += Clock_() - PausedAt_;
+    if (--Pauses_ == 0) Skipped_ += ClockMs() - PausedAt_;
 }
 
 anim::TTimerHandle TLoopTimerService::CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) {

@@ -54,8 +54,10 @@ public:
     void Resume();
 
     // The injected millisecond counter itself, paused or not: for what runs on the loop's
-    // time beside the game (the controllers' watch).
-    std::uint64_t ClockMs() const { return Clock_(); }
+    // time beside the game (the controllers' watch). A counter that goes back (a restored
+    // virtual machine, a faked clock) is taken as no time passing, here and everywhere: the
+    // time goes on from where it stood.
+    std::uint64_t ClockMs() const;
 
     // The counter as GetTick gives it, in milliseconds.
     std::uint64_t CounterMs() const { return Now(); }
@@ -76,6 +78,9 @@ private:
     };
 
     TClock Clock_;
+    // The counter's last reading, and how far it went back in all.
+    mutable std::uint64_t LastClock_ = 0;
+    mutable std::uint64_t Back_ = 0;
     std::uint64_t Skipped_ = 0;
     std::uint64_t PausedAt_ = 0;
     int Pauses_ = 0;

@@ -83,10 +83,9 @@ scene::TBoxI TOverlay::BoxOf(const TText& text, const scene::TBoxI& frame) const
     const auto clampTo = [](double v, int lo, int hi) {
         return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
     };
-    return scene::TBoxI{clampTo(std::floor(x0), frame.X0, frame.X1),
-                        clampTo(std::floor(y0), frame.Y0, frame.Y1),
-                        clampTo(std::ceil(x1), frame.X0, frame.X1),
-                        clampTo(std::ceil(y1), frame.Y0, frame.Y1)};
+    return scene::TBoxI{
+        clampTo(std::floor(x0), frame.X0, frame.X1), clampTo(std::floor(y0), frame.Y0, frame.Y1),
+        clampTo(std::ceil(x1), frame.X0, frame.X1), clampTo(std::ceil(y1), frame.Y0, frame.Y1)};
 }
 
 std::vector<scene::TBoxI> TOverlay::TakeDamage(const scene::TBoxI& frame) {

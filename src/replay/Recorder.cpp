@@ -1,7 +1,6 @@
 #include "replay/Recorder.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace replay {
@@ -23,14 +22,12 @@ void TRecorder::Line(const TCommand& command) {
     Unchecked_ = true;
 }
 
-// Time goes on in lines of at most the counter's 32 bits.
+// The replay's counter is 32 bits wide and wraps, so a time of any length moves it as the
+// length's last 32 bits do: one line at most, however far the clock jumps.
 void TRecorder::Catch(std::uint64_t counterMs) {
-    while (counterMs > CounterMs_) {
-        const auto ms = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            counterMs - CounterMs_, std::numeric_limits<std::uint32_t>::max()));
-        Line(TAdvanceLine{ms});
-        CounterMs_ += ms;
-    }
+    if (counterMs <= CounterMs_) return;
+    if (const auto ms = static_cast<std::uint32_t>(counterMs - CounterMs_)) Line(TAdvanceLine{ms});
+    CounterMs_ = counterMs;
 }
 
 void TRecorder::Start(const scene::TForm& form, std::uint64_t counterMs) {
@@ -61,16 +58,14 @@ void TRecorder::Pause(const scene::TForm& form, std::uint64_t counterMs) {
 void TRecorder::Step(const scene::TForm& form, std::uint64_t counterMs) {
     if (!Recording_) return;
     SyncSize(form, counterMs);
+    // A counter that went back is no time passing; one that jumped on, its last 32 bits.
     counterMs = std::max(counterMs, CounterMs_);
-    std::uint64_t ms = counterMs - CounterMs_;
-    while (ms > std::numeric_limits<std::uint32_t>::max()) {
-        Line(TAdvanceLine{std::numeric_limits<std::uint32_t>::max()});
-        ms -= std::numeric_limits<std::uint32_t>::max();
-    }
-    Line(TStepLine{static_cast<std::uint32_t>(ms)});
+    Line(TStepLine{static_cast<std::uint32_t>(counterMs - CounterMs_)});
     CounterMs_ = counterMs;
     ++Steps_;
     Trail_.Stepped(form);
+    // However many steps one turn of the loop runs, they are written out as they gather.
+    if (Pending_.size() > kMaxPending) WriteOut(form, "in play");
 }
 
 void TRecorder::SyncSize(const scene::TForm& form, std::uint64_t counterMs) {

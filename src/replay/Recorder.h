@@ -32,7 +32,9 @@ public:
 
     // The recording line, the form's client size and a check, written out at once.
     // `counterMs` is the clock's millisecond counter at each call; it starts from 0, as the
-    // headless driver's.
+    // headless driver's. A counter below an earlier one is taken as no time passing, and a
+    // jump of any length writes one line: the memory held stays within a few megabytes
+    // whatever the counter does.
     void Start(const scene::TForm& form, std::uint64_t counterMs);
     // Input that the form receives at `counterMs`, before it has handled it: a press, release
     // or key is written as its line (see TCommand); a move is left out.

@@ -155,4 +155,31 @@ TEST_F(LoopTimerServiceTest, TimeIsTheSixtyFourBitCounterInSeconds) {
     EXPECT_DOUBLE_EQ(Timers.GetTick(), 5'000'000.123);
 }
 
+// A counter that goes back, running or paused, far below the time left out by pauses: no time
+// passes, and from there the time and the grid go on by what the counter moves.
+TEST_F(LoopTimerServiceTest, ACounterThatGoesBackIsNoTimePassing) {
+    int runs = 0;
+    Timers.CreateTimer(10, [&] { ++runs; });  // grid 1010, 1020, ...
+    Now = 1005;
+    Timers.Pause();
+    Now = 9005;
+    Timers.Resume();  // 8000 ms left out
+    EXPECT_EQ(Timers.CounterMs(), 1005u);
+    Now = 3;  // back below the time left out: a counter of Now less 8000 would wrap
+    EXPECT_EQ(Timers.CounterMs(), 1005u);
+    EXPECT_EQ(Timers.ClockMs(), 9005u);
+    EXPECT_EQ(Timers.WaitMs(), 5);
+    Now = 8;
+    EXPECT_EQ(Timers.CounterMs(), 1010u);
+    EXPECT_EQ(Timers.RunDue(), 1);
+    Timers.Pause();
+    Now = 2;  // back while paused
+    Timers.Resume();
+    EXPECT_EQ(Timers.CounterMs(), 1010u);
+    Now = 12;
+    EXPECT_EQ(Timers.CounterMs(), 1020u);
+    EXPECT_EQ(Timers.RunDue(), 1);
+    EXPECT_EQ(runs, 2);
+}
+
 }  // namespace

@@ -4,13 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Application.h"
@@ -295,6 +302,8 @@ protected:
         Sound->SetClock([this] { return Now; });
     }
     static bool AudioUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
+    // Whether the device's thread has opened or closed the device as asked, within a deadline.
+    bool Settled() { return Sound->Settle(30000); }
 
     std::uint64_t Now = 1000;
     std::vector<std::string> Lines;
@@ -308,6 +317,8 @@ TEST_F(SoundDevice, NoDeviceIsOneLineAndSilenceAndTheGameGoesOn) {
         Make(driver);
         for (int i = 0; i < 20; ++i)
             for (const TCue cue : PlumwickUnit1::kCues) Sound->Play(Cue(cue));
+        ASSERT_TRUE(Settled());
+        for (const TCue cue : PlumwickUnit1::kCues) Sound->Play(Cue(cue));
         ASSERT_EQ(Lines.size(), 1u);
         EXPECT_NE(Lines[0].find("no sound"), std::string::npos) << Lines[0];
         EXPECT_FALSE(Sound->DeviceOpen());
@@ -326,6 +337,9 @@ TEST_F(SoundDevice, TheDeviceIsOpenOnlyWhileSoundsPlayAndAQuietSpellAfter) {
     EXPECT_EQ(Sound->WaitMs(), -1);
     Sound->Play(Cue(TCue::Wing));
     ASSERT_TRUE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(Sound->Device(), 0u);
+    EXPECT_TRUE(AudioUp());
     const int wing = Bank()->DurationMs(Cue(TCue::Wing));
     EXPECT_EQ(Sound->WaitMs(), wing + static_cast<int>(app::TSound::kQuietMs));
     // A later, longer sound keeps it open until that one has been quiet long enough.
@@ -342,11 +356,14 @@ TEST_F(SoundDevice, TheDeviceIsOpenOnlyWhileSoundsPlayAndAQuietSpellAfter) {
     EXPECT_EQ(Sound->WaitMs(), 0);
     Sound->Tick();
     EXPECT_FALSE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
     EXPECT_FALSE(AudioUp()) << "SDL's audio left running while nothing sounds";
     EXPECT_EQ(Sound->WaitMs(), -1);
     // The next cue opens it again.
     Sound->Play(Cue(TCue::Point));
     EXPECT_TRUE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(Sound->Device(), 0u);
     EXPECT_TRUE(Lines.empty());
 }
 
@@ -354,6 +371,7 @@ TEST_F(SoundDevice, MutedPlaysNothingAndOpensNothing) {
     Make("dummy", true);
     Sound->Play(Cue(TCue::Wing));
     EXPECT_FALSE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
     EXPECT_FALSE(AudioUp());
     Sound->ToggleMute();
     Sound->Play(Cue(TCue::Wing));
@@ -362,6 +380,7 @@ TEST_F(SoundDevice, MutedPlaysNothingAndOpensNothing) {
     Sound->ToggleMute();
     EXPECT_TRUE(Sound->Muted());
     EXPECT_FALSE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
     EXPECT_FALSE(AudioUp());
     EXPECT_TRUE(Lines.empty());
 }
@@ -369,7 +388,8 @@ TEST_F(SoundDevice, MutedPlaysNothingAndOpensNothing) {
 TEST_F(SoundDevice, ADeviceThatWentIsOpenedAgainByTheNextCue) {
     Make("dummy");
     Sound->Play(Cue(TCue::Wing));
-    ASSERT_TRUE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
+    ASSERT_NE(Sound->Device(), 0u);
     SDL_Event gone{};
     gone.type = SDL_AUDIODEVICEREMOVED;
     gone.adevice.which = Sound->Device() + 1;
@@ -382,13 +402,81 @@ TEST_F(SoundDevice, ADeviceThatWentIsOpenedAgainByTheNextCue) {
     gone.adevice.iscapture = 0;
     Sound->Handle(gone);
     EXPECT_FALSE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
     EXPECT_FALSE(AudioUp());
     Sound->Play(Cue(TCue::Crash));
     EXPECT_TRUE(Sound->DeviceOpen());
+    ASSERT_TRUE(Settled());
+    EXPECT_NE(Sound->Device(), 0u);
     EXPECT_TRUE(Lines.empty());
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     EXPECT_FALSE(Sound->Handle(key));
+}
+
+// SDL's disk driver into a pipe that is not read: the open waits for a reader, and the close
+// for the write of a buffer into a full pipe. Neither holds the cues nor the end: the device is
+// left, with one line, and the rest is silent; once the pipe is read the device closes.
+TEST_F(SoundDevice, ADeviceThatBlocksHoldsNeitherTheCuesNorTheEnd) {
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened ? "the pipe stops being read" : "nobody reads the pipe");
+        char dir[] = "/tmp/plumwick-sound-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        const std::string fifo = std::string(dir) + "/stream";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+        Lines.clear();
+        Make("disk");
+        int reader = -1;
+        if (opened) {
+            // A reader that takes nothing: the device's buffers fill the pipe, then its write
+            // waits.
+            reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+            Sound->Play(Cue(TCue::Wing));
+            ASSERT_TRUE(Settled());
+            const int size = ::fcntl(reader, F_GETPIPE_SZ);
+            const int buffer = app::TSound::kBufferFrames * static_cast<int>(sizeof(float));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            int queued = 0;
+            while (::ioctl(reader, FIONREAD, &queued) == 0 && queued + buffer <= size &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_GT(queued + buffer, size) << "the pipe did not fill";
+        }
+        Sound->Play(Cue(TCue::Wing));
+        Sound->Play(Cue(TCue::Point));
+        EXPECT_TRUE(Sound->DeviceOpen());
+        if (!opened) {
+            // The device's thread is held in the open.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!Sound->DeviceBusy() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_TRUE(Sound->DeviceBusy()) << "the device was not being opened";
+        }
+        EXPECT_FALSE(Sound->Stop()) << "the device closed";
+        ASSERT_EQ(Lines.size(), 1u);
+        EXPECT_NE(Lines[0].find("did not close"), std::string::npos) << Lines[0];
+        Sound->Play(Cue(TCue::Crash));
+        EXPECT_FALSE(Sound->DeviceOpen());
+        EXPECT_EQ(Sound->WaitMs(), -1);
+        // Read to its end, the pipe lets the device close.
+        std::thread drain([&fifo, reader] {
+            const int fd = reader >= 0 ? reader : ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            char sink[65536];
+            while (::read(fd, sink, sizeof sink) > 0) {
+            }
+            ::close(fd);
+        });
+        EXPECT_TRUE(Settled());
+        drain.join();
+        EXPECT_FALSE(AudioUp());
+        EXPECT_EQ(Lines.size(), 1u);
+        Sound.reset();
+        unsetenv("SDL_DISKAUDIOFILE");
+        std::filesystem::remove_all(dir);
+    }
 }
 
 // The application runs the sound on the loop's clock: a test's clock given to the application

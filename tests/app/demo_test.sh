@@ -123,7 +123,7 @@ printf 'recording 2\nsize 640 480\nstep 0 1000000\nexpect score 0 best 0 steps 0
 with_trail "$work/long.sim"
 sed 's/^step 0 1000000$/step 0 4294967295/' "$work/long.sim" >"$work/endless.sim"
 run --replay "$work/endless.sim"
-[ "$status" = 1 ] && grep -q "line 3: step: COUNT '4294967295' is too large (at most 1000000)" "$work/err" ||
+[ "$status" = 2 ] && grep -q "line 3: step: COUNT '4294967295' is too large (at most 1000000)" "$work/err" ||
     fail "step 0 4294967295: status $status, $(cat "$work/err")"
 start_window "$program" --replay "$work/long.sim" 2>"$work/long.err"
 close_and_wait "$wid"

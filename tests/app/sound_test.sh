@@ -218,6 +218,52 @@ assert peaks[2] == 0, db
 PYTHON
 ok "- and + set the volume in steps, heard in the stream and written over the field"
 
+# --- A device that blocks ----------------------------------------------------------------------
+# SDL's disk driver into a FIFO that nobody reads holds the device's open, and into one whose
+# reader stops reading, its close, each in SDL. Neither holds the program: the window's close
+# and SIGTERM end it at once, status 0, with one line about the device. The time from the close
+# or the signal to the end is reported; a program held by the device never ends.
+stalled=$work/stalled
+mkfifo "$stalled"
+# Whether a thread of the program waits in the kernel function matching $1.
+held_in() { grep -qE "$1" /proc/"$pid"/task/*/wchan 2>/dev/null; }
+ms() { date +%s%3N; }
+# Ends the program with $1 (close or TERM) and waits up to 10 s: sets `status` and `took`.
+end_held() {
+    local start
+    start=$(ms)
+    if [ "$1" = close ]; then python3 "$here/wm_close.py" "$wid"; else kill -TERM "$pid"; fi
+    wait_for 10 program_ended || fail "the program held by its sound device goes on after a $1"
+    took=$(($(ms) - start))
+    status=0
+    wait "$pid" || status=$?
+    pid=
+}
+for stall in open close; do
+    # A reader that never reads: the device's buffers fill the pipe, then its write waits.
+    [ $stall = close ] && exec 9<>"$stalled"
+    SDL_DISKAUDIOFILE=$stalled start_window "$program" 2>"$work/stalled.err"
+    click 100 100 1
+    wait_given "$work/stalled.err" 1
+    if [ $stall = open ]; then
+        wait_for 10 held_in 'wait_for_partner|fifo_open' || fail "the device's open does not wait"
+        how=close
+    else
+        wait_for 10 held_in 'pipe_write' || fail "the device's writes do not wait"
+        how=TERM
+    fi
+    # The loop goes on: more cues, and the window takes its close.
+    click 100 100 3
+    wait_given "$work/stalled.err" 2
+    end_held $how
+    [ $stall = close ] && exec 9<&-
+    others=$(grep -v '^cue ' "$work/stalled.err" | grep -v 'disk i/o audio\|Writing to file' || true)
+    [ "$status" = 0 ] || fail "exit status $status with a device held in its $stall: $others"
+    [ "$(printf '%s' "$others" | grep -c .)" = 1 ] && grep -q 'sound device did not close' <<<"$others" ||
+        fail "a device held in its $stall: standard error, besides the cues: $others"
+    ok "a device held in its $stall: the program ended $took ms after the $how, status 0: $others"
+done
+
 # --- The game's events ---------------------------------------------------------------------------
 # Holds the stream $work/$1.heard against the events of recording $work/$2.sim: the same sounds
 # in the same order, nothing else, each at its event's time on the recording's clock plus one

@@ -37,15 +37,19 @@ ok() { echo "ok: $*"; }
 
 # Polls a condition (a shell command) every 0.1 s for up to $1 seconds: the harness's
 # `wait_until` for the shell, whose conditions are functions of the test's own shell and may
-# set its variables (`geometry`), so they cannot run in the harness's process.
+# set its variables (`geometry`), so they cannot run in the harness's process. The deadline is
+# kept to the millisecond, as the harness keeps it: whole seconds would cut a wait short by up
+# to one.
 wait_for() {
     local limit=$1; shift
-    local end=$((SECONDS + limit))
+    local end=$(($(now_ms) + limit * 1000))
     until "$@"; do
-        [ $SECONDS -lt $end ] || return 1
+        [ "$(now_ms)" -lt $end ] || return 1
         sleep 0.1
     done
 }
+# Milliseconds since the epoch, from the shell's own clock (the separator is the locale's).
+now_ms() { local us=${EPOCHREALTIME//[!0-9]/}; echo $((us / 1000)); }
 
 # Starts the program (the command line given) and waits for its window; sets `pid`, `wid`
 # and the geometry. `stop_window_test` ends what is left of it.

@@ -96,11 +96,17 @@ public:
 
     void Start() {
         Timers_.Advance(137);
-        Recorder_.Start(*Form_, Timers_.Counter());
+        Recorder_.Start(*Form_, Now());
     }
     void Step(std::uint32_t ms) {
-        if (Timers_.Step(ms)) Recorder_.Step(*Form_, Timers_.Counter());
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        if (Timers_.Step(ms)) Recorder_.Step(*Form_, Now());
+        Recorder_.Sync(*Form_, Now());
+    }
+    // `count` steps of no time in one turn of the loop, with nothing else between them.
+    void Burst(std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (Timers_.Step(0)) Recorder_.Step(*Form_, Now());
+        Recorder_.Sync(*Form_, Now());
     }
     void Idle(std::uint32_t ms) { Timers_.Advance(ms); }
     void Press(float x, float y, bool isDouble = false) {
@@ -108,20 +114,20 @@ public:
         Input({TKind::Press, {x, y}, scene::TMouseButton::mbLeft,
                scene::TShift::ssLeft | (isDouble ? scene::TShift::ssDouble : 0)});
         Input({TKind::Release, {x, y}});
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        Recorder_.Sync(*Form_, Now());
     }
     void Key(scene::TKey key) {
         Input({scene::TInput::TKind::Key, {}, scene::TMouseButton::mbLeft, 0, key});
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        Recorder_.Sync(*Form_, Now());
     }
     // The pause key, on or off: the loop's counter stands while paused, so nothing here moves
     // the time.
-    void Pause() { Recorder_.Pause(*Form_, Timers_.Counter()); }
+    void Pause() { Recorder_.Pause(*Form_, Now()); }
     void Resize(std::int32_t w, std::int32_t h) {
         Form_->SetClientSize(w, h);
-        Recorder_.Sync(*Form_, Timers_.Counter());
+        Recorder_.Sync(*Form_, Now());
     }
-    void Finish() { Recorder_.Finish(*Form_, Timers_.Counter()); }
+    void Finish() { Recorder_.Finish(*Form_, Now()); }
 
     // Lets the bird fall until the result shows, in steps of uneven length.
     void PlayToGameOver() {
@@ -141,11 +147,16 @@ public:
 
     std::vector<std::string> Writes;
     int FailFrom = -1;
+    // How far the loop's 64-bit counter is ahead of the game's 32-bit one, by whole turns of
+    // the latter: a jump of the clock that the replay's counter cannot tell from none.
+    std::uint64_t Ahead = 0;
 
 private:
+    std::uint64_t Now() const { return Timers_.Counter() + Ahead; }
+
     // As the window hands input over: recorded, then delivered.
     void Input(const scene::TInput& input) {
-        Recorder_.Input(*Form_, input, Timers_.Counter());
+        Recorder_.Input(*Form_, input, Now());
         Form_->Deliver(input);
     }
 
@@ -385,6 +396,34 @@ TEST(RecordingVersions, AKeptFirstVersionRecordingStillVerifies) {
                                            ": expect: "))
             << failed.Err;
     }
+}
+
+// A clock that jumps a long way ahead writes one line, not one for every 2^32 ms; a burst of
+// steps in one turn of the loop is written out in blocks as it grows. Both replay.
+TEST(RecordingWrites, AClockJumpWritesOneLineAndAStepBurstIsWrittenAsItGrows) {
+    TWindowGame game;
+    game.Start();
+    game.Press(100, 300);
+    for (int i = 0; i < 20; ++i) game.Step(10);
+    game.Ahead += std::uint64_t{5} << 32;
+    game.Step(10);
+    game.Ahead += std::uint64_t{1} << 40;
+    game.Idle(7);
+    game.Press(100, 300);
+    game.Step(10);
+    const std::size_t writes = game.Writes.size();
+    game.Burst(700000);
+    const std::string played = game.Dump();
+    game.Finish();
+    const std::string text = game.Text();
+    EXPECT_EQ(text.find("advance 4294967295"), std::string::npos);
+    EXPECT_NE(text.find("\nstep 10\nadvance 7\npress 100 300\n"), std::string::npos);
+    // The burst: a block written before its end, none much above 4 MiB.
+    EXPECT_GE(game.Writes.size(), writes + 2);
+    for (const std::string& write : game.Writes) EXPECT_LE(write.size(), 4u * 1024 * 1024 + 256);
+    const TReplayRun run = Replay(text);
+    EXPECT_EQ(run.Status, sim::kExitOk) << run.Err;
+    EXPECT_TRUE(run.Dump == played);
 }
 
 TEST(RecordingWrites, AFailedWriteIsToldOnceAndEndsTheRecordingWhileTheGameGoesOn) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <condition_variable>
 #include <cstdlib>
@@ -28,14 +29,18 @@ struct TRecordingFile::TShared {
     bool Ended = false;
     std::optional<std::string> Failure;
     bool Told = false;
-    bool Renamed = false;
+    // The writer has begun to change the target: its first block is being written.
+    bool Touched = false;
+    // The temporary file being written, until it takes the target's name; empty when none.
+    std::string Temp;
 
     // The writer's own, once it runs.
-    int Fd = -1;
-    int TargetLock = -1;  // the existing target, held until the temporary file takes its name
+    int Fd = -1;  // the target, locked when it is a regular file
     bool Regular = false;
-    std::string Temp;  // empty when the target is written directly
-    std::string Target;
+    bool Created = false;  // the target was made for this recording, under the name Made
+    std::string Made;
+    bool InPlace = false;  // the target itself is written, not a file in its place
+    std::string Target;    // the name given
     off_t Committed = 0;
 
     void Fail(std::string message) {
@@ -71,6 +76,46 @@ std::optional<std::string> WriteBlock(int fd, bool regular, off_t committed,
     return std::nullopt;
 }
 
+// The name that `path` comes to through its symbolic links: the one a new file is made under
+// when the last of them names nothing yet.
+std::string FinalName(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0) break;
+        to.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = path.rfind('/');
+        path = to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    }
+    return path;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes the temporary file the first block is written to, beside `target` (whose status is
+// `st`), with its mode, locked; returns -1 where none can be made, or where it would not have
+// the target's owner and group.
+int MakeTemp(const std::string& target, const struct stat& st, std::string& name) {
+    const std::size_t slash = target.rfind('/');
+    name = slash == std::string::npos ? "." + target + ".XXXXXX"
+                                      : target.substr(0, slash + 1) + "." +
+                                            target.substr(slash + 1) + ".XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || made.st_uid != st.st_uid || made.st_gid != st.st_gid ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, st.st_mode & 07777) != 0) {
+        ::unlink(name.c_str());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 TRecordingFile::TRecordingFile(const std::string& target, std::size_t maxQueued)
@@ -78,54 +123,54 @@ TRecordingFile::TRecordingFile(const std::string& target, std::size_t maxQueued)
     TShared& s = *Shared_;
     s.MaxQueued = maxQueued;
     if (target.empty()) throw ERecordingFile("no file name given");
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) throw ERecordingFile("it is a directory");
-    if (exists && !S_ISREG(st.st_mode)) {
+    // The file is opened, or made, and locked before anything is written: of two programs
+    // that record into one name at the same moment, one has the lock and the other is refused.
+    // A program that locks a file which another has meanwhile removed or replaced tries again
+    // with what the name holds now.
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 100) throw ERecordingFile("the file keeps being replaced");
         // A pipe with no reader would hold the open; it is refused instead.
         s.Fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (s.Fd < 0)
-            throw ERecordingFile(errno == ENXIO ? "nothing reads from the pipe" : ErrorText(errno));
-        ::fcntl(s.Fd, F_SETFL, ::fcntl(s.Fd, F_GETFL) & ~O_NONBLOCK);
-        // A reader that goes away ends the recording with a failed write, not the game.
-        std::signal(SIGPIPE, SIG_IGN);
-    } else {
-        s.Regular = true;
-        s.Target = target;
-        if (exists) {
-            // The file a link names is the one recorded into, not the link.
-            if (char* real = ::realpath(target.c_str(), nullptr)) {
-                s.Target = real;
-                std::free(real);
-            }
-            s.TargetLock = ::open(s.Target.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-            if (s.TargetLock >= 0 && ::flock(s.TargetLock, LOCK_EX | LOCK_NB) != 0) {
-                const int code = errno;
-                ::close(s.TargetLock);
-                throw ERecordingFile(code == EWOULDBLOCK ? "another program is recording into it"
-                                                         : ErrorText(code));
-            }
+        s.Created = false;
+        if (s.Fd < 0 && errno == ENOENT) {
+            s.Made = FinalName(target);
+            s.Fd = ::open(s.Made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+            s.Created = s.Fd >= 0;
+            if (s.Fd < 0 && errno == EEXIST) continue;
         }
-        const std::size_t slash = s.Target.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : s.Target.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? s.Target : s.Target.substr(slash + 1);
-        s.Temp = (slash == std::string::npos ? "" : dir) + "." + base + ".XXXXXX";
-        s.Fd = ::mkostemp(s.Temp.data(), O_CLOEXEC);
         if (s.Fd < 0) {
             const int code = errno;
-            if (s.TargetLock >= 0) ::close(s.TargetLock);
-            throw ERecordingFile(ErrorText(code));
+            throw ERecordingFile(code == ENXIO    ? "nothing reads from the pipe"
+                                 : code == EISDIR ? "it is a directory"
+                                                  : ErrorText(code));
         }
-        ::flock(s.Fd, LOCK_EX | LOCK_NB);
-        mode_t mode = 0;
-        if (exists) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
+        ::fcntl(s.Fd, F_SETFL, ::fcntl(s.Fd, F_GETFL) & ~O_NONBLOCK);
+        struct stat st {};
+        ::fstat(s.Fd, &st);
+        if (!S_ISREG(st.st_mode)) {
+            // A pipe, a terminal, a device: written as it comes. A reader that goes away ends
+            // the recording with a failed write, not the game.
+            std::signal(SIGPIPE, SIG_IGN);
+            break;
         }
-        ::fchmod(s.Fd, mode);
+        if (::flock(s.Fd, LOCK_EX | LOCK_NB) != 0) {
+            const int code = errno;
+            ::close(s.Fd);
+            throw ERecordingFile(code == EWOULDBLOCK ? "another program is recording into it"
+                                                     : ErrorText(code));
+        }
+        struct stat named {}, link {};
+        if (::stat(target.c_str(), &named) == 0 && SameFile(named, st)) {
+            s.Regular = true;
+            s.Target = target;
+            // A file made for the recording, one reached through a link or by other names, or
+            // one of another owner is written itself: a file put in its place would be none of
+            // these.
+            s.InPlace = s.Created || st.st_nlink > 1 ||
+                        (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+            break;
+        }
+        ::close(s.Fd);
     }
     Writer_ = std::thread([shared = Shared_] { Run(shared); });
 }
@@ -136,7 +181,8 @@ TRecordingFile::~TRecordingFile() {
         const std::lock_guard lock(Shared_->Mutex);
         Shared_->Drop = true;
         writing = !Shared_->Ended && Shared_->Queued > 0;
-        if (!Shared_->Renamed && !Shared_->Temp.empty()) ::unlink(Shared_->Temp.c_str());
+        if (!Shared_->Temp.empty()) ::unlink(Shared_->Temp.c_str());
+        Shared_->Temp.clear();
     }
     Shared_->Wake.notify_all();
     // A writer held in a write by a stalled target is left to the end of the process; it
@@ -181,6 +227,45 @@ std::optional<std::string> TRecordingFile::Close(int timeoutMs) {
     return s.Tell();
 }
 
+std::optional<std::string> TRecordingFile::Begin(TShared& s, std::unique_lock<std::mutex>& lock,
+                                                 std::string_view block) {
+    struct stat st {};
+    ::fstat(s.Fd, &st);
+    std::string temp;
+    const int tempFd = s.InPlace ? -1 : MakeTemp(s.Target, st, temp);
+    lock.lock();
+    s.Touched = true;
+    if (tempFd >= 0) s.Temp = temp;
+    const bool dropped = s.Drop;
+    lock.unlock();
+    if (dropped) {
+        if (tempFd >= 0) {
+            ::unlink(temp.c_str());
+            ::close(tempFd);
+        }
+        return std::nullopt;
+    }
+    if (tempFd < 0) {
+        if (::ftruncate(s.Fd, 0) != 0) return ErrorText(errno);
+        return WriteBlock(s.Fd, true, 0, block);
+    }
+    std::optional<std::string> error = WriteBlock(tempFd, true, 0, block);
+    if (!error && ::rename(temp.c_str(), s.Target.c_str()) != 0)
+        error = "cannot put it in place of " + s.Target + ": " + ErrorText(errno);
+    lock.lock();
+    s.Temp.clear();
+    lock.unlock();
+    if (error) {
+        ::unlink(temp.c_str());
+        ::close(tempFd);
+        return error;
+    }
+    // The file in the target's place holds its own lock: the old one's goes with it.
+    ::close(s.Fd);
+    s.Fd = tempFd;
+    return std::nullopt;
+}
+
 void TRecordingFile::Run(const std::shared_ptr<TShared>& shared) {
     TShared& s = *shared;
     std::unique_lock lock(s.Mutex);
@@ -189,22 +274,22 @@ void TRecordingFile::Run(const std::shared_ptr<TShared>& shared) {
         if (s.Drop || s.Failure || s.Queue.empty()) break;
         const std::string block = std::move(s.Queue.front());
         s.Queue.pop_front();
-        const bool rename = !s.Temp.empty() && !s.Renamed;
+        const bool first = s.Regular && !s.Touched;
         lock.unlock();
-        std::optional<std::string> error = WriteBlock(s.Fd, s.Regular, s.Committed, block);
+        std::optional<std::string> error =
+            first ? Begin(s, lock, block) : WriteBlock(s.Fd, s.Regular, s.Committed, block);
         if (!error) s.Committed += static_cast<off_t>(block.size());
-        // The first block on the file, it takes the target's name.
-        if (!error && rename && ::rename(s.Temp.c_str(), s.Target.c_str()) != 0)
-            error = "cannot put it in place of " + s.Target + ": " + ErrorText(errno);
         lock.lock();
         s.Queued -= block.size();
         if (error) s.Fail(std::move(*error));
-        if (!error && rename) s.Renamed = true;
     }
     s.Queue.clear();
     s.Queued = 0;
-    if (!s.Renamed && !s.Temp.empty()) ::unlink(s.Temp.c_str());
-    if (s.TargetLock >= 0) ::close(s.TargetLock);
+    // A file made for a recording that never began goes, while it is still locked.
+    struct stat named {}, own {};
+    if (s.Created && !s.Touched && ::stat(s.Made.c_str(), &named) == 0 &&
+        ::fstat(s.Fd, &own) == 0 && SameFile(named, own))
+        ::unlink(s.Made.c_str());
     ::close(s.Fd);
     s.Ended = true;
     s.Drained.notify_all();

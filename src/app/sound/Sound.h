@@ -6,6 +6,11 @@
 // not, and some of its back ends one more for the whole time its audio is up; closed, nothing
 // of the sound wakes the processor while the game waits.
 //
+// The device is opened and closed on a thread of the sound's own, never on the caller's: a
+// device that blocks (a sound server that hangs, a driver writing into a pipe nobody reads)
+// holds that thread only, and the caller's cues go on into a mixer that nobody hears. The end
+// waits a limited time for the device to close, then leaves it to the end of the process.
+//
 // A device that cannot be had (no sound server, no card, a driver that does not exist) costs
 // one line on standard error and the program goes on silent; so does one that cannot be
 // opened again after it went away.
@@ -18,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "audio/SoundMixer.h"
 #include "binding/GameBinding.h"
@@ -38,6 +44,8 @@ public:
     // How long the device stays open after the last sound ended: through a game, where a
     // sound comes every second or more often, it stays open.
     static constexpr std::uint64_t kQuietMs = 1500;
+    // How long the end waits for the device to close.
+    static constexpr int kStopMs = 500;
 
     // Plays the sounds of the game's cue list `cues`. `report` takes the one line about a
     // device that failed (standard error unless given).
@@ -76,18 +84,35 @@ public:
     // Closes the device once it has been quiet long enough.
     void Tick();
 
-    bool DeviceOpen() const { return Device_ != 0; }
-    // SDL's id of the open device; 0 when closed.
-    SDL_AudioDeviceID Device() const { return Device_; }
-    // Closes the device, and SDL's audio with it, now; the next cue opens them again.
+    // Whether the device is open, or asked to open: from the first cue until it closes.
+    bool DeviceOpen() const;
+    // SDL's id of the open device; 0 while it is closed or not open yet.
+    SDL_AudioDeviceID Device() const;
+    // Closes the device, and SDL's audio with it; the next cue opens them again. Returns at
+    // once: the device's thread closes it.
     void CloseDevice();
+    // Whether the device's thread is in SDL, opening or closing the device: where a device
+    // that blocks holds it.
+    bool DeviceBusy() const;
+    // Waits at most `timeoutMs` for the device's thread to have done what was asked (the device
+    // open or closed, or found missing); returns whether it has.
+    bool Settle(int timeoutMs);
+    // Closes the device and waits for it at most kStopMs. A device that does not close by then
+    // is left to the end of the process, with one line, and the sound is silent from then on.
+    // Returns whether SDL's audio is down: when it is not, SDL's audio must not be touched
+    // again (SDL_Quit would wait for the device).
+    bool Stop();
     // What the sound did, for the closing figures.
     std::string Summary() const;
 
 private:
-    bool OpenDevice();
-    void Fail(const std::string& why);
-    static void Mix(void* self, Uint8* stream, int bytes);
+    // What the caller, the device's thread and SDL's audio thread share.
+    struct TShared;
+    static void Work(const std::shared_ptr<TShared>& shared);
+    static void Mix(void* shared, Uint8* stream, int bytes);
+    // Tells the device's failure, once, on the caller's thread.
+    void TellFailure();
+    void Abandon();
     std::uint64_t Now() const { return Clock_ ? Clock_() : 0; }
 
     TClock Clock_;
@@ -98,15 +123,15 @@ private:
     std::optional<audio::TSoundMixer> Mixer_;
     bool Muted_;
     int Volume_ = audio::TSoundMixer::kDefaultVolume;
-    // No device could be had: the rest of the run is silent.
-    bool Failed_ = false;
-    SDL_AudioDeviceID Device_ = 0;
+    // The device did not close in time: the rest of the run is silent, SDL's audio left alone.
+    bool Abandoned_ = false;
     // When the open device may close.
     std::uint64_t QuietAtMs_ = 0;
-
     std::uint64_t Cues_ = 0;
-    std::uint64_t Opens_ = 0;
-    std::uint64_t LongestOpenUs_ = 0;
+
+    std::shared_ptr<TShared> Shared_;
+    // The device's thread, started by the first cue.
+    std::thread Worker_;
 };
 
 }  // namespace app
