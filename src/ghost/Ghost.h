@@ -116,7 +116,6 @@ private:
     anim::TClockContext Clock_;
     replay::TFormDriver Driver_;
     std::uint32_t Seed_ = 0;
-    std::uint32_t OuterSeed_ = 0;
     std::unique_ptr<scene::TForm> Form_;
 };
 
