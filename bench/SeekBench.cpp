@@ -1,7 +1,8 @@
 // Seeking in a long recording: a replay goes back by playing the recording again from its
 // start, folding the trail only from the last step whose trail it kept. The worst seek is one
 // back from the end; a recording of 30 minutes of play (180,000 steps, a game every three
-// minutes or so) is made once, played through once, and then sought in.
+// minutes or so) is made once, played through once, and then sought in. SEEK_STEPS sets
+// another length.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -70,13 +71,14 @@ struct TLongReplay {
     TLongReplay() {
         std::istringstream in(Record());
         anim::SetTimerService(&Timers);
-        Timeline = std::make_unique<replay::TTimeline>(Timers, Game.State, [this]() -> scene::TForm& {
-            Form.reset();
-            anim::ShutdownAniThread();
-            Timers.SetCounter(0);
-            Form = Game.MakeForm({});
-            return *Form;
-        });
+        Timeline =
+            std::make_unique<replay::TTimeline>(Timers, Game.State, [this]() -> scene::TForm& {
+                Form.reset();
+                anim::ShutdownAniThread();
+                Timers.SetCounter(0);
+                Form = Game.MakeForm({});
+                return *Form;
+            });
         replay::TScriptReader reader(in, true);
         for (;;) {
             auto next = reader.Next();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,7 @@ constexpr cli::TOption kOptions[] = {
     {"demo", "", "let the bird play by itself"},
     {"ghost", "FILE", "race a ghost of the best game of the recording FILE (G hides it)"},
     {"mute", "", "start with the sound off (M turns it on and off)"},
+    {"volume", "PERCENT", "start with the sound at PERCENT of full, 0 to 100 (70 by default)"},
 };
 
 constexpr cli::TProgram kProgram{
@@ -44,7 +46,8 @@ constexpr cli::TProgram kProgram{
                 "button to send the bird up; P, Pause or the gamepad's Start to pause and\n"
                 "resume; F11 or Alt+Enter for fullscreen.\n"
                 "A replay and a demo ignore presses; closing the window ends them.\n"
-                "M turns the sound off and on, in a replay and a demo too.\n"
+                "M turns the sound off and on, - and + (or =) turn it down and up by 10 %,\n"
+                "in a replay and a demo too.\n"
                 "G turns on and off a ghost of the best game so far, a translucent bird at\n"
                 "45% opacity that races each game from its first tap and touches nothing.\n"
                 "In a replay: Down and Up for slower and faster (1/4x to 8x; a gamepad's\n"
@@ -96,6 +99,16 @@ TOpened OpenRecording(const std::string& path) {
         }
     }
     return {fd, 0};
+}
+
+// A percentage of 0 to 100, written as a whole number.
+std::optional<int> Percent(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || value < 0 || value > 100)
+        return std::nullopt;
+    return value;
 }
 
 // Reads the command line's choices into `session`; returns the exit status when the program
@@ -181,9 +194,21 @@ int main(int argc, char** argv) {
     if (const auto status = Prepare(line, game, *session, viewer)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
+    int volume = audio::TSoundMixer::kDefaultVolume;
+    for (const auto& [name, value] : line.Options) {
+        if (name != "volume") continue;
+        const auto percent = Percent(value);
+        if (!percent) {
+            std::cerr << "plumwick: --volume takes a whole number from 0 to 100, not '" << value
+                      << "'\nTry 'plumwick --help'.\n";
+            return cli::kExitUsage;
+        }
+        volume = *percent;
+    }
     // The game's cues are heard, whoever plays it: the player, a replay (see TReplayMode) or
     // the autopilot.
     auto sound = std::make_unique<app::TSound>(muted, game.Cues);
+    sound->SetVolume(volume);
     binding::TCueSink cues = [heard = sound->Cues(), viewer](binding::TCue cue) {
         if (!viewer || viewer->Audible()) heard(cue);
     };

@@ -19,8 +19,9 @@ namespace render {
 
 namespace {
 
-// How far a flattened curve may stray from the true one, in pixels.
-constexpr double Tolerance = 0.01;
+// How far a flattened curve may stray from the true one, in pixels: the points are moved so that
+// the polygon keeps the curve's area, and its edges then stay within a third of this of it.
+constexpr double Tolerance = 0.02;
 
 // The largest factor by which a transform stretches a length.
 double Stretch(const TMatrix& m) {
@@ -227,19 +228,25 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
         AddInside(Points_, Counts_, g, m, h);
     fill = !Counts_.empty() && Cover(width, height, Fill_);
     if (line) {
-        // The line's inner edge is the fill's outline, turning the other way.
-        const bool inside = !Counts_.empty();
-        if (inside) std::reverse(Points_.begin(), Points_.end());
-        const std::size_t inner = Points_.size();
+        // The line is what its outer edge covers less what the fill inside it covers: one
+        // outline less to rasterise, and the two add up to the outer edge's coverage exactly.
+        Points_.clear();
         Counts_.clear();
         AddOutside(Points_, g, m, h);
-        Counts_.push_back(Points_.size() - inner);
-        if (inside) {
-            std::rotate(Points_.begin(), Points_.begin() + static_cast<std::ptrdiff_t>(inner),
-                        Points_.end());
-            Counts_.push_back(inner);
-        }
+        Counts_.push_back(Points_.size());
         line = Cover(width, height, Line_);
+        if (line && fill) {
+            const TBoxI b = Fill_.Box.Intersect(Line_.Box);
+            for (int y = b.Y0; y < b.Y1; ++y) {
+                unsigned char* to = Line_.Bytes.data() +
+                                    std::ptrdiff_t{y - Line_.Box.Y0} * Line_.Stride - Line_.Box.X0;
+                const unsigned char* inner = Fill_.Bytes.data() +
+                                             std::ptrdiff_t{y - Fill_.Box.Y0} * Fill_.Stride -
+                                             Fill_.Box.X0;
+                for (int x = b.X0; x < b.X1; ++x)
+                    to[x] = static_cast<unsigned char>(to[x] > inner[x] ? to[x] - inner[x] : 0);
+            }
+        }
     }
     return true;
 }

@@ -6,8 +6,7 @@
 
 namespace replay {
 
-TTimeline::TTimeline(anim::TScriptedTimerService& timers, binding::TGameProbe probe,
-                     TRemake remake)
+TTimeline::TTimeline(anim::TScriptedTimerService& timers, binding::TGameProbe probe, TRemake remake)
     : Timers_(timers), Probe_(std::move(probe)), Remake_(std::move(remake)) {
     Restart(0);
 }
@@ -136,8 +135,9 @@ bool TTimeline::StepOnce() {
 }
 
 std::uint64_t TTimeline::KeptBefore(std::uint64_t ms) const {
-    const auto it = std::upper_bound(Kept_.begin(), Kept_.end(), ms,
-                                     [](std::uint64_t t, const TKept& kept) { return t < kept.Ms; });
+    const auto it =
+        std::upper_bound(Kept_.begin(), Kept_.end(), ms,
+                         [](std::uint64_t t, const TKept& kept) { return t < kept.Ms; });
     return static_cast<std::uint64_t>(it - Kept_.begin()) * kKeepEvery;
 }
 

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "anim/ScriptedTimerService.h"
+#include "binding/GameBinding.h"
 #include "replay/Driver.h"
 #include "replay/Reader.h"
 #include "scene/Form.h"
-#include "binding/GameBinding.h"
 
 namespace replay {
 

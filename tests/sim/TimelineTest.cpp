@@ -96,9 +96,8 @@ std::map<std::size_t, std::string> References(const std::vector<replay::TScriptL
         for (; run < count; ++run)
             if (const auto error = simulator.Run(lines[run].Command, out))
                 ADD_FAILURE() << "line " << lines[run].Number << ": " << *error;
-        states[count] = simulator.Dump() + " steps " +
-                        std::to_string(simulator.Driver().Steps()) + " trail " +
-                        std::to_string(simulator.Driver().StepTrail());
+        states[count] = simulator.Dump() + " steps " + std::to_string(simulator.Driver().Steps()) +
+                        " trail " + std::to_string(simulator.Driver().StepTrail());
     }
     return states;
 }
@@ -113,8 +112,8 @@ public:
     explicit TViewer(const std::vector<replay::TScriptLine>& lines,
                      std::optional<replay::TLineError> error = std::nullopt) {
         anim::SetTimerService(&Timers_);
-        Timeline = std::make_unique<replay::TTimeline>(
-            Timers_, Game_.State, [this]() -> scene::TForm& {
+        Timeline =
+            std::make_unique<replay::TTimeline>(Timers_, Game_.State, [this]() -> scene::TForm& {
                 Form_.reset();
                 anim::ShutdownAniThread();
                 Timers_.SetCounter(0);
@@ -130,9 +129,8 @@ public:
         anim::SetTimerService(nullptr);
     }
     std::string State() const {
-        return replay::DumpState(Timers_.Counter(), PlumwickUnit1::CourseSeed, *Form_) +
-               " steps " + std::to_string(Timeline->Steps()) + " trail " +
-               std::to_string(Timeline->Trail());
+        return replay::DumpState(Timers_.Counter(), PlumwickUnit1::CourseSeed, *Form_) + " steps " +
+               std::to_string(Timeline->Steps()) + " trail " + std::to_string(Timeline->Trail());
     }
 
     std::unique_ptr<replay::TTimeline> Timeline;
@@ -161,13 +159,20 @@ TEST_F(TimelineTest, EverySeekLandsOnTheSceneTheHeadlessDriverHasThere) {
     const TMove moves[] = {
         {"play to 12 s", [](auto& t) { t.PlayTo(12000); }},
         {"back to 3 s", [](auto& t) { t.SeekTo(3000); }},
-        {"three steps", [](auto& t) { for (int i = 0; i < 3; ++i) t.StepOnce(); }},
+        {"three steps",
+         [](auto& t) {
+             for (int i = 0; i < 3; ++i) t.StepOnce();
+         }},
         {"forward to 25 s", [](auto& t) { t.SeekTo(25000); }},
         {"back to 11.5 s, from the first kept trail", [](auto& t) { t.SeekTo(11500); }},
         {"next game", [](auto& t) { t.NextGame(); }},
         {"next game again", [](auto& t) { t.NextGame(); }},
         {"previous game", [](auto& t) { t.PreviousGame(); }},
-        {"a step into it, then its start", [](auto& t) { t.StepOnce(); t.PreviousGame(); }},
+        {"a step into it, then its start",
+         [](auto& t) {
+             t.StepOnce();
+             t.PreviousGame();
+         }},
         {"past the end", [](auto& t) { t.SeekTo(t.EndMs() + 60000); }},
         {"next game at the end", [](auto& t) { t.NextGame(); }},
         {"a second back from the end, from a later kept trail",

@@ -27,10 +27,9 @@ std::string ClockText(std::uint64_t ms) {
     const std::uint64_t s = ms / 1000;
     char text[32];
     if (s >= 3600)
-        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
-                      static_cast<unsigned long long>(s / 3600),
-                      static_cast<unsigned long long>(s / 60 % 60),
-                      static_cast<unsigned long long>(s % 60));
+        std::snprintf(
+            text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+            static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
     else
         std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
                       static_cast<unsigned long long>(s % 60));
@@ -51,18 +50,21 @@ void TReplayMode::Start(const TModeContext& context) {
     Context_.emplace(context);
     // The first form is the one the program made on this clock, as the headless driver's is.
     bool first = true;
-    Timeline_ = std::make_unique<replay::TTimeline>(
-        Timers_, context.Game.State, [this, first]() mutable -> scene::TForm& {
-            if (std::exchange(first, false)) return Context_->Form;
-            Timers_.SetCounter(0);
-            return Context_->RemakeForm();
-        });
+    Timeline_ = std::make_unique<replay::TTimeline>(Timers_, context.Game.State,
+                                                    [this, first]() mutable -> scene::TForm& {
+                                                        if (std::exchange(first, false))
+                                                            return Context_->Form;
+                                                        Timers_.SetCounter(0);
+                                                        return Context_->RemakeForm();
+                                                    });
     LoopBaseMs_ = context.NowMs();
     if (context.Window) {
         context.Window->FollowForm();
         TOverlay& overlay = context.Window->Overlay();
         Corner_ = overlay.Add({.Text = "", .X = 0.5, .Y = 0.14, .Size = 1.0 / 30, .MinPixels = 11});
-        Middle_ = overlay.Add({.Text = "", .X = 0.5, .Y = 0.5, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
+        // Below the result, which the end of a recording often shows.
+        Middle_ = overlay.Add(
+            {.Text = "", .X = 0.5, .Y = 0.7, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
     }
     Tick();
 }
@@ -107,8 +109,8 @@ int TReplayMode::WaitMs() const {
     const std::uint64_t quarters = static_cast<std::uint64_t>(Quarters_);
     const std::uint64_t at = LoopBaseMs_ + ((*due - BaseMs_) * 4 + quarters - 1) / quarters;
     const std::uint64_t now = Context_->NowMs();
-    return at > now ? static_cast<int>(std::min<std::uint64_t>(
-                          at - now, std::numeric_limits<int>::max()))
+    return at > now ? static_cast<int>(
+                          std::min<std::uint64_t>(at - now, std::numeric_limits<int>::max()))
                     : 0;
 }
 
@@ -149,7 +151,8 @@ bool TReplayMode::ViewerKey(TViewerKey key) {
             if (Paused_) Seek([&] { timeline.StepOnce(); });
             break;
         case TViewerKey::Back:
-            Seek([&] { timeline.SeekTo(timeline.TimeMs() - std::min(timeline.TimeMs(), kSeekMs)); });
+            Seek(
+                [&] { timeline.SeekTo(timeline.TimeMs() - std::min(timeline.TimeMs(), kSeekMs)); });
             break;
         case TViewerKey::Forward:
             Seek([&] { timeline.SeekTo(std::min(timeline.TimeMs() + kSeekMs, timeline.EndMs())); });
@@ -214,8 +217,8 @@ void TReplayMode::AnnounceEnd() {
         std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,
                      mismatch.Message.c_str());
     if (timeline.FaultReached())
-        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(),
-                     timeline.Fault()->Line, timeline.Fault()->Message.c_str());
+        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), timeline.Fault()->Line,
+                     timeline.Fault()->Message.c_str());
     std::string checks;
     if (timeline.Mismatches().empty())
         checks = "every check held (" + std::to_string(timeline.Checks()) + ")";

@@ -13,9 +13,10 @@
 // the recording headless, the replay is silent.
 //
 // The overlay (H hides and shows it, with whatever the window says in its middle) tells the
-// replay's time, its length once known, its speed and its game. At the end the window says so and standard output gets one line, "end of the
-// replay: ..." with the steps played and the checks; a line that cannot be read or run ends
-// the play before it, and the window shows that line with its fault.
+// replay's time, its length once known, its speed and its game. At the end the window says so and
+// standard output gets one line, "end of the replay: ..." with the steps played and the checks; a
+// line that cannot be read or run ends the play before it, and the window shows that line with its
+// fault.
 #pragma once
 
 #include <cstdint>
