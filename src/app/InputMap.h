@@ -24,6 +24,15 @@ enum class TWindowCommand { None, ToggleFullscreen, LeaveFullscreen, TogglePause
 std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
                                          TWindowCommand& command);
 
+// A touch on the window: a finger put down is a press of the left button where it touched
+// and its release at once, so a tap on the play field or a click of the button under it;
+// lifting and moving a finger are nothing, and every other event gives nothing. `width` and
+// `height` are the window's size in its coordinates, which a finger's place is a share of;
+// `scale` as for FormInputOf. The mouse events SDL makes up from the same touch are left out
+// by FormInputOf, so a touch never counts twice.
+std::vector<scene::TInput> TouchInputsOf(const SDL_Event& event, int width, int height,
+                                         double scale);
+
 // Whether the event is the press of the mute key, M (alone, not held).
 bool IsMuteKey(const SDL_Event& event);
 

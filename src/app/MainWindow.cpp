@@ -25,6 +25,9 @@ Uint32 EventWindowId(const SDL_Event& event) {
         case SDL_MOUSEWHEEL: return event.wheel.windowID;
         case SDL_KEYDOWN:
         case SDL_KEYUP: return event.key.windowID;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: return event.tfinger.windowID;
         default: return 0;
     }
 }
@@ -139,6 +142,15 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
                     FormInputOf(event, Fullscreen(), Sizing_.WindowScale(), command);
                 if (input && (!OnInput || OnInput(*input))) Form_->Deliver(*input);
                 Obey(command);
+            }
+            break;
+        case SDL_FINGERDOWN:
+            if (Form_) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(Window_, &w, &h);
+                for (const scene::TInput& input :
+                     TouchInputsOf(event, w, h, Sizing_.WindowScale()))
+                    if (!OnInput || OnInput(input)) Form_->Deliver(input);
             }
             break;
         default: break;
