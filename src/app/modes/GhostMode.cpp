@@ -70,6 +70,14 @@ void TGhostMode::Stepped() {
     Playing_ = playing;
 }
 
+void TGhostMode::Tick() {
+    if (!Ghost_ || !Context_) return;
+    // The result dismissed: the ghost goes with the game it raced, and the next game waits
+    // for its first tap without it.
+    const binding::TGameState state = Context_->Game.State(Context_->Form);
+    if (!state.Playing && !state.Over) Show(nullptr);
+}
+
 void TGhostMode::Finish() { Show(nullptr); }
 
 void TGhostMode::Show(std::unique_ptr<ghost::TGhost> ghost) {

@@ -2,7 +2,8 @@
 // races each game from its first tap; with a recording's game given, the ghost races that one
 // instead, on from the start. The ghost is that game's presses replayed step for step on a
 // game of its own beside the one in play (see ghost/Ghost.h), drawn translucent over the
-// frame, and it leaves the field when its game ends. A new best replaces it at the next game.
+// frame, and it leaves the field when its game ends, or when the result of the game it raced
+// is dismissed. A new best replaces it at the next game.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ public:
     void Input(const scene::TInput& input) override;
     bool ViewerKey(TViewerKey key) override;
     void Stepped() override;
+    void Tick() override;
     void Finish() override;
 
     bool On() const { return On_; }
