@@ -30,7 +30,8 @@ bool IsMuteKey(const SDL_Event& event);
 // The keys of the replay's viewer, which only a replay or the demo takes: the speed down and
 // up (Down, Up; a controller's shoulders), one step while paused (period), 5 s back and
 // forward (Left, Right; the d-pad's left and right), the previous and next game (Page Up,
-// Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H).
+// Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H);
+// on the result, the last game watched and left (R, a gamepad's Y), left by Escape too.
 enum class TViewerKey {
     None,
     Slower,
@@ -41,7 +42,9 @@ enum class TViewerKey {
     PreviousGame,
     NextGame,
     Start,
-    Overlay
+    Overlay,
+    Watch,
+    Leave
 };
 TViewerKey ViewerKeyOf(const SDL_Event& event);
 

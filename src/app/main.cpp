@@ -16,6 +16,7 @@
 
 #include "app/Application.h"
 #include "app/modes/DemoMode.h"
+#include "app/modes/LastGameMode.h"
 #include "app/modes/RecordMode.h"
 #include "app/modes/ReplayMode.h"
 #include "app/modes/Session.h"
@@ -47,7 +48,9 @@ constexpr cli::TProgram kProgram{
                 "shoulders), P to pause and, while paused, . for one step; Left and Right\n"
                 "for 5 s back and forward, Page Up and Page Down (the d-pad) for the previous\n"
                 "and next game, Home for the start; H hides and shows the overlay, in the\n"
-                "demo too. Other keys do nothing there. At its end a replay prints a line\n"
+                "demo too. Other keys do nothing there. On the result of a game, R (a\n"
+                "gamepad's Y) watches it in the same viewer, R or Escape returns to it.\n"
+                "At its end a replay prints a line\n"
                 "'end of the replay: ...'; it exits with status 0, 1 when a check of the\n"
                 "recording differed, 2 when a line of it cannot be read or run.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
@@ -142,6 +145,8 @@ std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session
         }
     }
     if (demo) session.Add(std::make_unique<app::TDemoMode>());
+    // The player's games, kept in memory to be watched from the result.
+    if (!replay && !demo) session.Add(std::make_unique<app::TLastGameMode>());
     return std::nullopt;
 }
 
@@ -160,8 +165,8 @@ int main(int argc, char** argv) {
     // The game's cues are heard, whoever plays it: the player, a replay (see TReplayMode) or
     // the autopilot.
     auto sound = std::make_unique<app::TSound>(muted, game.Cues);
-    binding::TCueSink cues = [heard = sound->Cues(), viewer](binding::TCue cue) {
-        if (!viewer || viewer->Audible()) heard(cue);
+    binding::TCueSink cues = [heard = sound->Cues(), modes = session.get()](binding::TCue cue) {
+        if (modes->Audible()) heard(cue);
     };
     app::Application.SetSession(std::move(session));
     app::Application.SetSound(std::move(sound));
