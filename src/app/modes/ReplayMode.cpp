@@ -95,6 +95,7 @@ void TReplayMode::Start(const TModeContext& context) {
         const bool seeking = std::exchange(Seeking_, true);
         Timeline_->PlayTo(Timeline_->EndMs());
         Timeline_->PreviousGame();
+        ShownFromMs_ = Timeline_->TimeMs();
         Seeking_ = seeking;
         Rebase();
     }
@@ -230,8 +231,9 @@ void TReplayMode::Show() {
     if (!Context_->Window) return;
     std::string corner;
     if (OverlayShown_) {
-        corner = (LastGame_ ? "The last game " : "Replay ") + ClockText(timeline.TimeMs());
-        if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs());
+        const std::uint64_t from = std::min(ShownFromMs_, timeline.TimeMs());
+        corner = (LastGame_ ? "The last game " : "Replay ") + ClockText(timeline.TimeMs() - from);
+        if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs() - ShownFromMs_);
         corner += "   " + SpeedText(Quarters_) + "   game " + std::to_string(timeline.Game());
     }
     TOverlay& overlay = Context_->Window->Overlay();

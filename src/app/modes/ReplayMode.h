@@ -92,6 +92,8 @@ private:
     std::vector<replay::TScriptLine> Held_;
     std::optional<replay::TLineError> HeldError_;
     bool LastGame_ = false;
+    // Where the time the overlay tells starts: the last game's start, or the recording's.
+    std::uint64_t ShownFromMs_ = 0;
     std::string Name_;
     int Quarters_;
     std::optional<TModeContext> Context_;
