@@ -118,6 +118,20 @@ bool IsMuteKey(const SDL_Event& event) {
            !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
 }
 
+int VolumeKeySteps(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat ||
+        (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+        return 0;
+    switch (event.key.keysym.sym) {
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return -1;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS: return 1;
+        default: return 0;
+    }
+}
+
 // The viewer's keys, kept apart from the game's.
 TViewerKey ViewerKeyOf(const SDL_Event& event) {
     if (event.type == SDL_CONTROLLERBUTTONDOWN) {

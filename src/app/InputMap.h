@@ -27,6 +27,11 @@ std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen
 // Whether the event is the press of the mute key, M (alone, not held).
 bool IsMuteKey(const SDL_Event& event);
 
+// The volume keys: -1 for the press of `-` (the keypad's too), +1 for `+` or `=` (the key
+// that holds `+` on many layouts, and the keypad's `+`), 0 for every other event; alone or
+// with Shift, not held.
+int VolumeKeySteps(const SDL_Event& event);
+
 // The keys of the replay's viewer, which only a replay or the demo takes: the speed down and
 // up (Down, Up; a controller's shoulders), one step while paused (period), 5 s back and
 // forward (Left, Right; the d-pad's left and right), the previous and next game (Page Up,

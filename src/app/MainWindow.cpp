@@ -75,6 +75,15 @@ void TMainWindow::Replace(scene::TForm& form) {
 void TMainWindow::Show() {
     SDL_ShowWindow(Window_);
     SDL_RaiseWindow(Window_);
+    // Shown, the window has the manager's frame, which must fit the screen too.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (Form_ && !Sizing_.FollowsForm() &&
+        SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right) == 0 &&
+        top + left + bottom + right > 0)
+        Sizing_.SizeWindow(Window_, *Form_, left + right, top + bottom);
+    // A window fitted to the screen is as large as the screen: placed for its first size, it
+    // may cross the screen's edge.
+    if (Sizing_.Fitted()) KeepWindowOnScreen(Window_);
     // The window system may have given another size than asked for (a tiling desktop does).
     SyncClientSize();
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/Coverage.h"
-#include "render/DisplayList.h"
+#include "render/DrawKind.h"
 #include "render/Pixels.h"
 #include "scene/Shapes.h"
 
