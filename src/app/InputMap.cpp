@@ -162,8 +162,24 @@ TViewerKey ViewerKeyOf(const SDL_Event& event) {
         case SDLK_h: return repeat ? TViewerKey::None : TViewerKey::Overlay;
         case SDLK_r: return repeat ? TViewerKey::None : TViewerKey::Watch;
         case SDLK_ESCAPE: return repeat ? TViewerKey::None : TViewerKey::Leave;
+        case SDLK_g: return repeat ? TViewerKey::None : TViewerKey::Ghost;
         default: return TViewerKey::None;
     }
+}
+
+std::vector<scene::TInput> TouchInputsOf(const SDL_Event& event, int width, int height,
+                                         double scale) {
+    if (event.type != SDL_FINGERDOWN) return {};
+    scene::TInput press;
+    press.Kind = scene::TInput::TKind::Press;
+    press.Button = scene::TMouseButton::mbLeft;
+    press.Shift = scene::TShift::ssLeft;
+    press.Point = {static_cast<float>(event.tfinger.x * width / scale),
+                   static_cast<float>(event.tfinger.y * height / scale)};
+    scene::TInput release = press;
+    release.Kind = scene::TInput::TKind::Release;
+    release.Shift = 0;
+    return {press, release};
 }
 
 std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
@@ -172,9 +188,12 @@ std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            // A touch's own events stand for it (TouchInputsOf), not those SDL makes up.
+            if (event.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
             if (!SceneButton(event.button.button)) return std::nullopt;
             return MouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN, scale);
         case SDL_MOUSEMOTION: {
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
             scene::TInput input;
             input.Shift = ShiftState(event.motion.state, 0);
             input.Point = {UnitsOf(event.motion.x, scale), UnitsOf(event.motion.y, scale)};

@@ -25,6 +25,9 @@ Uint32 EventWindowId(const SDL_Event& event) {
         case SDL_MOUSEWHEEL: return event.wheel.windowID;
         case SDL_KEYDOWN:
         case SDL_KEYUP: return event.key.windowID;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: return event.tfinger.windowID;
         default: return 0;
     }
 }
@@ -141,6 +144,15 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
                 Obey(command);
             }
             break;
+        case SDL_FINGERDOWN:
+            if (Form_) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(Window_, &w, &h);
+                for (const scene::TInput& input :
+                     TouchInputsOf(event, w, h, Sizing_.WindowScale()))
+                    if (!OnInput || OnInput(input)) Form_->Deliver(input);
+            }
+            break;
         default: break;
     }
 }
@@ -168,7 +180,9 @@ void TMainWindow::Obey(TWindowCommand command) {
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
     // The renderer takes the form's marks in every frame it draws.
-    if (PresentAll_ || Drawer_.Overlay().Changed() || Form_->HasMarks()) return true;
+    if (PresentAll_ || Drawer_.Overlay().Changed() || Drawer_.Ghost().Changed() ||
+        Form_->HasMarks())
+        return true;
     const SDL_Rect part = DrawnPartOf(Window_);
     return !SDL_RectEquals(&part, &Drawn_);
 }

@@ -182,7 +182,8 @@ bool TReplayMode::ViewerKey(TViewerKey key) {
     switch (key) {
         case TViewerKey::None:
         case TViewerKey::Watch:
-        case TViewerKey::Leave: return false;
+        case TViewerKey::Leave:
+        case TViewerKey::Ghost: return false;
         case TViewerKey::Slower:
             Rebase();
             if (speed != std::begin(kSpeeds)) Quarters_ = *(speed - 1);
