@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,7 @@ constexpr cli::TOption kOptions[] = {
     {"speed", "X", "start the replay at X times its pace: 1/4, 1/2, 1, 2, 4 or 8"},
     {"demo", "", "let the bird play by itself"},
     {"mute", "", "start with the sound off (M turns it on and off)"},
+    {"volume", "PERCENT", "start with the sound at PERCENT of full, 0 to 100 (70 by default)"},
 };
 
 constexpr cli::TProgram kProgram{
@@ -42,7 +44,8 @@ constexpr cli::TProgram kProgram{
                 "button to send the bird up; P, Pause or the gamepad's Start to pause and\n"
                 "resume; F11 or Alt+Enter for fullscreen.\n"
                 "A replay and a demo ignore presses; closing the window ends them.\n"
-                "M turns the sound off and on, in a replay and a demo too.\n"
+                "M turns the sound off and on, - and + (or =) turn it down and up by 10 %,\n"
+                "in a replay and a demo too.\n"
                 "In a replay: Down and Up for slower and faster (1/4x to 8x; a gamepad's\n"
                 "shoulders), P to pause and, while paused, . for one step; Left and Right\n"
                 "for 5 s back and forward, Page Up and Page Down (the d-pad) for the previous\n"
@@ -92,6 +95,16 @@ TOpened OpenRecording(const std::string& path) {
         }
     }
     return {fd, 0};
+}
+
+// A percentage of 0 to 100, written as a whole number.
+std::optional<int> Percent(const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || at != end || value < 0 || value > 100)
+        return std::nullopt;
+    return value;
 }
 
 // Reads the command line's choices into `session`; returns the exit status when the program
@@ -157,9 +170,21 @@ int main(int argc, char** argv) {
     if (const auto status = Prepare(line, *session, viewer)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
+    int volume = audio::TSoundMixer::kDefaultVolume;
+    for (const auto& [name, value] : line.Options) {
+        if (name != "volume") continue;
+        const auto percent = Percent(value);
+        if (!percent) {
+            std::cerr << "plumwick: --volume takes a whole number from 0 to 100, not '" << value
+                      << "'\nTry 'plumwick --help'.\n";
+            return cli::kExitUsage;
+        }
+        volume = *percent;
+    }
     // The game's cues are heard, whoever plays it: the player, a replay (see TReplayMode) or
     // the autopilot.
     auto sound = std::make_unique<app::TSound>(muted, game.Cues);
+    sound->SetVolume(volume);
     binding::TCueSink cues = [heard = sound->Cues(), viewer](binding::TCue cue) {
         if (!viewer || viewer->Audible()) heard(cue);
     };

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The program on a real Wayland compositor (weston, in a window of a virtual X server), in a
 session that offers X11 too: it chooses Wayland by itself, draws its first frame with the
-compositor's decorations drawn for it, sleeps without using the processor while it waits, and
-ends with status 0 on SIGTERM. With the output at scale 2 its drawable has twice the pixels of
-its units in each direction (the compositor filters what it scales up, so the picture alone
-cannot tell a doubled one from one drawn at that density: the program's own report does).
+compositor's decorations drawn for it, writes no error line as it starts, sleeps without using
+the processor while it waits, and ends with status 0 on SIGTERM. With the output at scale 2
+its drawable has twice the pixels of its units in each direction (the compositor filters what
+it scales up, so the picture alone cannot tell a doubled one from one drawn at that density:
+the program's own report does).
 Frames come from the program's own shared-memory buffers, and through SDL's renderer when
 PLUMWICK_PRESENT=texture asks for it; a game played by clicks goes on being shown, frame
 after frame, long after the first few buffers were used.
@@ -84,6 +85,11 @@ def run_on_weston(session, binary, scale, size, present=None):
         return lines and lines[-1] == expected
     wait_until("not the line '%s' last on standard error:\n%s" % (expected, session.stderr()), 10,
                reported)
+    # The start says nothing of its own: no error of a library that it set up (xkbcommon's of
+    # the compose table the program gives it, say).
+    errors = [line for line in session.stderr().splitlines() if re.search(r"(?i)error", line)]
+    if errors:
+        raise Failure("the start told of errors:\n%s" % "\n".join(errors))
 
     wait_until("no sky and bird on the compositor's output", 10,
                lambda: find(session, SKY) and find(session, BIRD))

@@ -165,9 +165,10 @@ TRecordingFile::TRecordingFile(const std::string& target, std::size_t maxQueued)
         if (::stat(target.c_str(), &named) == 0 && SameFile(named, st)) {
             s.Regular = true;
             s.Target = target;
-            // A file made for the recording, one reached through a link or by other names, or
-            // one of another owner is written itself: a file put in its place would be none of
-            // these.
+            // A file made for the recording, and one reached through a link or known by other
+            // names, is written itself: a file put in its place would not be the one the link
+            // and the names lead to. So is one whose temporary file cannot be made, or would
+            // have another owner or group (see MakeTemp).
             s.InPlace = s.Created || st.st_nlink > 1 ||
                         (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
             // A lost display ends the process at once: the empty file made here goes with it.
@@ -238,32 +239,29 @@ std::optional<std::string> TRecordingFile::Begin(TShared& s, std::unique_lock<st
     std::string temp;
     const int tempFd = s.InPlace ? -1 : MakeTemp(s.Target, st, temp);
     lock.lock();
-    s.Touched = true;
-    if (s.Created) RemoveAtSuddenEnd(nullptr);
-    if (tempFd >= 0) s.Temp = temp;
     const bool dropped = s.Drop;
-    lock.unlock();
-    if (dropped) {
-        if (tempFd >= 0) {
-            ::unlink(temp.c_str());
-            ::close(tempFd);
-        }
-        return std::nullopt;
+    if (!dropped) {
+        s.Touched = true;
+        if (s.Created) RemoveAtSuddenEnd(nullptr);
+        if (tempFd >= 0) s.Temp = temp;
     }
-    if (tempFd < 0) {
+    lock.unlock();
+    const auto inPlace = [&s, block]() -> std::optional<std::string> {
         if (::ftruncate(s.Fd, 0) != 0) return ErrorText(errno);
         return WriteBlock(s.Fd, true, 0, block);
-    }
-    std::optional<std::string> error = WriteBlock(tempFd, true, 0, block);
-    if (!error && ::rename(temp.c_str(), s.Target.c_str()) != 0)
-        error = "cannot put it in place of " + s.Target + ": " + ErrorText(errno);
+    };
+    if (tempFd < 0) return dropped ? std::nullopt : inPlace();
+    const bool placed = !dropped && !WriteBlock(tempFd, true, 0, block) &&
+                        ::rename(temp.c_str(), s.Target.c_str()) == 0;
     lock.lock();
     s.Temp.clear();
+    const bool droppedSince = s.Drop;
     lock.unlock();
-    if (error) {
+    if (!placed) {
         ::unlink(temp.c_str());
         ::close(tempFd);
-        return error;
+        // A temporary file that could not be written or put in place: the target itself, then.
+        return dropped || droppedSince ? std::nullopt : inPlace();
     }
     // The file in the target's place holds its own lock: the old one's goes with it.
     ::close(s.Fd);

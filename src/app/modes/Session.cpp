@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "anim/AniThread.h"
+
 namespace app {
 
 TSession::TSession(binding::TGameBinding game) : Game_(std::move(game)) {}
@@ -84,6 +86,14 @@ void TSession::Tick() {
     const bool over = Game_.State(*Form_).Over;
     if (over && !Over_) ++GamesOver_;
     Over_ = over;
+}
+
+bool TSession::KeepsScreenAwake() const {
+    if (!Form_ || Paused_) return false;
+    if (!PlayerPlays_) return true;
+    // A game waiting for its first press has no animation running, so its clock is off.
+    const anim::TAniThread* clock = anim::CurrentAniThread();
+    return clock && clock->Enabled() && !Game_.State(*Form_).Over;
 }
 
 int TSession::WaitMs() const {

@@ -49,6 +49,10 @@ public:
     // A key of the replay's viewer; returns whether a mode took it.
     bool ViewerKey(TViewerKey key);
     bool Paused() const { return Paused_; }
+    // Whether the screen is to stay awake: while a mode plays the game by itself (a replay,
+    // the demo), and while a game is in play, its clock running and its result not shown;
+    // never while paused.
+    bool KeepsScreenAwake() const;
     // A pass of the clock's timer ran on the loop's timers, which are latched.
     void Stepped();
     // Once every turn of the loop, after the events and the timers.

@@ -105,8 +105,17 @@ void TSound::Prepare() {
     if (Bank_) return;
     Bank_ = std::make_shared<audio::TSoundBank>(CueList_, kRate);
     Mixer_.emplace(Bank_);
+    Mixer_->SetVolume(Volume_);
     const std::lock_guard lock(Shared_->Mutex);
     Shared_->Mixer = &*Mixer_;
+}
+
+void TSound::SetVolume(int percent) {
+    Volume_ = std::clamp(percent, 0, 100);
+    if (!Mixer_) return;
+    // The device's thread mixes under the same lock.
+    const std::lock_guard lock(Shared_->Mutex);
+    Mixer_->SetVolume(Volume_);
 }
 
 TSound::~TSound() {
