@@ -159,6 +159,7 @@ TViewerKey ViewerKeyOf(const SDL_Event& event) {
         case SDLK_PAGEDOWN: return TViewerKey::NextGame;
         case SDLK_HOME: return repeat ? TViewerKey::None : TViewerKey::Start;
         case SDLK_h: return repeat ? TViewerKey::None : TViewerKey::Overlay;
+        case SDLK_g: return repeat ? TViewerKey::None : TViewerKey::Ghost;
         default: return TViewerKey::None;
     }
 }

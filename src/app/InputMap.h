@@ -44,7 +44,8 @@ int VolumeKeySteps(const SDL_Event& event);
 // The keys of the replay's viewer, which only a replay or the demo takes: the speed down and
 // up (Down, Up; a controller's shoulders), one step while paused (period), 5 s back and
 // forward (Left, Right; the d-pad's left and right), the previous and next game (Page Up,
-// Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H).
+// Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H);
+// and the ghost on and off (G), which the player's game takes.
 enum class TViewerKey {
     None,
     Slower,
@@ -55,7 +56,8 @@ enum class TViewerKey {
     PreviousGame,
     NextGame,
     Start,
-    Overlay
+    Overlay,
+    Ghost
 };
 TViewerKey ViewerKeyOf(const SDL_Event& event);
 

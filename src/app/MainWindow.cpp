@@ -180,7 +180,9 @@ void TMainWindow::Obey(TWindowCommand command) {
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
     // The renderer takes the form's marks in every frame it draws.
-    if (PresentAll_ || Drawer_.Overlay().Changed() || Form_->HasMarks()) return true;
+    if (PresentAll_ || Drawer_.Overlay().Changed() || Drawer_.Ghost().Changed() ||
+        Form_->HasMarks())
+        return true;
     const SDL_Rect part = DrawnPartOf(Window_);
     return !SDL_RectEquals(&part, &Drawn_);
 }

@@ -27,6 +27,7 @@
 #include "anim/TimerService.h"
 #include "app/LoopTimerService.h"
 #include "app/modes/DemoMode.h"
+#include "app/modes/GhostMode.h"
 #include "app/modes/RecordMode.h"
 #include "app/modes/ReplayMode.h"
 #include "app/modes/Session.h"
@@ -408,6 +409,58 @@ TEST(SessionReplay, AStalledPipeHoldsNeitherTheLoopNorTheEnd) {
         EXPECT_LE(loop.Session.WaitMs(), 20);
     }
     close(ends[1]);
+}
+
+}  // namespace
+
+namespace {
+
+// G in play: a ghost of the run's best game races the next game from its first tap, step for
+// step, and G again takes it away.
+TEST(SessionGhost, TheBestGameOfTheRunRacesTheNextGameStepForStep) {
+    auto ghostMode = std::make_unique<app::TGhostMode>();
+    app::TGhostMode& ghost = *ghostMode;
+    // First, as the program adds it: it counts a step before the autopilot presses after it.
+    TLoop loop(std::move(ghostMode), std::make_unique<app::TDemoMode>());
+    loop.Session.Start(*loop.Form, loop.Timers);
+    const binding::TGameBinding game = PlumwickUnit1::Binding();
+    EXPECT_FALSE(ghost.On());
+    ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Ghost));
+    EXPECT_TRUE(ghost.On());
+
+    // The first game's bird after each step from its first tap.
+    std::vector<std::pair<float, float>> first;
+    int checked = 0;
+    for (int turn = 0; loop.Session.GamesOver() < 2 && turn < 1000000; ++turn) {
+        const int wait = app::SoonerWait(loop.Timers.WaitMs(), loop.Session.WaitMs());
+        ASSERT_GE(wait, 0);
+        loop.Now += static_cast<std::uint64_t>(wait);
+        loop.Timers.Latch();
+        const bool stepped = loop.Timers.RunDue() > 0;
+        if (stepped) loop.Session.Stepped();
+        loop.Timers.Unlatch();
+        loop.Session.Tick();
+        if (!stepped) continue;
+        const auto& bird = *loop.Form->LayoutBird;
+        if (loop.Session.GamesOver() == 0 && game.State(*loop.Form).Playing) {
+            EXPECT_EQ(ghost.Ghost(), nullptr) << "no best game yet";
+            first.emplace_back(bird.Position().X(), bird.Position().Y());
+        } else if (const ghost::TGhost* racing = ghost.Ghost()) {
+            const auto& shadow =
+                *static_cast<const PlumwickUnit1::TPlumwickForm*>(racing->Form())->LayoutBird;
+            ASSERT_LE(racing->Steps(), first.size());
+            ASSERT_EQ(std::make_pair(shadow.Position().X(), shadow.Position().Y()),
+                      first[racing->Steps() - 1])
+                << "ghost step " << racing->Steps();
+            ++checked;
+        }
+    }
+    // The ghost raced the second game until its own game ended.
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(static_cast<std::size_t>(checked), first.size() - 2);
+    ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Ghost));
+    EXPECT_EQ(ghost.Ghost(), nullptr);
+    loop.Session.Finish();
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ bool TReplayMode::ViewerKey(TViewerKey key) {
     replay::TTimeline& timeline = *Timeline_;
     const auto* speed = std::find(std::begin(kSpeeds), std::end(kSpeeds), Quarters_);
     switch (key) {
-        case TViewerKey::None: return false;
+        case TViewerKey::None:
+        case TViewerKey::Ghost: return false;
         case TViewerKey::Slower:
             Rebase();
             if (speed != std::begin(kSpeeds)) Quarters_ = *(speed - 1);
