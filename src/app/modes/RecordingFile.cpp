@@ -89,7 +89,8 @@ std::string FinalName(std::string path) {
         if (n <= 0) break;
         to.resize(static_cast<std::size_t>(n));
         const std::size_t slash = path.rfind('/');
-        path = to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+        const bool absolute = to.front() == '/' || slash == std::string::npos;
+        path = absolute ? to : path.substr(0, slash + 1) + to;
     }
     return path;
 }
@@ -103,9 +104,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // the target's owner and group.
 int MakeTemp(const std::string& target, const struct stat& st, std::string& name) {
     const std::size_t slash = target.rfind('/');
-    name = slash == std::string::npos ? "." + target + ".XXXXXX"
-                                      : target.substr(0, slash + 1) + "." +
-                                            target.substr(slash + 1) + ".XXXXXX";
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    name = dir + "." + target.substr(dir.size()) + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat made {};
@@ -161,7 +161,8 @@ TRecordingFile::TRecordingFile(const std::string& target, std::size_t maxQueued)
             throw ERecordingFile(code == EWOULDBLOCK ? "another program is recording into it"
                                                      : ErrorText(code));
         }
-        struct stat named {}, link {};
+        struct stat named {};
+        struct stat link {};
         if (::stat(target.c_str(), &named) == 0 && SameFile(named, st)) {
             s.Regular = true;
             s.Target = target;
@@ -289,7 +290,8 @@ void TRecordingFile::Run(const std::shared_ptr<TShared>& shared) {
     s.Queue.clear();
     s.Queued = 0;
     // A file made for a recording that never began goes, while it is still locked.
-    struct stat named {}, own {};
+    struct stat named {};
+    struct stat own {};
     if (s.Created && !s.Touched && ::stat(s.Made.c_str(), &named) == 0 &&
         ::fstat(s.Fd, &own) == 0 && SameFile(named, own))
         ::unlink(s.Made.c_str());

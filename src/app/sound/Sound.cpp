@@ -299,9 +299,8 @@ void TSound::TellFailure() {
 bool TSound::Handle(const SDL_Event& event) {
     if (event.type == SDL_AUDIODEVICEREMOVED) {
         // The device went: the next cue opens the default one again, if there is one.
-        if (!event.adevice.iscapture && event.adevice.which != 0 &&
-            event.adevice.which == Device())
-            CloseDevice();
+        const SDL_AudioDeviceID open = Device();
+        if (!event.adevice.iscapture && open != 0 && event.adevice.which == open) CloseDevice();
         return true;
     }
     return event.type == SDL_AUDIODEVICEADDED;
