@@ -159,9 +159,10 @@ void TApplication::Run() {
     } else if (CreateWindow()) {
         Window_->OnClose = [this] { Terminate(); };
         Window_->Show();
-        if (Session_) Session_->Start(*Window_, *Form_, *Timers_, [this]() -> scene::TForm& {
-            return RemakeForm();
-        });
+        if (Session_)
+            Session_->Start(
+                *Window_, *Form_, *Timers_, [this]() -> scene::TForm& { return RemakeForm(); },
+                [this] { return Create_(); });
         Loop();
         if (Session_) {
             Session_->Finish();

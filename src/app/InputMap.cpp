@@ -142,6 +142,7 @@ TViewerKey ViewerKeyOf(const SDL_Event& event) {
             case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return TViewerKey::Forward;
             case SDL_CONTROLLER_BUTTON_DPAD_UP: return TViewerKey::PreviousGame;
             case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return TViewerKey::NextGame;
+            case SDL_CONTROLLER_BUTTON_Y: return TViewerKey::Watch;
             default: return TViewerKey::None;
         }
     }
@@ -159,6 +160,8 @@ TViewerKey ViewerKeyOf(const SDL_Event& event) {
         case SDLK_PAGEDOWN: return TViewerKey::NextGame;
         case SDLK_HOME: return repeat ? TViewerKey::None : TViewerKey::Start;
         case SDLK_h: return repeat ? TViewerKey::None : TViewerKey::Overlay;
+        case SDLK_r: return repeat ? TViewerKey::None : TViewerKey::Watch;
+        case SDLK_ESCAPE: return repeat ? TViewerKey::None : TViewerKey::Leave;
         case SDLK_g: return repeat ? TViewerKey::None : TViewerKey::Ghost;
         default: return TViewerKey::None;
     }

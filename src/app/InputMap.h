@@ -45,6 +45,7 @@ int VolumeKeySteps(const SDL_Event& event);
 // up (Down, Up; a controller's shoulders), one step while paused (period), 5 s back and
 // forward (Left, Right; the d-pad's left and right), the previous and next game (Page Up,
 // Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H);
+// on the result, the last game watched and left (R, a gamepad's Y), left by Escape too;
 // and the ghost on and off (G), which the player's game takes.
 enum class TViewerKey {
     None,
@@ -57,6 +58,8 @@ enum class TViewerKey {
     NextGame,
     Start,
     Overlay,
+    Watch,
+    Leave,
     Ghost
 };
 TViewerKey ViewerKeyOf(const SDL_Event& event);

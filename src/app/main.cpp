@@ -17,6 +17,7 @@
 
 #include "app/Application.h"
 #include "app/modes/DemoMode.h"
+#include "app/modes/LastGameMode.h"
 #include "app/modes/GhostMode.h"
 #include "app/modes/RecordMode.h"
 #include "app/modes/ReplayMode.h"
@@ -54,7 +55,9 @@ constexpr cli::TProgram kProgram{
                 "shoulders), P to pause and, while paused, . for one step; Left and Right\n"
                 "for 5 s back and forward, Page Up and Page Down (the d-pad) for the previous\n"
                 "and next game, Home for the start; H hides and shows the overlay, in the\n"
-                "demo too. Other keys do nothing there. At its end a replay prints a line\n"
+                "demo too. Other keys do nothing there. On the result of a game, R (a\n"
+                "gamepad's Y) watches it in the same viewer, R or Escape returns to it.\n"
+                "At its end a replay prints a line\n"
                 "'end of the replay: ...'; it exits with status 0, 1 when a check of the\n"
                 "recording differed, 2 when a line of it cannot be read or run.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
@@ -179,6 +182,8 @@ std::optional<int> Prepare(const cli::TCommandLine& line, const binding::TGameBi
         }
     }
     if (demo) session.Add(std::make_unique<app::TDemoMode>());
+    // The player's games, kept in memory to be watched from the result.
+    if (!replay && !demo) session.Add(std::make_unique<app::TLastGameMode>());
     return std::nullopt;
 }
 
@@ -209,8 +214,8 @@ int main(int argc, char** argv) {
     // the autopilot.
     auto sound = std::make_unique<app::TSound>(muted, game.Cues);
     sound->SetVolume(volume);
-    binding::TCueSink cues = [heard = sound->Cues(), viewer](binding::TCue cue) {
-        if (!viewer || viewer->Audible()) heard(cue);
+    binding::TCueSink cues = [heard = sound->Cues(), modes = session.get()](binding::TCue cue) {
+        if (modes->Audible()) heard(cue);
     };
     app::Application.SetSession(std::move(session));
     app::Application.SetSound(std::move(sound));

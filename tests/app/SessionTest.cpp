@@ -27,6 +27,7 @@
 #include "anim/TimerService.h"
 #include "app/LoopTimerService.h"
 #include "app/modes/DemoMode.h"
+#include "app/modes/LastGameMode.h"
 #include "app/modes/GhostMode.h"
 #include "app/modes/RecordMode.h"
 #include "app/modes/ReplayMode.h"
@@ -81,12 +82,15 @@ public:
     }
     // Starts the session with a form that can be made anew, as the application's is.
     void Start() {
-        Session.Start(*Form, Timers, [this]() -> scene::TForm& {
-            Form.reset();
-            anim::ShutdownAniThread();
-            Form = PlumwickUnit1::CreatePlumwickForm();
-            return *Form;
-        });
+        Session.Start(
+            *Form, Timers,
+            [this]() -> scene::TForm& {
+                Form.reset();
+                anim::ShutdownAniThread();
+                Form = PlumwickUnit1::CreatePlumwickForm();
+                return *Form;
+            },
+            [] { return std::unique_ptr<scene::TForm>(PlumwickUnit1::CreatePlumwickForm()); });
     }
     std::string Dump() {
         return replay::DumpState(Timers.CounterMs(), PlumwickUnit1::CourseSeed, *Form);
@@ -228,6 +232,12 @@ struct TViewerLoop {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(Viewer->TakeLines());
     }
+    // The scene and the steps, as DriverStates gives them.
+    std::string State() const {
+        const auto& timers = static_cast<anim::TScriptedTimerService&>(*Loop->Session.Timers());
+        return replay::DumpState(timers.Counter(), PlumwickUnit1::CourseSeed, *Loop->Form) +
+               " steps " + std::to_string(Viewer->Timeline().Steps());
+    }
     // Turns the loop until its clock has moved on `ms`.
     void RunFor(std::uint64_t ms) {
         const std::uint64_t until = Loop->Now + ms;
@@ -258,6 +268,7 @@ std::string* SessionViewer::Text = nullptr;
 // At each speed the recording's time runs at that many times the loop's, from where it was:
 // every line due by then has run, and the next one is not due yet.
 TEST_F(SessionViewer, PlaysAtItsSpeed) {
+    std::vector<std::pair<std::size_t, std::string>> seen;
     for (const int quarters : app::TReplayMode::kSpeeds) {
         SCOPED_TRACE(app::SpeedText(quarters));
         TViewerLoop viewer(*File, quarters);
@@ -271,6 +282,7 @@ TEST_F(SessionViewer, PlaysAtItsSpeed) {
         viewer.RunFor(3000);
         expectAt((viewer.Loop->Now - start) * static_cast<std::uint64_t>(quarters) / 4);
         EXPECT_EQ(viewer.Viewer->Audible(), quarters == app::TReplayMode::kNormalSpeed);
+        seen.emplace_back(timeline.LinesPlayed(), viewer.State());
         // Faster from here: the time so far stays, the rest runs at the new speed.
         if (quarters == 32) continue;
         const std::uint64_t at = timeline.TimeMs(), from = viewer.Loop->Now;
@@ -278,7 +290,14 @@ TEST_F(SessionViewer, PlaysAtItsSpeed) {
         EXPECT_EQ(viewer.Viewer->Speed(), quarters * 2);
         viewer.RunFor(1000);
         expectAt(at + (viewer.Loop->Now - from) * static_cast<std::uint64_t>(quarters) / 2);
+        seen.emplace_back(timeline.LinesPlayed(), viewer.State());
     }
+    // At every speed the scene is the headless driver's after the same lines.
+    std::set<std::size_t> counts;
+    for (const auto& [lines, state] : seen) counts.insert(lines);
+    auto expected = DriverStates(*Text, counts);
+    for (const auto& [lines, state] : seen)
+        EXPECT_TRUE(state == expected[lines]) << "after " << lines << " lines";
 }
 
 // Paused, the replay stands however long the loop runs, and steps at the key; seeks land on
@@ -361,7 +380,7 @@ TEST_F(SessionViewer, ACutRecordingPlaysToItsLastGoodStep) {
     EXPECT_EQ(viewer.Viewer->Status(), 2);
     EXPECT_EQ(viewer.Viewer->MiddleText().rfind("The recording stops at line " +
                                                     std::to_string(lines + 1) + ":\nthe recording "
-                                                                                "ends without",
+                                                                                "ends without its\n",
                                                 0),
               0u)
         << viewer.Viewer->MiddleText();
@@ -409,6 +428,76 @@ TEST(SessionReplay, AStalledPipeHoldsNeitherTheLoopNorTheEnd) {
         EXPECT_LE(loop.Session.WaitMs(), 20);
     }
     close(ends[1]);
+}
+
+// A game of taps at even intervals, played to its result, and the loop turned until the
+// player's clock stands.
+void PlayToResult(TLoop& loop) {
+    for (int tap = 0; tap < 6; ++tap) {
+        ASSERT_TRUE(loop.Tap());
+        for (int turn = 0; turn < 25 + 3 * tap; ++turn) ASSERT_TRUE(loop.Turn());
+    }
+    for (int turn = 0; turn < 100000 && loop.Turn();) ++turn;
+    ASSERT_TRUE(PlumwickUnit1::Binding().State(*loop.Form).Over);
+}
+
+// The last game watched from its result, sought in and left, changes nothing of what follows:
+// the recording of the session holds the same bytes as that of one which waited as long, and
+// the viewer showed that game on a form of its own.
+TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
+    std::string texts[2];
+    std::uint64_t watchedMs = 0;
+    for (const bool watch : {true, false}) {
+        SCOPED_TRACE(watch ? "watched" : "waited");
+        const std::string file = support::TempPath("session-last-game.sim");
+        std::filesystem::remove(file);
+        {
+            auto last = std::make_unique<app::TLastGameMode>();
+            app::TLastGameMode* mode = last.get();
+            TLoop loop(Recording(file), std::move(last));
+            loop.Start();
+            PlayToResult(loop);
+            const std::string result = loop.Dump();
+            const std::uint64_t from = loop.Now;
+            if (watch) {
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Watch));
+                ASSERT_TRUE(mode->Watching());
+                EXPECT_FALSE(loop.Tap()) << "a press reached the player's form";
+                const auto& timeline = mode->Viewer()->Timeline();
+                EXPECT_EQ(timeline.Game(), 1);
+                EXPECT_EQ(timeline.Steps(), 0u);
+                // It plays at its pace to its end, where the loop sleeps.
+                for (int turn = 0; turn < 100000 && loop.Turn();) ++turn;
+                EXPECT_TRUE(timeline.AtEnd());
+                EXPECT_GT(timeline.Steps(), 0u);
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Forward));
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Back));
+                EXPECT_FALSE(timeline.AtEnd());
+                for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {}
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Leave));
+                EXPECT_FALSE(mode->Watching());
+                // All but the loop's time, which ran on.
+                const std::string now = loop.Dump();
+                EXPECT_TRUE(now.substr(now.find(", ")) == result.substr(result.find(", ")))
+                    << "the player's form moved while watched";
+                watchedMs = loop.Now - from;
+            } else {
+                loop.Now += watchedMs;
+            }
+            // Its result dismissed, the next game is played as the first.
+            ASSERT_TRUE(loop.Tap());
+            for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {}
+            PlayToResult(loop);
+            loop.Session.Finish();
+        }
+        std::ifstream in(file);
+        texts[watch ? 0 : 1].assign(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
+        std::filesystem::remove(file);
+    }
+    EXPECT_GT(watchedMs, 0u);
+    EXPECT_NE(texts[0].find("# game over"), std::string::npos);
+    EXPECT_TRUE(texts[0] == texts[1]) << "the recordings differ";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #     fitted to the screen at its start, keeping its shape, and the form keeps its 640 x 480
 #     units, so the game is the one played on any screen;
 #   - the screensaver (the X server's, its timeout 2 s): it comes on while a game waits for
-#     its first press, not while the demo plays, and again once the demo is paused.
+#     its first press and while its result shows, not while the demo plays, and again once
+#     the demo is paused.
 #
 #   screen_test.sh PLUMWICK_BINARY [SHOT_DIR]
 set -euo pipefail
@@ -81,6 +82,12 @@ held_off() {
 start_window "$program"
 wait_for 20 saver_on || fail "the screensaver does not come on while the game waits"
 ok "the screensaver comes on while the game waits for its first press"
+# One tap: the game is in play for a moment, falls and shows its result, where the saver may
+# come again.
+click $((ww / 4)) $((wh * 3 / 4)) 1
+wait_for 20 game_over_shown || fail "the game of one tap shows no result"
+wait_for 20 saver_on || fail "the screensaver does not come on while the result shows"
+ok "the screensaver comes on again while the result shows"
 close_and_wait "$wid"
 
 start_window "$program" --demo

@@ -139,6 +139,29 @@ def run_on_weston(session, binary, scale, size, present=None):
         raise Failure("%d frames shown while a game was played for 1.5 s" % frames)
 
 
+def fitted_on_weston(session, binary):
+    """On an output lower than the window would be, the window is fitted to it at its start,
+    its shape kept, and the form keeps its 640 x 480 units."""
+    environment = session.start_compositor("--width=800", "--height=400", "--scale=1")
+    environment.update(SDL_VIDEODRIVER=None, DISPLAY=session.display, PLUMWICK_STATS="1")
+    environment["ASAN_OPTIONS"] = ":".join(
+        o for o in (os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0") if o)
+    session.start(binary, None, environment)
+    lines = []
+
+    def reported():
+        lines[:] = re.findall(r"plumwick: video driver wayland, .* drawable (\d+)x(\d+) for (\S+)",
+                              session.stderr())
+        return bool(lines)
+    wait_until("no drawable told on standard error:\n%s" % session.stderr(), 10, reported)
+    width, height, units = int(lines[-1][0]), int(lines[-1][1]), lines[-1][2]
+    if units != "640x480" or height > 400 or abs(width * 3 - height * 4) > 4:
+        raise Failure("a %dx%d drawable for %s units on an 800x400 output" % (width, height, units))
+    print("fitted to the 800x400 output: a %dx%d drawable for 640x480 units" % (width, height))
+    session.program.send_signal(signal.SIGTERM)
+    check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
+
+
 def main(argv):
     if len(argv) not in (2, 3):
         sys.exit(__doc__)
@@ -149,7 +172,8 @@ def main(argv):
     run_cases([("output at scale 1", lambda s: run_on_weston(s, plumwick, 1, (1024, 768))),
                ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512))),
                ("output at scale 2, through a texture",
-                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture"))],
+                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture")),
+               ("an output lower than the window", lambda s: fitted_on_weston(s, plumwick))],
               first_display)
 
 

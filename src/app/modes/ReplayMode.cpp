@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 namespace app {
@@ -20,6 +21,24 @@ constexpr std::size_t kLinesPerTurn = 4096;
 // How often the loop looks for more of a recording that is still coming.
 constexpr int kFeedPollMs = 20;
 constexpr std::uint64_t kSeekMs = 5000;
+
+// `text` in lines of at most `width` bytes, broken between words: the overlay does not wrap.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
 
 }  // namespace
 
@@ -42,9 +61,32 @@ std::string SpeedText(int quarters) {
 }
 
 TReplayMode::TReplayMode(int fd, std::string name, int quarters)
-    : Feed_(std::make_unique<TRecordingFeed>(fd)), Name_(std::move(name)), Quarters_(quarters) {}
+    : Feed_(fd >= 0 ? std::make_unique<TRecordingFeed>(fd) : nullptr),
+      Name_(std::move(name)),
+      Quarters_(quarters) {}
 
-TReplayMode::~TReplayMode() = default;
+std::unique_ptr<TReplayMode> TReplayMode::LastGame(const std::string& text) {
+    std::unique_ptr<TReplayMode> mode(new TReplayMode(-1, "the last game"));
+    mode->LastGame_ = true;
+    std::istringstream in(text);
+    replay::TScriptReader reader(in, true);
+    for (;;) {
+        auto next = reader.Next();
+        if (auto* line = std::get_if<replay::TScriptLine>(&next)) {
+            mode->Held_.push_back(std::move(*line));
+            continue;
+        }
+        if (auto* error = std::get_if<replay::TLineError>(&next)) mode->HeldError_ = *error;
+        return mode;
+    }
+}
+
+TReplayMode::~TReplayMode() {
+    if (Context_ && Context_->Window) {
+        Context_->Window->Overlay().Show(Corner_, false);
+        Context_->Window->Overlay().Show(Middle_, false);
+    }
+}
 
 void TReplayMode::Start(const TModeContext& context) {
     Context_.emplace(context);
@@ -66,10 +108,25 @@ void TReplayMode::Start(const TModeContext& context) {
         Middle_ = overlay.Add(
             {.Text = "", .X = 0.5, .Y = 0.7, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
     }
+    if (LastGame_) {
+        TakeLines();
+        const bool seeking = std::exchange(Seeking_, true);
+        Timeline_->PlayTo(Timeline_->EndMs());
+        Timeline_->PreviousGame();
+        ShownFromMs_ = Timeline_->TimeMs();
+        Seeking_ = seeking;
+        Rebase();
+    }
     Tick();
 }
 
 bool TReplayMode::TakeLines() {
+    if (!Feed_) {
+        for (replay::TScriptLine& line : Held_) Timeline_->Append(std::move(line));
+        Held_.clear();
+        Timeline_->EndInput(HeldError_);
+        return true;
+    }
     for (replay::TScriptLine& line : Feed_->Take(kLinesPerTurn)) Timeline_->Append(std::move(line));
     if (!Timeline_->InputEnded() && Feed_->Ended()) Timeline_->EndInput(Feed_->Error());
     return Timeline_->InputEnded();
@@ -132,12 +189,18 @@ void TReplayMode::Seek(F&& seek) {
     StarvedSince_.reset();
 }
 
+void TReplayMode::PlayOut() {
+    Seek([this] { Timeline_->PlayTo(Timeline_->EndMs()); });
+}
+
 bool TReplayMode::ViewerKey(TViewerKey key) {
     if (!Timeline_) return false;
     replay::TTimeline& timeline = *Timeline_;
     const auto* speed = std::find(std::begin(kSpeeds), std::end(kSpeeds), Quarters_);
     switch (key) {
         case TViewerKey::None:
+        case TViewerKey::Watch:
+        case TViewerKey::Leave:
         case TViewerKey::Ghost: return false;
         case TViewerKey::Slower:
             Rebase();
@@ -187,8 +250,9 @@ void TReplayMode::Show() {
     if (!Context_->Window) return;
     std::string corner;
     if (OverlayShown_) {
-        corner = "Replay " + ClockText(timeline.TimeMs());
-        if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs());
+        const std::uint64_t from = std::min(ShownFromMs_, timeline.TimeMs());
+        corner = (LastGame_ ? "The last game " : "Replay ") + ClockText(timeline.TimeMs() - from);
+        if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs() - ShownFromMs_);
         corner += "   " + SpeedText(Quarters_) + "   game " + std::to_string(timeline.Game());
     }
     TOverlay& overlay = Context_->Window->Overlay();
@@ -203,7 +267,7 @@ std::string TReplayMode::MiddleText() const {
     const replay::TTimeline& timeline = *Timeline_;
     if (timeline.FaultReached())
         return "The recording stops at line " + std::to_string(timeline.Fault()->Line) + ":\n" +
-               timeline.Fault()->Message;
+               Wrapped(timeline.Fault()->Message, 36);
     if (timeline.AtEnd()) return "End of the replay";
     if (StarvedSince_ && Context_->NowMs() - *StarvedSince_ >= kWaitShownMs)
         return "waiting for the recording";
@@ -211,7 +275,7 @@ std::string TReplayMode::MiddleText() const {
 }
 
 void TReplayMode::AnnounceEnd() {
-    if (std::exchange(Announced_, true)) return;
+    if (std::exchange(Announced_, true) || LastGame_) return;
     const replay::TTimeline& timeline = *Timeline_;
     for (const replay::TLineError& mismatch : timeline.Mismatches())
         std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,
