@@ -232,6 +232,12 @@ struct TViewerLoop {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(Viewer->TakeLines());
     }
+    // The scene and the steps, as DriverStates gives them.
+    std::string State() const {
+        const auto& timers = static_cast<anim::TScriptedTimerService&>(*Loop->Session.Timers());
+        return replay::DumpState(timers.Counter(), PlumwickUnit1::CourseSeed, *Loop->Form) +
+               " steps " + std::to_string(Viewer->Timeline().Steps());
+    }
     // Turns the loop until its clock has moved on `ms`.
     void RunFor(std::uint64_t ms) {
         const std::uint64_t until = Loop->Now + ms;
@@ -262,6 +268,7 @@ std::string* SessionViewer::Text = nullptr;
 // At each speed the recording's time runs at that many times the loop's, from where it was:
 // every line due by then has run, and the next one is not due yet.
 TEST_F(SessionViewer, PlaysAtItsSpeed) {
+    std::vector<std::pair<std::size_t, std::string>> seen;
     for (const int quarters : app::TReplayMode::kSpeeds) {
         SCOPED_TRACE(app::SpeedText(quarters));
         TViewerLoop viewer(*File, quarters);
@@ -275,6 +282,7 @@ TEST_F(SessionViewer, PlaysAtItsSpeed) {
         viewer.RunFor(3000);
         expectAt((viewer.Loop->Now - start) * static_cast<std::uint64_t>(quarters) / 4);
         EXPECT_EQ(viewer.Viewer->Audible(), quarters == app::TReplayMode::kNormalSpeed);
+        seen.emplace_back(timeline.LinesPlayed(), viewer.State());
         // Faster from here: the time so far stays, the rest runs at the new speed.
         if (quarters == 32) continue;
         const std::uint64_t at = timeline.TimeMs(), from = viewer.Loop->Now;
@@ -282,7 +290,14 @@ TEST_F(SessionViewer, PlaysAtItsSpeed) {
         EXPECT_EQ(viewer.Viewer->Speed(), quarters * 2);
         viewer.RunFor(1000);
         expectAt(at + (viewer.Loop->Now - from) * static_cast<std::uint64_t>(quarters) / 2);
+        seen.emplace_back(timeline.LinesPlayed(), viewer.State());
     }
+    // At every speed the scene is the headless driver's after the same lines.
+    std::set<std::size_t> counts;
+    for (const auto& [lines, state] : seen) counts.insert(lines);
+    auto expected = DriverStates(*Text, counts);
+    for (const auto& [lines, state] : seen)
+        EXPECT_TRUE(state == expected[lines]) << "after " << lines << " lines";
 }
 
 // Paused, the replay stands however long the loop runs, and steps at the key; seeks land on
@@ -365,7 +380,7 @@ TEST_F(SessionViewer, ACutRecordingPlaysToItsLastGoodStep) {
     EXPECT_EQ(viewer.Viewer->Status(), 2);
     EXPECT_EQ(viewer.Viewer->MiddleText().rfind("The recording stops at line " +
                                                     std::to_string(lines + 1) + ":\nthe recording "
-                                                                                "ends without",
+                                                                                "ends without its\n",
                                                 0),
               0u)
         << viewer.Viewer->MiddleText();

@@ -55,6 +55,20 @@ watch_at_4x Right Right Right
 [ "$took" -lt "$plain" ] || fail "three seeks forward: the end after $took ms, not sooner than $plain ms"
 ok "a 24 s recording at 4x ends after $plain ms, after $took ms with three seeks forward ($line)"
 
+# A recording cut short in a pipe plays to its last good step, then tells the line at fault.
+head -c 2000 "$work/24s.sim" >"$work/cut.sim"
+lines=$(wc -l <"$work/cut.sim")
+mkfifo "$work/cut"
+cat "$work/cut.sim" >"$work/cut" &
+start_window "$program" --replay "$work/cut" --speed 8 >"$work/out" 2>"$work/err"
+wait_for 9 ended || fail "a cut recording in a pipe does not end: $(cat "$work/out" "$work/err")"
+grep -q "stopped before line $((lines + 1))\$" "$work/out" && grep -q "line $((lines + 1)): the recording ends without" "$work/err" ||
+    fail "a cut recording: '$(cat "$work/out")', '$(cat "$work/err")'"
+shot cut
+close_and_wait "$wid"
+[ "$status" = 2 ] || fail "exit status $status after a cut recording, not 2"
+ok "a recording cut in a pipe plays to line $lines and ends with status 2: $(cat "$work/out")"
+
 # The last game from its result.
 start_window "$program" --mute 2>"$work/err"
 xdotool mousemove $((wx + 100)) $((wy + 300)) click 1

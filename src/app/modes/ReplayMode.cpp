@@ -22,6 +22,24 @@ constexpr std::size_t kLinesPerTurn = 4096;
 constexpr int kFeedPollMs = 20;
 constexpr std::uint64_t kSeekMs = 5000;
 
+// `text` in lines of at most `width` bytes, broken between words: the overlay does not wrap.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
+
 }  // namespace
 
 std::string ClockText(std::uint64_t ms) {
@@ -249,7 +267,7 @@ std::string TReplayMode::MiddleText() const {
     const replay::TTimeline& timeline = *Timeline_;
     if (timeline.FaultReached())
         return "The recording stops at line " + std::to_string(timeline.Fault()->Line) + ":\n" +
-               timeline.Fault()->Message;
+               Wrapped(timeline.Fault()->Message, 36);
     if (timeline.AtEnd()) return "End of the replay";
     if (StarvedSince_ && Context_->NowMs() - *StarvedSince_ >= kWaitShownMs)
         return "waiting for the recording";
