@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "anim/AniThread.h"
@@ -549,6 +550,47 @@ TEST(SessionGhost, TheBestGameOfTheRunRacesTheNextGameStepForStep) {
     EXPECT_GE(static_cast<std::size_t>(checked), first.size() - 2);
     ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Ghost));
     EXPECT_EQ(ghost.Ghost(), nullptr);
+    loop.Session.Finish();
+}
+
+
+// A ghost that outlasts the game it races stands over that game's result, and goes when the
+// result is dismissed: the next game waits for its first tap with no bird of the last one
+// where that game left it. The first tap brings it back.
+TEST(SessionGhost, LeavesWhenTheResultIsDismissed) {
+    const std::string file = support::TempPath("session-ghost.sim");
+    std::istringstream recording(RecordDemo(file, 1));
+    std::filesystem::remove(file);
+    auto best = ghost::BestGame(recording, PlumwickUnit1::Binding());
+    ASSERT_TRUE(std::holds_alternative<ghost::TGame>(best));
+    auto ghostMode = std::make_unique<app::TGhostMode>(std::get<ghost::TGame>(std::move(best)));
+    app::TGhostMode& ghost = *ghostMode;
+    TLoop loop(std::move(ghostMode));
+    loop.Session.Start(*loop.Form, loop.Timers);
+
+    // One tap, and the bird falls: the loop sleeps once the result shows.
+    ASSERT_TRUE(loop.Tap());
+    for (int turn = 0; turn < 100000 && loop.Turn(); ++turn) {
+    }
+    ASSERT_TRUE(loop.Form->StartButton1->Visible());
+    ASSERT_NE(ghost.Ghost(), nullptr);
+
+    const scene::TRectF button = loop.Form->StartButton1->AbsoluteRect();
+    scene::TInput click;
+    click.Point = {(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2};
+    for (const auto kind : {scene::TInput::TKind::Press, scene::TInput::TKind::Release}) {
+        click.Kind = kind;
+        click.Shift = kind == scene::TInput::TKind::Press ? scene::TShift::ssLeft : 0;
+        ASSERT_TRUE(loop.Session.Input(click));
+        loop.Form->Deliver(click);
+    }
+    loop.Session.Tick();
+    ASSERT_FALSE(loop.Form->StartButton1->Visible());
+    EXPECT_EQ(ghost.Ghost(), nullptr);
+
+    ASSERT_TRUE(loop.Tap());
+    ASSERT_TRUE(loop.Turn());
+    EXPECT_NE(ghost.Ghost(), nullptr);
     loop.Session.Finish();
 }
 

@@ -43,6 +43,13 @@ bool TGhostMode::ViewerKey(TViewerKey key) {
 }
 
 void TGhostMode::Tick() {
+    if (!Context_) return;
+    // The result dismissed: the ghost goes with the game it raced, and the next game waits
+    // for its first tap without it.
+    if (Ghost_) {
+        const binding::TGameState state = Context_->Game.State(Context_->Form);
+        if (!state.Playing && !state.Over) Show(nullptr);
+    }
     if (!Note_ || NoteUntilMs_ == 0 || Context_->NowMs() < NoteUntilMs_) return;
     NoteUntilMs_ = 0;
     Context_->Window->Overlay().Show(*Note_, false);

@@ -2,8 +2,9 @@
 // races each game from its first tap; with a recording's game given, the ghost races that one
 // instead, on from the start. The ghost is that game's presses replayed step for step on a
 // game of its own beside the one in play (see ghost/Ghost.h), drawn translucent over the
-// frame, and it leaves the field when its game ends. A new best replaces it at the next game.
-// G says "Ghost on" or "Ghost off" over the field for a moment.
+// frame, and it leaves the field when its game ends, or when the result of the game it raced
+// is dismissed. A new best replaces it at the next game. G says "Ghost on" or "Ghost off" over
+// the field for a moment.
 #pragma once
 
 #include <cstdint>

@@ -274,12 +274,20 @@ std::string TReplayMode::MiddleText() const {
     return "";
 }
 
+void TReplayMode::Finish() {
+    if (Timeline_ && !Announced_ && !LastGame_) TellMismatches();
+}
+
+void TReplayMode::TellMismatches() {
+    for (const replay::TLineError& mismatch : Timeline_->Mismatches())
+        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,
+                     mismatch.Message.c_str());
+}
+
 void TReplayMode::AnnounceEnd() {
     if (std::exchange(Announced_, true) || LastGame_) return;
     const replay::TTimeline& timeline = *Timeline_;
-    for (const replay::TLineError& mismatch : timeline.Mismatches())
-        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,
-                     mismatch.Message.c_str());
+    TellMismatches();
     if (timeline.FaultReached())
         std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), timeline.Fault()->Line,
                      timeline.Fault()->Message.c_str());

@@ -53,6 +53,8 @@ public:
     void PauseKey() override;
     void Tick() override;
     int WaitMs() const override;
+    // Closed before the end: the checks that differed so far are told.
+    void Finish() override;
     bool Failed() const override { return Status() != 0; }
 
     // 0 while every check held, 1 once one did not, 2 at a line that cannot be read or run.
@@ -85,6 +87,7 @@ private:
     void FollowSize();
     void Show();
     void AnnounceEnd();
+    void TellMismatches();
 
     anim::TScriptedTimerService Timers_;
     // The reading of the recording, or the lines of one held in memory.
