@@ -81,11 +81,13 @@ std::unique_ptr<TReplayMode> TReplayMode::LastGame(const std::string& text) {
     }
 }
 
-TReplayMode::~TReplayMode() {
-    if (Context_ && Context_->Window) {
-        Context_->Window->Overlay().Show(Corner_, false);
-        Context_->Window->Overlay().Show(Middle_, false);
-    }
+// The window may be gone by now: the texts are hidden by HideOverlay.
+TReplayMode::~TReplayMode() = default;
+
+void TReplayMode::HideOverlay() {
+    if (!Context_ || !Context_->Window) return;
+    Context_->Window->Overlay().Show(Corner_, false);
+    Context_->Window->Overlay().Show(Middle_, false);
 }
 
 void TReplayMode::Start(const TModeContext& context) {
