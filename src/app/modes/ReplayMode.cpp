@@ -81,11 +81,13 @@ std::unique_ptr<TReplayMode> TReplayMode::LastGame(const std::string& text) {
     }
 }
 
-TReplayMode::~TReplayMode() {
-    if (Context_ && Context_->Window) {
-        Context_->Window->Overlay().Show(Corner_, false);
-        Context_->Window->Overlay().Show(Middle_, false);
-    }
+// The window may be gone by now: the texts are hidden by HideOverlay.
+TReplayMode::~TReplayMode() = default;
+
+void TReplayMode::HideOverlay() {
+    if (!Context_ || !Context_->Window) return;
+    Context_->Window->Overlay().Show(Corner_, false);
+    Context_->Window->Overlay().Show(Middle_, false);
 }
 
 void TReplayMode::Start(const TModeContext& context) {
@@ -292,7 +294,9 @@ void TReplayMode::AnnounceEnd() {
         std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), timeline.Fault()->Line,
                      timeline.Fault()->Message.c_str());
     std::string checks;
-    if (timeline.Mismatches().empty())
+    if (timeline.Checks() == 0)
+        checks = "no check played";
+    else if (timeline.Mismatches().empty())
         checks = "every check held (" + std::to_string(timeline.Checks()) + ")";
     else
         checks = std::to_string(timeline.Mismatches().size()) + " of " +

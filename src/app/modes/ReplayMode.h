@@ -64,6 +64,8 @@ public:
     // Plays the rest of the recording silently, headless: the game's state outside the form
     // (its course generator) is then the one the recording ends with.
     void PlayOut();
+    // Hides the replay's texts in the window, which shows another form from now on.
+    void HideOverlay();
     // Takes what has been read of the recording so far; whether all of it has been read (or
     // its reading has ended at an error). Every turn takes it.
     bool TakeLines();
