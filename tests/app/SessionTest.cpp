@@ -338,9 +338,14 @@ TEST_F(SessionViewer, StepsWhilePausedSeeksAndEnds) {
         ASSERT_TRUE(session.ViewerKey(app::TViewerKey::NextGame));
         EXPECT_EQ(timeline.Game(), 2);
         see();
-        viewer.RunFor(500);
+        viewer.RunFor(4000);
         ASSERT_TRUE(session.ViewerKey(app::TViewerKey::PreviousGame));
         EXPECT_EQ(timeline.Game(), 2);
+        see();
+        // Again a moment later: the game before.
+        viewer.RunFor(500);
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::PreviousGame));
+        EXPECT_EQ(timeline.Game(), 1);
         see();
         EXPECT_FALSE(session.ViewerKey(app::TViewerKey::None));
         testing::internal::CaptureStdout();

@@ -294,7 +294,9 @@ void TReplayMode::AnnounceEnd() {
         std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), timeline.Fault()->Line,
                      timeline.Fault()->Message.c_str());
     std::string checks;
-    if (timeline.Mismatches().empty())
+    if (timeline.Checks() == 0)
+        checks = "no check played";
+    else if (timeline.Mismatches().empty())
         checks = "every check held (" + std::to_string(timeline.Checks()) + ")";
     else
         checks = std::to_string(timeline.Mismatches().size()) + " of " +
