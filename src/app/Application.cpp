@@ -261,7 +261,8 @@ void TApplication::ShowVolume() {
     if (Sound_->Muted()) note += ", muted";
     TOverlay& overlay = Window_->Overlay();
     if (!VolumeNote_)
-        VolumeNote_ = overlay.Add({.Text = note, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12});
+        VolumeNote_ = overlay.Add(
+            {.Text = note, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12, .TopUnits = kTopBandUnits});
     else
         overlay.SetText(*VolumeNote_, note);
     overlay.Show(*VolumeNote_, true);

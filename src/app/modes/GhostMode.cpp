@@ -33,7 +33,8 @@ bool TGhostMode::ViewerKey(TViewerKey key) {
         TOverlay& overlay = window->Overlay();
         const char* text = On_ ? "Ghost on" : "Ghost off";
         if (!Note_)
-            Note_ = overlay.Add({.Text = text, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12});
+            Note_ = overlay.Add(
+                {.Text = text, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12, .TopUnits = kTopBandUnits});
         else
             overlay.SetText(*Note_, text);
         overlay.Show(*Note_, true);
