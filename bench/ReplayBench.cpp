@@ -1,13 +1,17 @@
 // What a recording's checks cost on the game's scene in play: the fingerprint of the scene
-// from its values and of what a step moves, the first recording version's fingerprint of its dump
-// text, and one clock step of the game for scale.
+// from its values and of what a step moves, the first recording version's fingerprint of its
+// dump text, what the window's recorder pays a step, and one step of the game for scale.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "game/Binding.h"
+#include "replay/Recorder.h"
 #include "replay/Trail.h"
 #include "scene/Form.h"
 
@@ -64,6 +68,17 @@ void BM_StepFingerprint(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(replay::StepFingerprint(game.Form()));
 }
 BENCHMARK(BM_StepFingerprint);
+
+// What the window's recorder adds to a step of the game: the step's line and its fingerprint.
+void BM_RecorderStep(benchmark::State& state) {
+    TGameInPlay game;
+    replay::TRecorder recorder([](std::string_view) { return std::optional<std::string>(); },
+                               PlumwickUnit1::Binding().State);
+    std::uint64_t counterMs = 0;
+    recorder.Start(game.Form(), counterMs);
+    for (auto _ : state) recorder.Step(game.Form(), counterMs += 16);
+}
+BENCHMARK(BM_RecorderStep);
 
 void BM_GameStep(benchmark::State& state) {
     TGameInPlay game;

@@ -26,6 +26,27 @@ void ShutdownAniThread() {
     std::unique_ptr<TAniThread> clock(std::exchange(ProcessClock, nullptr));
 }
 
+TClockContext::~TClockContext() {
+    if (!Clock_) return;
+    Enter();
+    ShutdownAniThread();
+    Leave();
+}
+
+void TClockContext::Enter() {
+    if (Entered_) return;
+    OuterService_ = ExchangeTimerService(Service_);
+    OuterClock_ = std::exchange(ProcessClock, Clock_);
+    Entered_ = true;
+}
+
+void TClockContext::Leave() {
+    if (!Entered_) return;
+    Clock_ = std::exchange(ProcessClock, OuterClock_);
+    ExchangeTimerService(OuterService_);
+    Entered_ = false;
+}
+
 TAniThread::TAniThread(IFMXTimerService* service)
     : Service_(service), Interval_(IntervalFor(FrameRate_)) {}
 

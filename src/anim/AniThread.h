@@ -80,4 +80,41 @@ TAniThread* CurrentAniThread();
 // makes a new one. Must not be called from inside a step.
 void ShutdownAniThread();
 
+// A timer service and a clock of their own beside the process's, made the process's for a
+// while and then put back: a second form played beside the first, on a time of its own, has
+// its animations registered and stepped here and never with the first form's. Entered, every
+// Start registers with this clock and TimerService() is this service; left, both are the
+// earlier ones again, untouched. Contexts nest; each is left before the one entered before it.
+class TClockContext {
+public:
+    explicit TClockContext(IFMXTimerService* service) : Service_(service) {}
+    // Destroys its clock, entering for that; must not be entered then.
+    ~TClockContext();
+    TClockContext(const TClockContext&) = delete;
+    TClockContext& operator=(const TClockContext&) = delete;
+
+    void Enter();
+    void Leave();
+    bool Entered() const { return Entered_; }
+
+private:
+    IFMXTimerService* Service_;
+    TAniThread* Clock_ = nullptr;
+    IFMXTimerService* OuterService_ = nullptr;
+    TAniThread* OuterClock_ = nullptr;
+    bool Entered_ = false;
+};
+
+// Enters a context for a scope.
+class TClockScope {
+public:
+    explicit TClockScope(TClockContext& context) : Context_(context) { Context_.Enter(); }
+    ~TClockScope() { Context_.Leave(); }
+    TClockScope(const TClockScope&) = delete;
+    TClockScope& operator=(const TClockScope&) = delete;
+
+private:
+    TClockContext& Context_;
+};
+
 }  // namespace anim

@@ -14,6 +14,12 @@ void SetTimerService(IFMXTimerService* service) {
     InstalledService = service;
 }
 
+IFMXTimerService* ExchangeTimerService(IFMXTimerService* service) {
+    IFMXTimerService* before = InstalledService;
+    InstalledService = service;
+    return before;
+}
+
 IFMXTimerService* TimerService() { return InstalledService; }
 
 }  // namespace anim

@@ -31,6 +31,9 @@ public:
 // since its timer belongs to the service that made it; the next Start makes a new clock.
 // The caller keeps ownership and must keep the service alive while it is installed.
 void SetTimerService(IFMXTimerService* service);
+// Installs `service` and returns the one installed before, leaving the animation clock alone:
+// for TClockContext, which puts its own clock in place at the same time.
+IFMXTimerService* ExchangeTimerService(IFMXTimerService* service);
 IFMXTimerService* TimerService();
 
 }  // namespace anim

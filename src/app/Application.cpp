@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
@@ -135,7 +136,9 @@ void TApplication::Run() {
     } else if (CreateWindow()) {
         Window_->OnClose = [this] { Terminate(); };
         Window_->Show();
-        if (Session_) Session_->Start(*Window_, *Form_, *Timers_);
+        if (Session_) Session_->Start(*Window_, *Form_, *Timers_, [this]() -> scene::TForm& {
+            return RemakeForm();
+        });
         Loop();
         if (Session_) {
             Session_->Finish();
@@ -154,6 +157,16 @@ void TApplication::EndNow() {
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(ExitCode_);
+}
+
+scene::TForm& TApplication::RemakeForm() {
+    // The old form goes while the clock still knows its animations, the new one starts a new
+    // clock, as the headless driver's does.
+    Form_.reset();
+    anim::ShutdownAniThread();
+    Form_ = Create_();
+    Window_->Replace(*Form_);
+    return *Form_;
 }
 
 bool TApplication::CreateWindow() {
@@ -259,8 +272,11 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
             return;
         }
         // A controller belongs to no window: its buttons go to the program's one.
-        if (event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id())
-            Window_->HandleEvent(event);
+        const bool ours =
+            event.type == SDL_CONTROLLERBUTTONDOWN || EventWindowId(event) == Window_->Id();
+        // The viewer's keys are a replay's or the demo's; in play they are the game's.
+        if (ours && Session_ && Session_->ViewerKey(ViewerKeyOf(event))) return;
+        if (ours) Window_->HandleEvent(event);
     } catch (...) {
         ShowException(std::current_exception());
     }

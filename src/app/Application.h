@@ -83,6 +83,8 @@ private:
     bool OpenDisplay();
     // Makes the form and its window; false, with the failure reported, when either fails.
     bool CreateWindow();
+    // Frees the form and makes it anew in the window (see TModeContext::RemakeForm).
+    scene::TForm& RemakeForm();
     void Loop();
     // Readies what the first frame does not need, once it is shown: the game controllers,
     // which the event wait then watches, and the sounds.

@@ -17,6 +17,8 @@ scene::TBoxI PixelsOf(const SDL_Rect& units, double scale) {
 
 }  // namespace
 
+void TFrameDrawer::Invalidate() { Renderer_->Invalidate(); }
+
 TFrameDrawer::TFrameDrawer() : Renderer_(std::make_unique<render::TRenderer>()) {
     Renderer_->SetLayer(&Overlay_);
 }

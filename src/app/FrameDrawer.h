@@ -48,6 +48,9 @@ public:
     TOverlay& Overlay() { return Overlay_; }
     const TOverlay& Overlay() const { return Overlay_; }
 
+    // Forgets the last frame: the next one is drawn whole (a new form is shown).
+    void Invalidate();
+
     // Draws `form`'s frame into `surface`, whose Begin has given pixels, and presents it.
     // Returns whether anything was presented.
     bool Draw(IPresenter& surface, scene::TForm& form, const TFrameView& view);

@@ -118,6 +118,37 @@ bool IsMuteKey(const SDL_Event& event) {
            !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
 }
 
+// The viewer's keys, kept apart from the game's.
+TViewerKey ViewerKeyOf(const SDL_Event& event) {
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        switch (event.cbutton.button) {
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return TViewerKey::Slower;
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return TViewerKey::Faster;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return TViewerKey::Back;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return TViewerKey::Forward;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP: return TViewerKey::PreviousGame;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return TViewerKey::NextGame;
+            default: return TViewerKey::None;
+        }
+    }
+    if (event.type != SDL_KEYDOWN || (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+        return TViewerKey::None;
+    // A held key repeats its seek and its step, not its speed or the overlay.
+    const bool repeat = event.key.repeat != 0;
+    switch (event.key.keysym.sym) {
+        case SDLK_DOWN: return repeat ? TViewerKey::None : TViewerKey::Slower;
+        case SDLK_UP: return repeat ? TViewerKey::None : TViewerKey::Faster;
+        case SDLK_PERIOD: return TViewerKey::Step;
+        case SDLK_LEFT: return TViewerKey::Back;
+        case SDLK_RIGHT: return TViewerKey::Forward;
+        case SDLK_PAGEUP: return TViewerKey::PreviousGame;
+        case SDLK_PAGEDOWN: return TViewerKey::NextGame;
+        case SDLK_HOME: return repeat ? TViewerKey::None : TViewerKey::Start;
+        case SDLK_h: return repeat ? TViewerKey::None : TViewerKey::Overlay;
+        default: return TViewerKey::None;
+    }
+}
+
 std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
                                          TWindowCommand& command) {
     command = TWindowCommand::None;

@@ -27,6 +27,24 @@ std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen
 // Whether the event is the press of the mute key, M (alone, not held).
 bool IsMuteKey(const SDL_Event& event);
 
+// The keys of the replay's viewer, which only a replay or the demo takes: the speed down and
+// up (Down, Up; a controller's shoulders), one step while paused (period), 5 s back and
+// forward (Left, Right; the d-pad's left and right), the previous and next game (Page Up,
+// Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H).
+enum class TViewerKey {
+    None,
+    Slower,
+    Faster,
+    Step,
+    Back,
+    Forward,
+    PreviousGame,
+    NextGame,
+    Start,
+    Overlay
+};
+TViewerKey ViewerKeyOf(const SDL_Event& event);
+
 // The game controllers in use: each opened as it is plugged in (those present at the start
 // are reported as plugged in too), closed as it is pulled out.
 //

@@ -65,6 +65,13 @@ void TMainWindow::Attach(scene::TForm& form) {
     PresentAll_ = true;
 }
 
+void TMainWindow::Replace(scene::TForm& form) {
+    Form_ = &form;
+    Drawer_.Invalidate();
+    PresentAll_ = true;
+    SyncClientSize();
+}
+
 void TMainWindow::Show() {
     SDL_ShowWindow(Window_);
     SDL_RaiseWindow(Window_);

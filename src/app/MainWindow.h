@@ -56,6 +56,8 @@ public:
 
     // Draws "Paused" over the form, on a dimmed field, until called with false.
     void ShowPaused(bool paused);
+    // Shows `form` in place of the form attached, at the window's size as it is.
+    void Replace(scene::TForm& form);
 
     // The texts drawn over the form (see TOverlay); a change to them makes a frame due.
     TOverlay& Overlay() { return Drawer_.Overlay(); }

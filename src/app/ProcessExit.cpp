@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <initializer_list>
@@ -20,13 +21,22 @@ volatile std::sig_atomic_t EndSignalled = 0;
 volatile std::sig_atomic_t ModalExitCode = -1;
 int WakePipe[2] = {-1, -1};
 pid_t MainPid = 0;
+std::atomic<const char*> SuddenEndFile{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+// Ends the process at once, without exit handlers, removing the file named for that. Safe in
+// a signal handler.
+[[noreturn]] void EndAtOnce(int status) {
+    if (const char* path = SuddenEndFile.load()) unlink(path);
+    _exit(status);
+}
 
 void RecordMainPid() {
     if (MainPid == 0) MainPid = getpid();
 }
 
 void OnEndSignal(int) {
-    if (ModalExitCode >= 0) _exit(ModalExitCode);
+    if (ModalExitCode >= 0) EndAtOnce(ModalExitCode);
     EndSignalled = 1;
     const int saved = errno;
     const char byte = 1;
@@ -80,14 +90,17 @@ void DisplayLost() {
     if (MainPid == 0 || getpid() == MainPid) {
         static const char message[] = "plumwick: lost the connection to the display\n";
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+        EndAtOnce(1);
     }
     _exit(1);
 }
 
+void RemoveAtSuddenEnd(const char* path) { SuddenEndFile.store(path); }
+
 TModalScope::TModalScope(int exitCode) {
     ModalExitCode = exitCode;
     // A signal that came just before would otherwise wait for the box to be closed.
-    if (EndSignalled) _exit(exitCode);
+    if (EndSignalled) EndAtOnce(exitCode);
 }
 
 TModalScope::~TModalScope() { ModalExitCode = -1; }

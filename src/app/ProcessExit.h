@@ -24,6 +24,11 @@ void WatchDisplayConnection();
 // box that SDL shows from one) ends silently: its parent reports the loss.
 [[noreturn]] void DisplayLost();
 
+// Names the file that an end at once (DisplayLost, or an end signal while a modal box is open)
+// removes: one made for the program's output that holds nothing yet. Null for none. The name
+// is kept, not copied: it must stay valid until it is replaced.
+void RemoveAtSuddenEnd(const char* path);
+
 // Marks a modal message box as open. Its loop is not ours and never looks at the flag, so an
 // end signal meanwhile ends the process at once with `exitCode`: the box holds nothing to
 // save. A child process that shows the box for the program is ended with it.

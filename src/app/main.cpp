@@ -1,4 +1,7 @@
 // Plumwick: the game's form in a window on the desktop.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +28,8 @@ namespace {
 
 constexpr cli::TOption kOptions[] = {
     {"record", "FILE", "write the games played to FILE, which plumwick-sim and --replay play"},
-    {"replay", "FILE", "play the recording FILE back in the window at its recorded pace"},
+    {"replay", "FILE", "watch the recording FILE in the window, from its start at its recorded pace"},
+    {"speed", "X", "start the replay at X times its pace: 1/4, 1/2, 1, 2, 4 or 8"},
     {"demo", "", "let the bird play by itself"},
     {"mute", "", "start with the sound off (M turns it on and off)"},
 };
@@ -39,12 +43,62 @@ constexpr cli::TProgram kProgram{
                 "resume; F11 or Alt+Enter for fullscreen.\n"
                 "A replay and a demo ignore presses; closing the window ends them.\n"
                 "M turns the sound off and on, in a replay and a demo too.\n"
+                "In a replay: Down and Up for slower and faster (1/4x to 8x; a gamepad's\n"
+                "shoulders), P to pause and, while paused, . for one step; Left and Right\n"
+                "for 5 s back and forward, Page Up and Page Down (the d-pad) for the previous\n"
+                "and next game, Home for the start; H hides and shows the overlay, in the\n"
+                "demo too. Other keys do nothing there. At its end a replay prints a line\n"
+                "'end of the replay: ...'; it exits with status 0, 1 when a check of the\n"
+                "recording differed, 2 when a line of it cannot be read or run.\n"
                 "Set PLUMWICK_STATS=1 to have the program print its figures when it ends."};
 
+// The speed of --speed in quarters of the recorded pace, if it is one of the viewer's.
+std::optional<int> Quarters(const std::string& text) {
+    std::string speed = text;
+    if (!speed.empty() && (speed.back() == 'x' || speed.back() == 'X')) speed.pop_back();
+    if (speed == "1/4" || speed == "0.25" || speed == ".25") return 1;
+    if (speed == "1/2" || speed == "0.5" || speed == ".5") return 2;
+    for (const int quarters : app::TReplayMode::kSpeeds)
+        if (quarters % 4 == 0 && speed == std::to_string(quarters / 4)) return quarters;
+    return std::nullopt;
+}
+
+// The recording to replay, open, or the exit status when the program must end.
+struct TOpened {
+    int Fd = -1;
+    int Status = 0;
+};
+
+// Opens the recording to replay, checked as the headless driver checks a script before it
+// plays it.
+TOpened OpenRecording(const std::string& path) {
+    auto refuse = [&path](long line, const std::string& message) {
+        std::cerr << "plumwick: " << path << ": line " << line << ": " << message << '\n';
+        return TOpened{-1, 2};
+    };
+    std::error_code ec;
+    // A directory opens like an empty file.
+    if (std::filesystem::is_directory(path, ec))
+        return refuse(1, "cannot read '" + path + "': it is a directory");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return refuse(1, "cannot read '" + path + "': " + std::strerror(errno));
+    // A file is read through once before the window opens, keeping nothing, so that a broken
+    // recording opens no window; a pipe can be read only once, as it plays.
+    if (std::filesystem::is_regular_file(path, ec)) {
+        std::ifstream file(path);
+        if (const auto error = replay::CheckRecording(file)) {
+            close(fd);
+            return refuse(error->Line, error->Message);
+        }
+    }
+    return {fd, 0};
+}
+
 // Reads the command line's choices into `session`; returns the exit status when the program
-// must end before it opens a window.
-std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session) {
-    std::optional<std::string> record, replay;
+// must end before it opens a window. `viewer` is the replay, if there is one.
+std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session,
+                           app::TReplayMode*& viewer) {
+    std::optional<std::string> record, replay, speed;
     bool demo = false;
     for (const auto& [name, value] : line.Options) {
         if ((name == "record" || name == "replay") && value.empty()) {
@@ -55,6 +109,15 @@ std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session
         if (name == "record") record = value;
         if (name == "replay") replay = value;
         if (name == "demo") demo = true;
+        if (name == "speed") speed = value;
+    }
+    std::optional<int> quarters = app::TReplayMode::kNormalSpeed;
+    if (speed) quarters = Quarters(*speed);
+    if (!quarters || (speed && !replay)) {
+        std::cerr << "plumwick: --speed " << (quarters ? "needs --replay" : "takes 1/4, 1/2, 1, "
+                                                                            "2, 4 or 8")
+                  << "\nTry 'plumwick --help'.\n";
+        return cli::kExitUsage;
     }
     if (replay && (demo || record)) {
         std::cerr << "plumwick: --replay plays a recording as it is: it takes neither --demo "
@@ -62,25 +125,11 @@ std::optional<int> Prepare(const cli::TCommandLine& line, app::TSession& session
         return cli::kExitUsage;
     }
     if (replay) {
-        auto file = std::make_unique<std::ifstream>(*replay);
-        if (!*file) {
-            std::cerr << "plumwick: cannot read the recording " << *replay << ": "
-                      << std::strerror(errno) << '\n';
-            return 1;
-        }
-        // A file is read through once before the window opens, keeping nothing, so that a
-        // broken recording opens no window; a pipe can be read only once, as it plays.
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(*replay, ec)) {
-            if (const auto error = replay::CheckRecording(*file)) {
-                std::cerr << "plumwick: " << *replay << ": line " << error->Line << ": "
-                          << error->Message << '\n';
-                return 1;
-            }
-            file->clear();
-            file->seekg(0);
-        }
-        session.Add(std::make_unique<app::TReplayMode>(std::move(file), *replay));
+        const TOpened opened = OpenRecording(*replay);
+        if (opened.Fd < 0) return opened.Status;
+        auto mode = std::make_unique<app::TReplayMode>(opened.Fd, *replay, *quarters);
+        viewer = mode.get();
+        session.Add(std::move(mode));
     }
     if (record) {
         try {
@@ -104,16 +153,22 @@ int main(int argc, char** argv) {
     if (line.Exit) return *line.Exit;
     const binding::TGameBinding game = PlumwickUnit1::Binding();
     auto session = std::make_unique<app::TSession>(game);
-    if (const auto status = Prepare(line, *session)) return *status;
+    app::TReplayMode* viewer = nullptr;
+    if (const auto status = Prepare(line, *session, viewer)) return *status;
     const bool muted = std::any_of(line.Options.begin(), line.Options.end(),
                                    [](const auto& option) { return option.first == "mute"; });
-    // The game's cues are heard, whoever plays it: the player, a replay or the autopilot.
+    // The game's cues are heard, whoever plays it: the player, a replay (see TReplayMode) or
+    // the autopilot.
     auto sound = std::make_unique<app::TSound>(muted, game.Cues);
-    binding::TCueSink cues = sound->Cues();
+    binding::TCueSink cues = [heard = sound->Cues(), viewer](binding::TCue cue) {
+        if (!viewer || viewer->Audible()) heard(cue);
+    };
     app::Application.SetSession(std::move(session));
     app::Application.SetSound(std::move(sound));
     app::Application.Initialize();
     app::Application.CreateForm([&game, cues] { return game.MakeForm(cues); }, game.PaintIcon);
     app::Application.Run();
+    // A replay at a line that cannot be read or run ends as the headless driver does.
+    if (viewer && viewer->Status() == 2) return 2;
     return app::Application.ExitCode();
 }

@@ -42,6 +42,8 @@ struct TGameState {
     std::int32_t Best = 0;
     // The result shows.
     bool Over = false;
+    // A game is being played: from its first tap until its result shows.
+    bool Playing = false;
 };
 
 using TGameProbe = std::function<TGameState(const scene::TForm& form)>;
@@ -52,6 +54,11 @@ struct TGameBinding {
     std::function<std::unique_ptr<scene::TForm>(TCueSink cues)> MakeForm;
     // The state of the course generator, for dumps; 0 when absent.
     std::function<std::uint32_t()> CourseSeed;
+    // Puts the course generator in a state CourseSeed gave, so that a second game can be
+    // played beside the first, each drawing its own course (a ghost's).
+    std::function<void(std::uint32_t seed)> SetCourseSeed;
+    // The player's piece on a form made by MakeForm: what a ghost of a game shows.
+    std::function<const scene::TControl*(const scene::TForm& form)> Piece;
     // The state of a form made by MakeForm; without it nothing can be checked.
     TGameProbe State;
     // A player that needs no one, on a form made by MakeForm: where to press before the

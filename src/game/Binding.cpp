@@ -25,10 +25,16 @@ binding::TGameBinding Binding() {
         return form;
     };
     game.CourseSeed = [] { return CourseSeed; };
+    game.SetCourseSeed = [](std::uint32_t seed) { CourseSeed = seed; };
     game.State = [](const scene::TForm& form) {
         const TPlumwickForm& f = Game(form);
-        return binding::TGameState{f.StartButton1->Tag(), f.LayoutWorld->Tag(),
-                                   f.StartButton1->Visible()};
+        // The wing beat is the game's tick: it starts with the first tap.
+        const bool over = f.StartButton1->Visible();
+        return binding::TGameState{f.StartButton1->Tag(), f.LayoutWorld->Tag(), over,
+                                   !over && f.FloatAnimationFlugelShlag->Running()};
+    };
+    game.Piece = [](const scene::TForm& form) -> const scene::TControl* {
+        return Game(form).LayoutBird;
     };
     game.Autopilot = [](const scene::TForm& form) { return AutopilotPress(Game(form)); };
     game.AutopilotTap = [](const scene::TForm& form) { return AutopilotTapPoint(Game(form)); };

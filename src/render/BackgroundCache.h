@@ -9,9 +9,9 @@
 
 namespace render {
 
-// The leading items of the painting order that did not change since the last frame (the sky
-// with its sun and clouds, during play), drawn once over the form's background and copied from
-// there into every damaged rectangle.
+// The leading items of the painting order that did not change since the last frame (a backdrop
+// and the still shapes on it, while others move in front), drawn once over the form's
+// background and copied from there into every damaged rectangle.
 class TBackgroundCache {
 public:
     // Draws the first `count` items of `sources` anew into an image of `frame`'s size (the

@@ -78,12 +78,6 @@ void SetMatrix(cairo_t* cr, const scene::TMatrix& m) {
     cairo_set_matrix(cr, &cm);
 }
 
-scene::TMatrix CurrentMatrix(cairo_t* cr) {
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-}
-
 std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity) {
     // Cairo keeps a colour's channels, premultiplied, in 16 bits each, rounded to the nearest;
     // pixman keeps the top 8 bits of each.

@@ -23,7 +23,6 @@ void SetColor(cairo_t* cr, scene::TAlphaColor c, double opacity);
 bool SetBrush(cairo_t* cr, const scene::TBrush& brush, const scene::TRectD& area, double opacity);
 
 void SetMatrix(cairo_t* cr, const scene::TMatrix& m);
-scene::TMatrix CurrentMatrix(cairo_t* cr);
 
 // The premultiplied ARGB pixel that Cairo paints for a colour at an opacity (0 to 1).
 std::uint32_t PremultipliedPixel(scene::TAlphaColor c, double opacity);

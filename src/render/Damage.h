@@ -16,10 +16,10 @@ inline std::int64_t Area(const scene::TBoxI& b) {
 
 // Damaged pixels as boxes that do not overlap, each drawn again on its own. A box that
 // overlaps one already there is merged with it when their bounds waste little (a control's
-// old and new place, the parts of the bird), and otherwise cut around it, so that the list
-// stays about as long as the number of changes. A banded region would instead cut every box
-// at every other box's top and bottom, and the columns of a course make that hundreds of
-// slivers, each costing a round of painting calls.
+// old and new place, the overlapping parts of one moving group), and otherwise cut around it, so
+// that the list stays about as long as the number of changes. A banded region would instead cut
+// every box at every other box's top and bottom, and a row of tall controls that all move makes
+// that hundreds of slivers, each costing a round of painting calls.
 class TDamage {
 public:
     // Damage within `frame`; whatever is added beyond it is left out.

@@ -226,7 +226,7 @@ bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double o
     // The text's sprite reaches as far beyond its ink as the control's box does.
     // Glyphs are rasterised whole and placed on whole pixels, whatever the clip.
     if (item.Text) PlaceSprite(device, item.Text->Ink(), 2, frame, nullptr, state.TextBox, state.TextMatrix);
-    // Most of a course lies beyond the frame at any time.
+    // A control may lie wholly beyond the frame, as most of a scrolling row of them does.
     return !item.Box.Empty();
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "render/DrawKind.h"
 #include "render/TextLayout.h"
 #include "scene/Control.h"
 #include "scene/Geometry.h"
@@ -18,13 +19,6 @@ class TForm;
 }
 
 namespace render {
-
-enum class TDrawKind { Rectangle, Ellipse, Circle, Pie, Label, Button };
-
-inline bool IsShape(TDrawKind k) {
-    return k == TDrawKind::Rectangle || k == TDrawKind::Ellipse || k == TDrawKind::Circle ||
-           k == TDrawKind::Pie;
-}
 
 // One control that paints something, as it stands in one frame: only what is drawn.
 struct TDrawItem {
@@ -86,7 +80,6 @@ const scene::TControl* AsControl(const scene::TObject* o);
 
 // What a control paints itself, if anything (a layout paints nothing).
 std::optional<TDrawKind> DrawKindOf(const scene::TControl& c);
-inline bool HasText(TDrawKind k) { return k == TDrawKind::Label || k == TDrawKind::Button; }
 
 // The item of control `c` of `kind` drawn through `device` at opacity `op`, with its state,
 // within `frame`; `canvas` is the whole frame of the form, of which `frame` may be a part.

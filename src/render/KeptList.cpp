@@ -298,7 +298,7 @@ void TKeptList::TWork::EnterChildren(const TObject& parent) {
 
 // Children of one parent built again with everything below them, in the parent's order. They
 // are placed in one walk over the parent's children, as each splice moves only the items that
-// follow it: a course of columns that all move costs no walk per column.
+// follow it: many children that all move cost no walk per child.
 void TKeptList::TWork::Subtrees(const TObject& parent, std::vector<const TControl*>& controls) {
     std::vector<TNode*> chain;
     std::size_t pos = 0;

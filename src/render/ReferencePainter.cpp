@@ -20,6 +20,11 @@ using scene::TMatrix;
 
 namespace render {
 
+namespace {
+
+// Paints `items` over the form's background into `target`, an image whose pixels are the
+// device pixels of `frame` (its corner at the origin): each item's sprite painted anew and
+// composited pixel for pixel over its box, the rest of it drawn with Cairo through that box.
 void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDisplayList& items,
                       const TItemStates& states) {
     cairo_t* cr = cairo_create(target);
@@ -47,6 +52,8 @@ void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDispla
     cairo_destroy(cr);
     cairo_surface_flush(target);
 }
+
+}  // namespace
 
 void PaintFromScratch(const scene::TForm& form, double scale, cairo_surface_t* target) {
     std::vector<std::unique_ptr<TTextLayout>> texts;

@@ -14,12 +14,6 @@
 
 namespace render {
 
-// Paints `items` over the form's background into `target`, an image whose pixels are the
-// device pixels of `frame` (its corner at the origin): each item's sprite painted anew and
-// composited pixel for pixel over its box, the rest of it drawn with Cairo through that box.
-void PaintDisplayList(cairo_surface_t* target, const scene::TBoxI& frame,
-                      const TDisplayList& items, const TItemStates& states);
-
 // Draws the whole form anew into `target` (an image of DeviceSize) at `scale`: every sprite is
 // painted and every text laid out again, and every control is painted whole, hidden or not.
 void PaintFromScratch(const scene::TForm& form, double scale, cairo_surface_t* target);

@@ -181,7 +181,7 @@ void TRenderer::Draw(const std::vector<TBoxI>& damage) {
         // A form with no width or height has boxes with no pixels, and no bands to divide.
         if (box.Width() <= 0 || box.Height() <= 0) continue;
         // A tall box is composed a band at a time, so that the rows the background fills are
-        // still in the cache when the sprites over them come; whole, the box of a column on a
+        // still in the cache when the sprites over them come; whole, the box of a tall control on a
         // large screen is larger than the cache, and each of its rows would be fetched from
         // memory once for every pass. The pixels do not depend on the bands, as every pass
         // composites pixel by pixel or draws through whole-pixel clips.

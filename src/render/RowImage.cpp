@@ -52,11 +52,12 @@ inline std::uint32_t Over(std::uint32_t s, std::uint32_t d) {
     return rb | (ag << 8);
 }
 
-}  // namespace
-
+// Composites premultiplied `src` over `dst`, `n` pixels, exactly as Cairo's OVER does.
 void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (int i = 0; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
+
+}  // namespace
 
 namespace {
 
@@ -314,8 +315,8 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
                 __builtin_prefetch(next + std::ptrdiff_t{w.Area.X1} * 4 - 1, 1);
             }
             std::uint32_t* row = w.Buffer.data() - w.Area.X0;  // row[x] for x in the area
-            // Where every layer shows the same segment as on the row above (a column's rows,
-            // most of the sky), the row in the buffer is this row already.
+            // Where every layer shows the same segment as on the row above (the rows of a tall
+            // upright fill), the row in the buffer is this row already.
             bool same = w.Filled;
             for (TRowImage::TCursor& c : w.Cursors) {
                 const int r = y - c.Y;

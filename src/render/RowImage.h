@@ -3,8 +3,8 @@
 // Each row is cut into runs of clear, opaque and partly covered pixels: compositing skips the
 // clear runs, copies the opaque ones and blends only the rest, by the very arithmetic of
 // Cairo's OVER, so the pixels are those Cairo would give. Rows equal to the row above are kept
-// as that row: the columns of a course and most of the sky are one row repeated hundreds of
-// times, and reading that row again and again costs nothing, where reading a whole image the
+// as that row: a tall upright fill, plain or in a gradient across, is one row repeated hundreds
+// of times, and reading that row again and again costs nothing, where reading a whole image the
 // size of the frame would fetch all of it from memory every frame.
 #pragma once
 
@@ -100,8 +100,5 @@ private:
     std::vector<std::uint32_t> First_;
     std::vector<TRun> Runs_;
 };
-
-// Composites premultiplied `src` over `dst`, `n` pixels, exactly as Cairo's OVER does.
-void BlendOver(std::uint32_t* dst, const std::uint32_t* src, int n);
 
 }  // namespace render

@@ -19,8 +19,9 @@ namespace render {
 
 namespace {
 
-// How far a flattened curve may stray from the true one, in pixels.
-constexpr double Tolerance = 0.01;
+// How far a flattened curve may stray from the true one, in pixels: the points are moved so that
+// the polygon keeps the curve's area, and its edges then stay within a third of this of it.
+constexpr double Tolerance = 0.02;
 
 // The largest factor by which a transform stretches a length.
 double Stretch(const TMatrix& m) {
@@ -84,31 +85,38 @@ void AddOffsetEllipse(std::vector<TPointD>& out, const TMatrix& m, double cx, do
     const double turn = std::sqrt(8 * Tolerance / tightest) * b / a;
     const int n = std::max(8, static_cast<int>(std::ceil(2 * std::numbers::pi / turn)));
     const std::size_t first = out.size();
+    // The angle advances by a turn of (cos step, sin step) at every point.
+    const double step = 2 * std::numbers::pi / n;
+    const double cs = std::cos(step), sn = std::sin(step);
+    double c = 1, s = 0;
     for (int i = 0; i < n; ++i) {
-        const double t = 2 * std::numbers::pi * i / n;
-        const double c = std::cos(t), s = std::sin(t);
         const double nx = ry * c, ny = rx * s;
-        const double len = std::hypot(nx, ny);
+        const double k = d / std::sqrt(nx * nx + ny * ny);
         TPointD p;
-        m.Map(cx + rx * c + d * nx / len, cy + ry * s + d * ny / len, p.X, p.Y);
+        m.Map(cx + rx * c + k * nx, cy + ry * s + k * ny, p.X, p.Y);
         out.push_back(p);
+        const double nc = c * cs - s * sn;
+        s = s * cs + c * sn;
+        c = nc;
     }
     // A chord of length L across a bend of turning phi cuts off about L^3 / (12 rho), rho = L /
-    // phi: each point is moved out along its bend by the mean of its chords times phi / 12.
-    std::vector<TPointD> moved(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+    // phi: each point is moved out along its bend by the mean of its chords times phi / 12. The
+    // turns are small, so that phi is the cross product over the chords' lengths, and the
+    // move is (2p - q - r) / |2p - q - r| times (l0 + l1) / 2 * cross / (l0 l1) / 12.
+    TPointD q = out[first + static_cast<std::size_t>(n - 1)];
+    TPointD p = out[first];
     for (int i = 0; i < n; ++i) {
-        const TPointD& p = moved[static_cast<std::size_t>(i)];
-        const TPointD& q = moved[static_cast<std::size_t>((i + n - 1) % n)];
-        const TPointD& r = moved[static_cast<std::size_t>((i + 1) % n)];
-        const double l0 = std::hypot(p.X - q.X, p.Y - q.Y), l1 = std::hypot(r.X - p.X, r.Y - p.Y);
-        const double ox = 2 * p.X - q.X - r.X, oy = 2 * p.Y - q.Y - r.Y;
-        const double ol = std::hypot(ox, oy);
-        if (!(l0 > 0) || !(l1 > 0) || !(ol > 0)) continue;
-        const double cross = (p.X - q.X) * (r.Y - p.Y) - (p.Y - q.Y) * (r.X - p.X);
-        const double dot = (p.X - q.X) * (r.X - p.X) + (p.Y - q.Y) * (r.Y - p.Y);
-        const double phi = std::fabs(std::atan2(cross, dot));
-        const double push = (l0 + l1) / 2 * phi / 12;
-        out[first + static_cast<std::size_t>(i)] = {p.X + ox / ol * push, p.Y + oy / ol * push};
+        const TPointD r = out[first + static_cast<std::size_t>((i + 1) % n)];
+        const double ax = p.X - q.X, ay = p.Y - q.Y, bx = r.X - p.X, by = r.Y - p.Y;
+        const double l0 = std::sqrt(ax * ax + ay * ay), l1 = std::sqrt(bx * bx + by * by);
+        const double ox = ax - bx, oy = ay - by;
+        const double ol = std::sqrt(ox * ox + oy * oy);
+        if (l0 > 0 && l1 > 0 && ol > 0) {
+            const double push = (l0 + l1) / 24 * std::fabs(ax * by - ay * bx) / (l0 * l1 * ol);
+            out[first + static_cast<std::size_t>(i)] = {p.X + ox * push, p.Y + oy * push};
+        }
+        q = p;
+        p = r;
     }
 }
 
@@ -149,7 +157,7 @@ void AddFill(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const 
 
 // The shape's outline shrunk by h, through m, where anything is left inside.
 void AddInside(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const TShapeGeometry& g,
-               const TMatrix& m, double h, bool reversed = false) {
+               const TMatrix& m, double h) {
     const std::size_t first = out.size();
     if (g.Rectangle) {
         const TRectD& a = g.Area;
@@ -162,26 +170,19 @@ void AddInside(std::vector<TPointD>& out, std::vector<std::size_t>& counts, cons
         else
             AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, -h);
     }
-    if (reversed) std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
     counts.push_back(out.size() - first);
 }
 
-// The band of the shape's line, through m: its outline grown by h, and, turning the other way
-// to cut it out, shrunk by h where anything is left inside.
-void AddLine(std::vector<TPointD>& out, std::vector<std::size_t>& counts, const TShapeGeometry& g,
-             const TMatrix& m, double h) {
-    const std::size_t first = out.size();
+// The shape's outline grown by h, through m: the outer edge of its line.
+void AddOutside(std::vector<TPointD>& out, const TShapeGeometry& g, const TMatrix& m, double h) {
     if (g.Rectangle) {
         const TRectD& a = g.Area;
         AddRect(out, m, a.Left - h, a.Top - h, a.Right + h, a.Bottom + h);
+    } else if (g.Rx == g.Ry) {
+        AddArc(out, m, g.Cx, g.Cy, g.Rx + h, g.Ry + h, 0, 2 * std::numbers::pi);
     } else {
-        if (g.Rx == g.Ry)
-            AddArc(out, m, g.Cx, g.Cy, g.Rx + h, g.Ry + h, 0, 2 * std::numbers::pi);
-        else
-            AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, h);
+        AddOffsetEllipse(out, m, g.Cx, g.Cy, g.Rx, g.Ry, h);
     }
-    counts.push_back(out.size() - first);
-    AddInside(out, counts, g, m, h, true);
 }
 
 }  // namespace
@@ -227,10 +228,25 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
         AddInside(Points_, Counts_, g, m, h);
     fill = !Counts_.empty() && Cover(width, height, Fill_);
     if (line) {
+        // The line is what its outer edge covers less what the fill inside it covers: one
+        // outline less to rasterise, and the two add up to the outer edge's coverage exactly.
         Points_.clear();
         Counts_.clear();
-        AddLine(Points_, Counts_, g, m, h);
+        AddOutside(Points_, g, m, h);
+        Counts_.push_back(Points_.size());
         line = Cover(width, height, Line_);
+        if (line && fill) {
+            const TBoxI b = Fill_.Box.Intersect(Line_.Box);
+            for (int y = b.Y0; y < b.Y1; ++y) {
+                unsigned char* to = Line_.Bytes.data() +
+                                    std::ptrdiff_t{y - Line_.Box.Y0} * Line_.Stride - Line_.Box.X0;
+                const unsigned char* inner = Fill_.Bytes.data() +
+                                             std::ptrdiff_t{y - Fill_.Box.Y0} * Fill_.Stride -
+                                             Fill_.Box.X0;
+                for (int x = b.X0; x < b.X1; ++x)
+                    to[x] = static_cast<unsigned char>(to[x] > inner[x] ? to[x] - inner[x] : 0);
+            }
+        }
     }
     return true;
 }
@@ -269,14 +285,18 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
             for (int x = mask.Box.X0; x < mask.Box.X1; ++x) {
                 const std::uint32_t k = cover[x];
                 if (k == 0) continue;
+                // Two channels at a time, 16 bits each: c k / 255 rounded, added to the
+                // pixel's and held at 255.
                 const std::uint32_t p = row[x];
-                std::uint32_t out = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    const std::uint32_t v = ((c >> shift) & 0xFF) * k + 127;
-                    const std::uint32_t sum = ((p >> shift) & 0xFF) + (v + (v >> 8)) / 256;
-                    out |= std::min<std::uint32_t>(sum, 255) << shift;
-                }
-                row[x] = out;
+                const auto pair = [k](std::uint32_t channels, std::uint32_t pixel) {
+                    std::uint32_t v = channels * k + 0x007F007Fu;
+                    v = ((v + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                    std::uint32_t sum = pixel + v;
+                    const std::uint32_t over = (sum >> 8) & 0x00010001u;
+                    return (sum | over * 0xFFu) & 0x00FF00FFu;
+                };
+                row[x] = pair(c & 0x00FF00FFu, p & 0x00FF00FFu) |
+                         pair((c >> 8) & 0x00FF00FFu, (p >> 8) & 0x00FF00FFu) << 8;
             }
         }
     };

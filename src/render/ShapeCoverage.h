@@ -1,9 +1,9 @@
 // Shapes drawn through the exact coverage of their fill and their line (TCoverage) in place of
-// Cairo's scan conversion, which samples fifteen rows a pixel, strays from the true area by up
-// to a third of a pixel's coverage where an outline ends in a sharp tip, and costs several
+// Cairo's scan conversion, which samples fifteen rows a pixel, strays from the true area by more
+// than a third of a pixel's coverage where an outline ends in a sharp tip, and costs several
 // times more for the small shapes drawn anew every frame. Curves are flattened into polygons
-// that keep to a hundredth of a pixel of the curve, so that the coverage is the shape's own
-// within a level.
+// that keep within about a hundredth of a pixel of the curve, so that the coverage is the shape's
+// own within a level.
 #pragma once
 
 #include <cairo.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "render/Coverage.h"
-#include "render/DisplayList.h"
+#include "render/DrawKind.h"
 #include "render/Pixels.h"
 #include "scene/Shapes.h"
 

@@ -98,11 +98,16 @@ void SetStrokeStyle(cairo_t* cr, const TShape& s, TDrawKind kind) {
     cairo_set_line_join(cr, smooth ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
 }
 
+namespace {
+
+// Strokes the shape's outline, already in the path, with Cairo.
 void StrokeShape(cairo_t* cr, const TShape& s, TDrawKind kind, const TRectD& area, double opacity) {
     if (!(s.Stroke().Thickness() > 0) || !SetBrush(cr, s.Stroke(), area, opacity)) return;
     SetStrokeStyle(cr, s, kind);
     cairo_stroke_preserve(cr);
 }
+
+}  // namespace
 
 void PaintShape(cairo_t* cr, const TShape& s, TDrawKind kind, double opacity) {
     cairo_new_path(cr);

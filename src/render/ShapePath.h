@@ -4,7 +4,7 @@
 
 #include <cairo.h>
 
-#include "render/DisplayList.h"
+#include "render/DrawKind.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
 
@@ -30,10 +30,6 @@ scene::TRectD AddShapePath(cairo_t* cr, const scene::TShape& s, TDrawKind kind);
 
 // Sets the line width and join with which the shape's outline is stroked.
 void SetStrokeStyle(cairo_t* cr, const scene::TShape& s, TDrawKind kind);
-
-// Strokes the shape's outline, already in the path, with Cairo.
-void StrokeShape(cairo_t* cr, const scene::TShape& s, TDrawKind kind, const scene::TRectD& area,
-                 double opacity);
 
 // Paints a shape the way a plain Cairo program would: a fill and a stroke of its path.
 void PaintShape(cairo_t* cr, const scene::TShape& s, TDrawKind kind, double opacity);

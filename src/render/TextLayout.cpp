@@ -96,9 +96,9 @@ std::string WithoutEmptyLines(const std::string& text) {
     return out;
 }
 
-}  // namespace
-
-// Greyscale antialiasing, light hinting, metrics in whole pixels.
+// The rasterising options of every text, fixed so that text looks the same on every surface
+// and a cached layout matches one made afresh: greyscale antialiasing, light hinting, metrics
+// in whole pixels.
 const cairo_font_options_t* TextFontOptions() {
     static cairo_font_options_t* options = [] {
         cairo_font_options_t* o = cairo_font_options_create();
@@ -111,7 +111,6 @@ const cairo_font_options_t* TextFontOptions() {
     return options;
 }
 
-namespace {
 
 // With no font at all Pango still lays texts out, drawing every character as a box, and
 // nothing says why: so the first text laid out in the process checks that its font is found.

@@ -32,10 +32,6 @@ TTextKey MakeTextKey(const scene::TTextControl& control, const scene::TMatrix& d
 bool KeyMatches(const TTextKey& key, const scene::TTextControl& control,
                 const scene::TMatrix& device);
 
-// The rasterising options of every text, fixed so that text looks the same on every surface
-// and a cached layout matches one made afresh.
-const cairo_font_options_t* TextFontOptions();
-
 // Has the system's fonts looked for ahead of the first text, so that a program can overlap
 // the search with its other start-up work (Pango reads the font configuration on a thread of
 // its own once its font map exists). Texts drawn on this thread find them ready.

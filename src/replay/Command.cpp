@@ -326,6 +326,12 @@ constexpr TCommandForm kCommands[] = {
          return TDumpLine{};
      }},
     {"shot", "FILE [SCALE]", "write the window as a PNG image", ParseShot},
+    {"ghost", "FILE", "race a ghost of the best game of the recording\nFILE from the next game on",
+     [](TArgs& a) -> TCommand {
+         TGhostLine line{std::string(a.File())};
+         a.End();
+         return line;
+     }},
     {"close", "", "close the window; the script ends there",
      [](TArgs& a) -> TCommand {
          a.End();
@@ -460,6 +466,7 @@ std::string FormatLine(const TCommand& command) {
             [](const TPauseLine&) { return std::string("pause"); },
             [](const TDumpLine&) { return std::string("dump"); },
             [](const TShotLine& c) { return "shot " + c.File; },
+            [](const TGhostLine& c) { return "ghost " + c.File; },
             [](const TCloseLine&) { return std::string("close"); },
             [](const TNothing&) { return std::string(); },
         },

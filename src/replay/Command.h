@@ -49,6 +49,10 @@ struct TShotLine {
     double Scale = 1;
 };
 struct TCloseLine {};
+// A ghost races the game from the next game on: the best game of the recording FILE.
+struct TGhostLine {
+    std::string File;
+};
 // The state the game must be in: its score, its best score, the clock steps run so far and,
 // in a recording, its trail (see TFormDriver::Trail).
 struct TExpectLine {
@@ -64,7 +68,7 @@ struct TExpectLine {
 // a release holds nothing. The pointer's moves have no line.
 using TCommand = std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine,
                               scene::TInput, TClickLine, TPauseLine, TDumpLine, TShotLine,
-                              TCloseLine, TExpectLine>;
+                              TCloseLine, TExpectLine, TGhostLine>;
 
 // A line that cannot be read or run; the message names the command and what is wrong. A
 // mismatch is a well-formed check that the game's state failed.

@@ -81,7 +81,7 @@ void TFormDriver::Step(scene::TForm& form, std::uint32_t ms, std::uint32_t count
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!Timers_.Step(ms)) continue;
         ++Steps_;
-        if (Trail_) Trail_->Stepped(form);
+        if (Trail_ && Folding_) Trail_->Stepped(form);
     }
 }
 

@@ -49,6 +49,14 @@ public:
     // The trail that a check of `form` at this point holds, by the rules of the recording's
     // version (see TTrail); nothing outside a recording.
     std::optional<std::uint64_t> TrailAt(const scene::TForm& form) const;
+    // The steps' part of the trail so far (see TTrail), and whether steps fold into it: a
+    // replay that plays again up to a step whose trail it kept leaves the folding off and
+    // sets the part it kept once there.
+    std::uint64_t StepTrail() const { return Trail_ ? Trail_->Folded() : kTrailStart; }
+    void SetStepTrail(std::uint64_t trail) {
+        if (Trail_) Trail_->SetFolded(trail);
+    }
+    void SetFolding(bool folding) { Folding_ = folding; }
 
 private:
     void Check(const scene::TForm& form, const TExpectLine& expected) const;
@@ -61,6 +69,7 @@ private:
     bool Started_ = false;
     bool Recording_ = false;
     bool LastWasCheck_ = false;
+    bool Folding_ = true;
     // Whether a pause line holds the game.
     bool Paused_ = false;
 };

@@ -13,6 +13,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 const char* NotRecorded(const TCommand& command) {
     if (std::holds_alternative<TDumpLine>(command)) return "dump";
     if (std::holds_alternative<TShotLine>(command)) return "shot";
+    if (std::holds_alternative<TGhostLine>(command)) return "ghost";
     if (std::holds_alternative<TCloseLine>(command)) return "close";
     if (std::holds_alternative<TClickLine>(command)) return "click";
     return nullptr;

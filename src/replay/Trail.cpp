@@ -94,7 +94,8 @@ private:
 
 // What the scene's every step moves: the tags of every object and the place, size, turn,
 // visibility and opacity of every control, with the shape of the tree, read by the accessors
-// themselves. A word at a time, so that a step of the game pays about as much again.
+// themselves. A word at a time, so that a step of the game pays about as much again. Like the
+// list above, what it reads and in which order is part of the recording format.
 class TMotionHash {
 public:
     std::uint64_t Value() const { return Hash_; }

@@ -20,7 +20,8 @@ std::uint64_t SceneFingerprint(const scene::TForm& form);
 std::uint64_t StepFingerprint(const scene::TForm& form);
 
 // The fingerprint that the first recording version checks: a hash of the scene's dump text.
-// It costs a dump of the scene, about a hundred times the fingerprint above.
+// It costs a dump of the scene, about four times SceneFingerprint and a hundred times a
+// step of the game.
 std::uint64_t SceneTextFingerprint(const scene::TForm& form);
 
 inline constexpr std::uint64_t kTrailStart = 14695981039346656037u;
@@ -42,6 +43,9 @@ public:
     void Stepped(const scene::TForm& form);
     // What a check at this time holds.
     std::uint64_t AtCheck(const scene::TForm& form) const;
+    // The steps folded so far, kept and set again by a replay that seeks.
+    std::uint64_t Folded() const { return Steps_; }
+    void SetFolded(std::uint64_t steps) { Steps_ = steps; }
 
 private:
     std::uint32_t Version_;

@@ -47,6 +47,9 @@ std::optional<TClipMark> ParseClipMark(std::string_view text) {
 struct TClipState {
     render::TRenderer Renderer;
     std::optional<audio::TSoundMixer> Mixer;
+    // The frame written: the renderer's back buffer, or a copy of it with the ghost.
+    cairo_surface_t* Shown = nullptr;
+    render::TSurfacePtr WithGhost;
     std::optional<video::TVideoWriter> Writer;
     // The sound of the clip mixed before the writer was opened.
     std::vector<float> Early;
@@ -148,11 +151,28 @@ void TClipRecorder::FramesBefore(std::int64_t ms) {
 
 void TClipRecorder::Draw() {
     S_->Renderer.Render(*Simulator_.Form());
+    S_->Shown = S_->Renderer.BackBuffer();
+    if (const ghost::TGhost* ghost = Simulator_.Ghost()) {
+        // Over a copy: the renderer's back buffer is where its next frame starts from.
+        cairo_surface_t* back = S_->Renderer.BackBuffer();
+        const int width = cairo_image_surface_get_width(back);
+        const int height = cairo_image_surface_get_height(back);
+        if (!S_->WithGhost || cairo_image_surface_get_width(S_->WithGhost.get()) != width ||
+            cairo_image_surface_get_height(S_->WithGhost.get()) != height)
+            S_->WithGhost.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+        cairo_t* cr = cairo_create(S_->WithGhost.get());
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, back, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        ghost->Paint(S_->WithGhost.get(), Options_.Scale);
+        S_->Shown = S_->WithGhost.get();
+    }
     Drawn_ = true;
 }
 
 void TClipRecorder::WriteFrame() {
-    cairo_surface_t* image = S_->Renderer.BackBuffer();
+    cairo_surface_t* image = S_->Shown;
     cairo_surface_flush(image);
     const int width = cairo_image_surface_get_width(image);
     const int height = cairo_image_surface_get_height(image);

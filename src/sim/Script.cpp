@@ -30,6 +30,7 @@ constexpr cli::TOption kOptions[] = {
     {"fps", "N", "with --video: N frames a second (default 60)"},
     {"from", "WHEN", "with --video: start the clip at WHEN (default the start)"},
     {"to", "WHEN", "with --video: end the clip at WHEN (default the end)"},
+    {"ghost", "FILE", "race a ghost of the best game of the recording FILE"},
 };
 
 // The program's command line and help, the commands listed from the language's own table.
@@ -95,6 +96,7 @@ std::optional<TClipOptions> ReadClipOptions(const cli::TCommandLine& line, std::
             video = true;
             continue;
         }
+        if (name == "ghost") continue;
         other = true;
         if (name == "scale") {
             double scale = 0;
@@ -235,6 +237,13 @@ int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
     } catch (const std::exception& e) {
         err << "plumwick-sim: cannot create the game's form: " << e.what() << '\n';
         return kExitError;
+    }
+    for (const auto& [name, value] : line.Options) {
+        if (name != "ghost") continue;
+        if (const auto error = simulator->Run(replay::TGhostLine{value}, out)) {
+            err << "plumwick-sim: --" << *error << '\n';
+            return kExitError;
+        }
     }
     if (!clipOptions) return RunScript(*simulator, script, out, err);
     clipOptions->Progress = &err;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <exception>
 #include <ostream>
 #include <stdexcept>
@@ -61,7 +64,14 @@ std::optional<std::string> TSimulator::Run(const replay::TCommand& command, std:
     const std::string name = text.substr(0, text.find(' '));
     try {
         if (Closed()) throw replay::EScriptError("the window is closed");
-        if (!Driver_.Run(*Form_, command)) {
+        const auto* step = std::get_if<replay::TStepLine>(&command);
+        if (step && (Ghost_ || GhostGame_)) {
+            // One step at a time, the ghost's after each of the game's.
+            for (std::uint32_t i = 0; i < step->Count; ++i)
+                Driver_.Run(*Form_, replay::TStepLine{step->Ms, 1}), FollowStep(step->Ms);
+        } else if (const auto* ghost = std::get_if<replay::TGhostLine>(&command)) {
+            LoadGhost(ghost->File);
+        } else if (!Driver_.Run(*Form_, command)) {
             if (std::holds_alternative<replay::TDumpLine>(command)) {
                 out << Dump() << '\n';
             } else if (const auto* shot = std::get_if<replay::TShotLine>(&command)) {
@@ -71,6 +81,11 @@ std::optional<std::string> TSimulator::Run(const replay::TCommand& command, std:
                 Close();
             }
         }
+        if (std::holds_alternative<scene::TInput>(command) ||
+            std::holds_alternative<replay::TClickLine>(command))
+            FollowInput();
+        if (const auto* size = std::get_if<replay::TSizeLine>(&command); size && Ghost_)
+            Ghost_->Resize(size->Width, size->Height);
         if (!out) throw replay::EScriptError(name + ": cannot write the output");
         return std::nullopt;
     } catch (const replay::EScriptError& e) {
@@ -86,7 +101,43 @@ void TSimulator::Resize(std::int32_t width, std::int32_t height) {
     Driver_.Resize(*Form_, width, height);
 }
 
-void TSimulator::Step(std::uint32_t ms, std::uint32_t count) { Driver_.Step(*Form_, ms, count); }
+void TSimulator::Step(std::uint32_t ms, std::uint32_t count) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Driver_.Step(*Form_, ms);
+        FollowStep(ms);
+    }
+}
+
+void TSimulator::LoadGhost(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) {
+        const int code = errno;
+        throw replay::EScriptError("ghost: cannot read " + replay::Shown(file, kShownPathBytes) +
+                                   ": " + std::strerror(code));
+    }
+    auto best = ghost::BestGame(in, Game_);
+    if (const auto* error = std::get_if<replay::TLineError>(&best))
+        throw replay::EScriptError("ghost: " + replay::Shown(file, kShownPathBytes) + ": line " +
+                                   std::to_string(error->Line) + ": " + error->Message);
+    GhostGame_ = std::get<ghost::TGame>(std::move(best));
+}
+
+void TSimulator::FollowInput() {
+    const bool playing = Game_.State && Game_.State(*Form_).Playing;
+    // The game's first tap: the ghost starts its game beside it.
+    if (playing && !Playing_ && GhostGame_)
+        Ghost_ = std::make_unique<ghost::TGhost>(Game_, *GhostGame_, Form_->ClientWidth(),
+                                                 Form_->ClientHeight(), Timers_.Counter());
+    Playing_ = playing;
+}
+
+void TSimulator::FollowStep(std::uint32_t ms) {
+    if (Ghost_) {
+        Ghost_->Step(ms);
+        if (!Ghost_->Present()) Ghost_.reset();
+    }
+    Playing_ = Game_.State && Game_.State(*Form_).Playing;
+}
 
 void TSimulator::Advance(std::uint32_t ms) { Driver_.Advance(ms); }
 
@@ -129,6 +180,7 @@ std::optional<std::string> TSimulator::Shot(const std::string& file, double scal
         return "cannot make an image of " + std::to_string(size.Width()) + " x " +
                std::to_string(size.Height()) + " pixels: " + cairo_status_to_string(status);
     renderer.Render(*Form_, image.get());
+    if (Ghost_) Ghost_->Paint(image.get(), scale);
     if (const auto error = WritePngFile(image.get(), file))
         return "cannot write " + replay::Shown(file, kShownPathBytes) + ": " + *error;
     return std::nullopt;
@@ -136,6 +188,7 @@ std::optional<std::string> TSimulator::Shot(const std::string& file, double scal
 
 void TSimulator::Close() {
     if (!Form_) return;
+    Ghost_.reset();
     anim::ShutdownAniThread();
     Form_.reset();
     anim::SetTimerService(nullptr);

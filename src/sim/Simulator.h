@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "anim/ScriptedTimerService.h"
+#include "ghost/Ghost.h"
 #include "replay/Driver.h"
 #include "scene/Events.h"
 #include "binding/GameBinding.h"
@@ -53,6 +54,8 @@ public:
     // The pointer moves to the client point, then the button goes down or up there.
     void Press(float x, float y, scene::TMouseButton button = scene::TMouseButton::mbLeft);
     void Release(float x, float y, scene::TMouseButton button = scene::TMouseButton::mbLeft);
+    // The ghost on the field, if any (see the ghost line).
+    const ghost::TGhost* Ghost() const { return Ghost_.get(); }
     // The dump line, without its line break.
     std::string Dump() const;
     // The current frame as a PNG of the client size times `scale`, drawn by the window's
@@ -69,10 +72,20 @@ public:
     anim::TScriptedTimerService& Timers() { return Timers_; }
 
 private:
+    void LoadGhost(const std::string& file);
+    // After input and after a step: the game's first tap brings the ghost on, whose game
+    // steps with the game's.
+    void FollowInput();
+    void FollowStep(std::uint32_t ms);
+
     binding::TGameBinding Game_;
     anim::TScriptedTimerService Timers_;
     replay::TFormDriver Driver_;
     std::unique_ptr<scene::TForm> Form_;
+    // The game a ghost replays from the next game on, and the ghost on the field.
+    std::optional<ghost::TGame> GhostGame_;
+    std::unique_ptr<ghost::TGhost> Ghost_;
+    bool Playing_ = false;
     bool Mismatch_ = false;
 };
 

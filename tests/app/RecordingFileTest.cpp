@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/ProcessExit.h"
 #include "app/modes/RecordingFile.h"
 
 namespace {
@@ -243,6 +244,28 @@ TEST_F(RecordingFileTest, EveryFileTheUserCanWriteIsRecordedAndStaysTheSameFile)
             EXPECT_EQ(now.st_ino, was.st_ino);
         }
         EXPECT_EQ(Files().size(), before.size() + (existed ? 0 : 1)) << "a file is left";
+    }
+}
+
+// A lost display ends the process at once, before the first block: no file is left of the
+// recording, neither a temporary one nor a new file, and an old one is as it was.
+TEST_F(RecordingFileTest, AnEndAtOnceBeforeTheFirstBlockLeavesNothingOfTheRecording) {
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "an existing file" : "a new file");
+        if (existed) std::ofstream(Target) << "an earlier recording\n";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            app::TRecordingFile file(Target.string());
+            app::DisplayLost();
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+        EXPECT_EQ(Files(), existed ? std::vector<std::string>{"game.sim"} : std::vector<std::string>{});
+        EXPECT_EQ(Read(Target), existed ? "an earlier recording\n" : "");
     }
 }
 

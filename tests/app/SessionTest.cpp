@@ -3,17 +3,26 @@
 // recording and runs a long step line a slice at a time.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "anim/AniThread.h"
 #include "anim/ScriptedTimerService.h"
 #include "anim/TimerService.h"
 #include "app/LoopTimerService.h"
@@ -24,6 +33,8 @@
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
 #include "game/Binding.h"
+#include "replay/Driver.h"
+#include "replay/Reader.h"
 #include "replay/SceneDump.h"
 #include "support/TempPath.h"
 
@@ -67,6 +78,15 @@ public:
         Form->Deliver(space);
         return true;
     }
+    // Starts the session with a form that can be made anew, as the application's is.
+    void Start() {
+        Session.Start(*Form, Timers, [this]() -> scene::TForm& {
+            Form.reset();
+            anim::ShutdownAniThread();
+            Form = PlumwickUnit1::CreatePlumwickForm();
+            return *Form;
+        });
+    }
     std::string Dump() {
         return replay::DumpState(Timers.CounterMs(), PlumwickUnit1::CourseSeed, *Form);
     }
@@ -108,61 +128,6 @@ TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
         ++overs;
     EXPECT_EQ(overs, loop.Session.GamesOver());
     std::filesystem::remove(file);
-}
-
-// A stream of recording lines that counts what has been taken from it: the header, a size,
-// then `steps` step lines and the closing check, made as they are read.
-class TRecordingSource : public std::streambuf {
-public:
-    explicit TRecordingSource(std::uint64_t steps) : Steps_(steps) {}
-    std::uint64_t Taken = 0;
-
-protected:
-    int_type underflow() override {
-        if (Line_ > Steps_ + 2) return traits_type::eof();
-        Text_ = Line_ == 0 ? "recording 1\nsize 640 480\n"
-                : Line_ <= Steps_ ? "step 10\n"
-                                  : "expect score 0 best 0 steps 0 trail 0000000000000000\n";
-        ++Line_;
-        Taken += Text_.size();
-        setg(Text_.data(), Text_.data(), Text_.data() + Text_.size());
-        return traits_type::to_int_type(Text_[0]);
-    }
-
-private:
-    std::uint64_t Steps_;
-    std::uint64_t Line_ = 0;
-    std::string Text_;
-};
-
-TEST(SessionReplay, ReadsTheRecordingAsItPlays) {
-    TRecordingSource source(10000000);
-    auto in = std::make_unique<std::istream>(&source);
-    TLoop loop(std::make_unique<app::TReplayMode>(std::move(in), "test.sim"));
-    loop.Session.Start(*loop.Form, loop.Timers);
-    for (int turn = 0; turn < 100; ++turn) ASSERT_TRUE(loop.Turn());
-    // A hundred turns of 10 ms each play about a hundred steps, a few lines ahead at most.
-    EXPECT_LT(source.Taken, 64u * 1024u);
-    EXPECT_GT(source.Taken, 100u * 8u);
-}
-
-TEST(SessionReplay, ALongStepLineRunsASliceATurnAndAClosedWindowStopsIt) {
-    auto in = std::make_unique<std::istringstream>(
-        "recording 2\nsize 640 480\nstep 0 1000000\n"
-        "expect score 0 best 0 steps 0 trail 0000000000000000\n");
-    TLoop loop(std::make_unique<app::TReplayMode>(std::move(in), "test.sim"));
-    auto& replayTimers = static_cast<anim::TScriptedTimerService&>(*loop.Session.Timers());
-    loop.Session.Start(*loop.Form, loop.Timers);
-    std::uint64_t expiries = 0;
-    replayTimers.CreateTimer(1, [&expiries] { ++expiries; });
-    for (int turn = 1; turn <= 3; ++turn) {
-        ASSERT_TRUE(loop.Turn());
-        // Each turn ends after a slice, with more due at once: the loop comes back to its
-        // events (a close, an end signal) between slices.
-        EXPECT_GT(expiries, 0u);
-        EXPECT_LE(expiries, 1000u * static_cast<std::uint64_t>(turn));
-        EXPECT_EQ(loop.Session.WaitMs(), 0);
-    }
 }
 
 // The pause key holds the game however long it lasts: no step runs and the loop sleeps until
@@ -208,26 +173,241 @@ TEST(SessionPause, StopsTheStepsAndResumesWithoutAJump) {
     EXPECT_NE(text.find("\npause\npause\n"), std::string::npos) << text;
 }
 
-// A paused replay stands as a paused game does: it reads and plays nothing however long the
-// pause lasts, and then goes on at its recorded pace, not in a burst over the paused time.
-TEST(SessionPause, AReplayStandsAndGoesOnAtItsPace) {
-    TRecordingSource source(10000000);
-    TLoop loop(std::make_unique<app::TReplayMode>(std::make_unique<std::istream>(&source),
-                                                  "test.sim"));
-    loop.Session.Start(*loop.Form, loop.Timers);
-    for (int turn = 0; turn < 50; ++turn) ASSERT_TRUE(loop.Turn());
-    loop.Session.TogglePause();
-    const std::uint64_t taken = source.Taken;
-    EXPECT_FALSE(loop.Turn()) << "the loop wakes while paused";
-    loop.Now += 60000;
-    EXPECT_FALSE(loop.Turn());
-    EXPECT_EQ(source.Taken, taken);
-    loop.Session.TogglePause();
-    for (int turn = 0; turn < 50; ++turn) ASSERT_TRUE(loop.Turn());
-    // Fifty turns of 10 ms each: fifty step lines of 8 bytes, and one read ahead; a replay
-    // that made up for the pause would run a quarter of a second more at once.
-    EXPECT_GE(source.Taken, taken + 48u * 8u);
-    EXPECT_LE(source.Taken, taken + 52u * 8u);
+// A recording of `games` games of the demo, written by the session as the program writes it.
+std::string RecordDemo(const std::string& file, std::uint64_t games) {
+    std::filesystem::remove(file);
+    {
+        TLoop loop(Recording(file), std::make_unique<app::TDemoMode>());
+        loop.Session.Start(*loop.Form, loop.Timers);
+        for (int turn = 0; loop.Session.GamesOver() < games && turn < 1000000; ++turn)
+            if (!loop.Turn()) break;
+        loop.Session.Finish();
+    }
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The headless driver's scene after the first lines of `text`, with its steps, for each count
+// of lines asked for.
+std::map<std::size_t, std::string> DriverStates(const std::string& text,
+                                                std::set<std::size_t> counts) {
+    anim::TScriptedTimerService timers;
+    anim::SetTimerService(&timers);
+    anim::ShutdownAniThread();
+    auto form = PlumwickUnit1::CreatePlumwickForm();
+    replay::TFormDriver driver(timers, PlumwickUnit1::Binding().State);
+    std::istringstream in(text);
+    replay::TScriptReader reader(in, true);
+    std::map<std::size_t, std::string> states;
+    std::size_t run = 0;
+    for (const std::size_t count : counts) {
+        for (; run < count; ++run) {
+            auto next = reader.Next();
+            driver.Run(*form, std::get<replay::TScriptLine>(next).Command);
+        }
+        states[count] = replay::DumpState(timers.Counter(), PlumwickUnit1::CourseSeed, *form) +
+                        " steps " + std::to_string(driver.Steps());
+    }
+    form.reset();
+    anim::SetTimerService(nullptr);
+    return states;
+}
+
+int OpenFile(const std::string& file) { return open(file.c_str(), O_RDONLY | O_CLOEXEC); }
+
+// The replay as the window has it, on the loop's scripted clock, once it has read all of a
+// file (the reading runs on a thread of its own).
+struct TViewerLoop {
+    TViewerLoop(const std::string& file, int quarters) {
+        auto mode = std::make_unique<app::TReplayMode>(OpenFile(file), file, quarters);
+        Viewer = mode.get();
+        Loop = std::make_unique<TLoop>(std::move(mode));
+        Loop->Start();
+        for (int i = 0; i < 10000 && !Viewer->TakeLines(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(Viewer->TakeLines());
+    }
+    // Turns the loop until its clock has moved on `ms`.
+    void RunFor(std::uint64_t ms) {
+        const std::uint64_t until = Loop->Now + ms;
+        while (Loop->Now < until)
+            if (!Loop->Turn()) break;
+    }
+    app::TReplayMode* Viewer;
+    std::unique_ptr<TLoop> Loop;
+};
+
+class SessionViewer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        File = new std::string(support::TempPath("session-viewer.sim"));
+        Text = new std::string(RecordDemo(*File, 3));
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove(*File);
+        delete File;
+        delete Text;
+    }
+    static std::string* File;
+    static std::string* Text;
+};
+std::string* SessionViewer::File = nullptr;
+std::string* SessionViewer::Text = nullptr;
+
+// At each speed the recording's time runs at that many times the loop's, from where it was:
+// every line due by then has run, and the next one is not due yet.
+TEST_F(SessionViewer, PlaysAtItsSpeed) {
+    for (const int quarters : app::TReplayMode::kSpeeds) {
+        SCOPED_TRACE(app::SpeedText(quarters));
+        TViewerLoop viewer(*File, quarters);
+        const auto& timeline = viewer.Viewer->Timeline();
+        auto expectAt = [&](std::uint64_t ms) {
+            EXPECT_LE(timeline.TimeMs(), ms);
+            ASSERT_TRUE(timeline.NextDueMs());
+            EXPECT_GT(*timeline.NextDueMs(), ms);
+        };
+        const std::uint64_t start = viewer.Loop->Now;
+        viewer.RunFor(3000);
+        expectAt((viewer.Loop->Now - start) * static_cast<std::uint64_t>(quarters) / 4);
+        EXPECT_EQ(viewer.Viewer->Audible(), quarters == app::TReplayMode::kNormalSpeed);
+        // Faster from here: the time so far stays, the rest runs at the new speed.
+        if (quarters == 32) continue;
+        const std::uint64_t at = timeline.TimeMs(), from = viewer.Loop->Now;
+        ASSERT_TRUE(viewer.Loop->Session.ViewerKey(app::TViewerKey::Faster));
+        EXPECT_EQ(viewer.Viewer->Speed(), quarters * 2);
+        viewer.RunFor(1000);
+        expectAt(at + (viewer.Loop->Now - from) * static_cast<std::uint64_t>(quarters) / 2);
+    }
+}
+
+// Paused, the replay stands however long the loop runs, and steps at the key; seeks land on
+// the headless driver's scene; at the end it says so once, and keys it does not list are left.
+TEST_F(SessionViewer, StepsWhilePausedSeeksAndEnds) {
+    std::vector<std::pair<std::size_t, std::string>> seen;
+    std::string out;
+    {
+        TViewerLoop viewer(*File, app::TReplayMode::kNormalSpeed);
+        app::TSession& session = viewer.Loop->Session;
+        const auto& timeline = viewer.Viewer->Timeline();
+        auto see = [&] {
+            seen.emplace_back(timeline.LinesPlayed(),
+                              replay::DumpState(static_cast<anim::TScriptedTimerService&>(
+                                                    *session.Timers())
+                                                    .Counter(),
+                                                PlumwickUnit1::CourseSeed, *viewer.Loop->Form) +
+                                  " steps " + std::to_string(timeline.Steps()));
+        };
+        viewer.RunFor(7000);
+        session.TogglePause();
+        const std::uint64_t steps = timeline.Steps();
+        EXPECT_FALSE(viewer.Loop->Turn()) << "a paused replay wakes the loop";
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::Step));
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::Step));
+        EXPECT_EQ(timeline.Steps(), steps + 2);
+        see();
+        const std::uint64_t at = timeline.TimeMs();
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::Back));
+        EXPECT_GE(timeline.TimeMs() + 20, at - 5000);
+        EXPECT_LE(timeline.TimeMs(), at - 5000);
+        see();
+        session.TogglePause();
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::Forward));
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::Forward));
+        see();
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::NextGame));
+        EXPECT_EQ(timeline.Game(), 2);
+        see();
+        viewer.RunFor(500);
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::PreviousGame));
+        EXPECT_EQ(timeline.Game(), 2);
+        see();
+        EXPECT_FALSE(session.ViewerKey(app::TViewerKey::None));
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(session.ViewerKey(app::TViewerKey::NextGame));
+        EXPECT_TRUE(timeline.AtEnd());
+        see();
+        viewer.RunFor(1000);
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::Start));
+        EXPECT_FALSE(timeline.AtEnd());
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::NextGame));
+        out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(viewer.Viewer->MiddleText(), "");
+        EXPECT_EQ(viewer.Viewer->Status(), 0);
+    }
+    EXPECT_EQ(out.rfind("end of the replay: ", 0), 0u) << out;
+    EXPECT_NE(out.find(" steps played, every check held ("), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    std::set<std::size_t> counts;
+    for (const auto& [lines, state] : seen) counts.insert(lines);
+    auto expected = DriverStates(*Text, counts);
+    for (const auto& [lines, state] : seen)
+        EXPECT_TRUE(state == expected[lines]) << "after " << lines << " lines";
+}
+
+// A recording cut inside a line plays to its last good step, then shows the line at fault
+// and ends with status 2.
+TEST_F(SessionViewer, ACutRecordingPlaysToItsLastGoodStep) {
+    const std::string cut = support::TempPath("session-viewer-cut.sim");
+    const std::size_t at = Text->find("\nstep ", Text->size() / 2);
+    {
+        std::ofstream(cut) << Text->substr(0, at + 4);
+    }
+    const long lines = std::count(Text->begin(), Text->begin() + at + 1, '\n');
+    TViewerLoop viewer(cut, 32);
+    for (int i = 0; i < 5; ++i) viewer.Loop->Session.ViewerKey(app::TViewerKey::NextGame);
+    const auto& timeline = viewer.Viewer->Timeline();
+    EXPECT_EQ(timeline.LinesPlayed(), timeline.LinesRead());
+    EXPECT_EQ(viewer.Viewer->Status(), 2);
+    EXPECT_EQ(viewer.Viewer->MiddleText().rfind("The recording stops at line " +
+                                                    std::to_string(lines + 1) + ":\nthe recording "
+                                                                                "ends without",
+                                                0),
+              0u)
+        << viewer.Viewer->MiddleText();
+    std::filesystem::remove(cut);
+}
+
+// A step line that repeats a million times runs a slice a turn, so that the loop comes back to
+// its events (a close, an end signal) between slices.
+TEST(SessionReplay, ALongStepLineRunsASliceATurn) {
+    const std::string file = support::TempPath("session-long-step.sim");
+    std::ofstream(file) << "recording 2\nsize 640 480\nstep 0 1000000\n"
+                           "expect score 0 best 0 steps 0 trail 0000000000000000\n";
+    TViewerLoop viewer(file, app::TReplayMode::kNormalSpeed);
+    auto& replayTimers = static_cast<anim::TScriptedTimerService&>(*viewer.Loop->Session.Timers());
+    std::uint64_t expiries = 0;
+    replayTimers.CreateTimer(1, [&expiries] { ++expiries; });
+    for (int turn = 1; turn <= 3; ++turn) {
+        ASSERT_TRUE(viewer.Loop->Turn());
+        EXPECT_GT(expiries, 0u);
+        EXPECT_LE(expiries, 1000u * static_cast<std::uint64_t>(turn));
+        EXPECT_EQ(viewer.Loop->Session.WaitMs(), 0);
+    }
+    std::filesystem::remove(file);
+}
+
+// A pipe whose writer stalls holds neither the loop, which goes on turning and says it waits,
+// nor the end of the replay.
+TEST(SessionReplay, AStalledPipeHoldsNeitherTheLoopNorTheEnd) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string start = "recording 1\nsize 640 480\nstep 10\nstep 10\n";
+    ASSERT_EQ(write(ends[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    {
+        auto mode = std::make_unique<app::TReplayMode>(ends[0], "pipe", 4);
+        app::TReplayMode* viewer = mode.get();
+        TLoop loop(std::move(mode));
+        loop.Start();
+        for (int turn = 0; turn < 1000 && viewer->Timeline().LinesPlayed() < 4; ++turn) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(loop.Turn());
+        }
+        EXPECT_EQ(viewer->Timeline().LinesPlayed(), 4u);
+        for (int turn = 0; turn < 100; ++turn) ASSERT_TRUE(loop.Turn());
+        EXPECT_EQ(viewer->MiddleText(), "waiting for the recording");
+        EXPECT_LE(loop.Session.WaitMs(), 20);
+    }
+    close(ends[1]);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 # Recordings that keep their promises, in a real window on a virtual X server:
 #   - a start that fails leaves an existing recording as it was, and empty file names are
 #     refused;
+#   - of two programs started together on one new file, one is refused and the other records;
 #   - the demo plays on unattended through three games, recording them, while a second program
 #     is refused the same file; the recording replays headless;
 #   - a recording into a pipe that nobody reads holds neither the game nor its end;
@@ -51,6 +52,28 @@ for option in --record --replay; do
         fail "$option \"\": status $status, $(cat "$work/err")"
 done
 ok "a failed start leaves the old recording as it was; empty file names are refused (status 2)"
+
+# --- Two recorders started together ------------------------------------------------------------
+# Two programs started a moment apart on one new file: one is refused at once, with status 1 and
+# the message, and the other records; its recording replays.
+"$program" --demo --record "$work/both.sim" 2>"$work/both-1.err" &
+first=$!
+"$program" --demo --record "$work/both.sim" 2>"$work/both-2.err" &
+second=$!
+either_ended() { ! kill -0 "$first" 2>/dev/null || ! kill -0 "$second" 2>/dev/null; }
+wait_for 20 either_ended || { kill "$first" "$second"; fail "two recorders of one new file both run"; }
+if kill -0 "$first" 2>/dev/null; then refused=$second pid=$first n=2; else refused=$first pid=$second n=1; fi
+status=0
+wait "$refused" || status=$?
+[ "$status" = 1 ] && grep -q "another program is recording into it" "$work/both-$n.err" ||
+    fail "the second recorder of one new file: status $status, $(cat "$work/both-$n.err")"
+wait_for 20 xdotool search --name '^Plumwick$' >/dev/null || fail "the recorder kept shows no window"
+wid=$(xdotool search --name '^Plumwick$' | head -1)
+wait_for 20 test -s "$work/both.sim" || fail "the recorder kept has written nothing"
+close_and_wait "$wid"
+[ "$status" = 0 ] || fail "the recorder kept: exit status $status"
+"$sim" "$work/both.sim" || fail "the recording of the one kept does not replay (status $?)"
+ok "of two recorders started together on one new file one is refused at once, the other's recording replays"
 
 # --- Recordings that cannot be written -------------------------------------------------------
 start_window "$program" --demo --record /dev/full 2>"$work/full.err"
@@ -123,7 +146,7 @@ printf 'recording 2\nsize 640 480\nstep 0 1000000\nexpect score 0 best 0 steps 0
 with_trail "$work/long.sim"
 sed 's/^step 0 1000000$/step 0 4294967295/' "$work/long.sim" >"$work/endless.sim"
 run --replay "$work/endless.sim"
-[ "$status" = 1 ] && grep -q "line 3: step: COUNT '4294967295' is too large (at most 1000000)" "$work/err" ||
+[ "$status" = 2 ] && grep -q "line 3: step: COUNT '4294967295' is too large (at most 1000000)" "$work/err" ||
     fail "step 0 4294967295: status $status, $(cat "$work/err")"
 start_window "$program" --replay "$work/long.sim" 2>"$work/long.err"
 close_and_wait "$wid"

@@ -39,10 +39,25 @@ status=0
 printf 'recording 1\nsize 640 480\nstep 10\n' >"$work/cut.sim"
 status=0
 "$program" --replay "$work/cut.sim" 2>"$work/err" || status=$?
-[ "$status" = 1 ] && grep -q "cut.sim: line 4: the recording ends without its closing expect" "$work/err" ||
+[ "$status" = 2 ] && grep -q "cut.sim: line 4: the recording ends without its closing expect" "$work/err" ||
     fail "a cut recording: status $status, $(cat "$work/err")"
+# What the headless driver refuses before it plays, with its status and its line.
+mkdir -p "$work/dir.sim"
+printf 'recording 1\nsize 640 480\npause\nstep 10\npause\nexpect score 0 best 0 steps 0 trail 0000000000000000\n' \
+    >"$work/paused.sim"
+printf 'recording 9\nsize 640 480\n' >"$work/newer.sim"
+for bad in dir paused newer; do
+    status=0
+    "$program" --replay "$work/$bad.sim" 2>"$work/err" || status=$?
+    sim_status=0
+    "$sim" "$work/$bad.sim" 2>"$work/sim.err" || sim_status=$?
+    [ "$status" = 2 ] && [ "$sim_status" = 2 ] ||
+        fail "$bad.sim: status $status, the driver's $sim_status: $(cat "$work/err")"
+    [ "$(sed 's/^plumwick: [^:]*: line /line /' "$work/err")" = "$(sed 's/^plumwick-sim: //' "$work/sim.err")" ] ||
+        fail "$bad.sim: '$(cat "$work/err")' where the driver says '$(cat "$work/sim.err")'"
+done
 xdotool search --name '^Plumwick$' >/dev/null 2>&1 && fail "a window opened for a bad recording"
-ok "an uncreatable or a cut recording ends the program with status 1 and no window"
+ok "an uncreatable recording ends the program with status 1, a cut or refused one (a directory, a step while paused, a newer version) with the driver's status 2 and line, and no window"
 
 # --- Two games recorded ----------------------------------------------------------------------
 start_window "$program" --record "$work/game.sim" 2>"$work/game.err"
@@ -100,6 +115,8 @@ start_window "$program" --replay "$work/game.sim" 2>"$work/replay.err"
 tap 100 200
 wait_for 30 sh -c "xwininfo -id $wid | grep -q 'Width: 800'" || fail "the replay did not take the recorded size"
 geometry
+# The viewer's overlay hidden: the form alone, as the driver draws it.
+xdotool key h
 differs() { python3 "$window_lib_dir/screen.py" differs "$fb" "$wx" "$wy" "$ww" "$wh" "$work/final.png"; }
 same_as_driver() { [ "$(differs)" = "0.0000" ]; }
 wait_for 60 same_as_driver || { shot replay-end; fail "the replay's end differs from the driver's ($(differs) of the pixels)"; }
@@ -122,6 +139,7 @@ start_window "$program" --replay "$work/large.sim" 2>"$work/large.err"
 wait_for 10 sh -c "xwininfo -id $wid | grep -q 'Width: 1280'" || fail "the large replay's window is not scaled to fit"
 geometry
 [ "$ww" = 1280 ] && [ "$wh" = 960 ] || fail "the large replay's window is ${ww}x${wh}, not 1280x960"
+xdotool key h
 same_large() { [ "$(python3 "$window_lib_dir/screen.py" differs "$fb" "$wx" "$wy" "$ww" "$wh" "$work/large.png")" = "0.0000" ]; }
 wait_for 10 same_large || { shot replay-large; fail "the large replay is not the driver's picture at 0.8"; }
 close_and_wait "$wid"

@@ -56,6 +56,8 @@ struct TReference {
     std::vector<std::pair<std::int64_t, binding::TCue>> Cues;
     binding::TGameBinding Game = PlumwickUnit1::Binding();
     std::int64_t EndMs = 0;
+    // The steps after which a ghost was on the field.
+    int GhostSteps = 0;
 
     TReference(const std::string& script, double scale) : Dir(support::TempPath("clipref")) {
         std::filesystem::create_directories(Dir);
@@ -76,6 +78,7 @@ struct TReference {
                     if (!stepped) Shoot(simulator, scale);
                     stepped = true;
                     simulator.Step(step->Ms);
+                    GhostSteps += simulator.Ghost() != nullptr;
                     Shoot(simulator, scale);
                 }
             } else {
@@ -127,6 +130,21 @@ struct TReference {
     }
 };
 
+// A recording of `lines` (after its header and size), with the closing check it must end with.
+std::string RecordingOf(const std::string& lines) {
+    const std::string all = "recording 1\nsize 640 480\n" + lines;
+    const binding::TGameBinding game = PlumwickUnit1::Binding();
+    sim::TSimulator simulator(game);
+    std::istringstream in(all);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) EXPECT_EQ(simulator.Execute(line, out), std::nullopt) << line;
+    const binding::TGameState state = game.State(*simulator.Form());
+    const replay::TExpectLine check{state.Score, state.Best, simulator.Driver().Steps(),
+                                    simulator.Driver().TrailAt(*simulator.Form())};
+    return all + replay::FormatLine(check) + "\n";
+}
+
 struct TImage {
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> Surface{nullptr,
                                                                          cairo_surface_destroy};
@@ -164,6 +182,8 @@ struct TClipCase {
     int Fps;
     // The worst frame's PSNR; infinite: the same pixels.
     double MinPsnr;
+    // With a ghost of a recorded game of taps.
+    bool Ghost = false;
 };
 
 class ClipTest : public ::testing::TestWithParam<TClipCase> {};
@@ -171,11 +191,23 @@ class ClipTest : public ::testing::TestWithParam<TClipCase> {};
 TEST_P(ClipTest, FramesShowTheShotsOfTheirStepsAndTheSoundTheMixOfTheCues) {
     const TClipCase& c = GetParam();
     constexpr double kScale = 0.5;
-    const TReference reference(kScript, kScale);
+    const auto recording = support::TempPath("taps.sim");
+    std::string taps;
+    for (int i = 0; i < 8; ++i) taps += "press 100 300 left\nrelease 100 300 left\nstep 10 32\n";
+    if (c.Ghost) std::ofstream(recording) << RecordingOf(taps);
+    const TReference reference(
+        (c.Ghost ? "ghost " + recording.string() + "\n" : std::string()) + kScript, kScale);
     const auto script = support::TempPath("clip.sim");
     std::ofstream(script) << kScript;
     const auto clip = support::TempPath(std::string("clip") + c.Extension);
     std::vector<std::string> args = {"plumwick-sim", "--video", clip.string(), "--scale", "0.5"};
+    if (c.Ghost) args.insert(args.end(), {"--ghost", recording.string()});
+    // The ghost is in the shots of both its games.
+    if (c.Ghost) {
+        EXPECT_GT(reference.GhostSteps, 150);
+    } else {
+        EXPECT_EQ(reference.GhostSteps, 0);
+    }
     args.insert(args.end(), c.Options.begin(), c.Options.end());
     args.push_back(script.string());
     std::vector<const char*> argv;
@@ -203,6 +235,7 @@ TEST_P(ClipTest, FramesShowTheShotsOfTheirStepsAndTheSoundTheMixOfTheCues) {
         });
     std::filesystem::remove(clip);
     std::filesystem::remove(script);
+    std::filesystem::remove(recording);
     EXPECT_EQ(decoded.Width, 320);
     EXPECT_EQ(decoded.Height, 240);
     EXPECT_EQ(decoded.Frames, frames);
@@ -247,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TClipCase{".mkv", {"--fps", "24", "--from", "0.255", "--to", "1.7s"}, 255,
                                 1700, 24, INFINITY},
                       TClipCase{".mkv", {"--from", "game:2"}, -2, -1, 60, INFINITY},
+                      TClipCase{".mkv", {}, 0, -1, 60, INFINITY, true},
                       TClipCase{".webm", {}, 0, -1, 60, 35},
                       TClipCase{".mp4", {}, 0, -1, 60, 35}),
     [](const auto& param) {
@@ -269,21 +303,9 @@ TRun RunSim(std::vector<std::string> args) {
     return {status, err.str()};
 }
 
-// A recording of a short game, with the closing check it must end with.
+// A recording of a short game.
 std::string Recording() {
-    const std::string lines =
-        "recording 1\nsize 640 480\npress 100 300 left\nrelease 100 300 left\n"
-        "step 10\nstep 10\nstep 10\n";
-    const binding::TGameBinding game = PlumwickUnit1::Binding();
-    sim::TSimulator simulator(game);
-    std::istringstream in(lines);
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) EXPECT_EQ(simulator.Execute(line, out), std::nullopt) << line;
-    const binding::TGameState state = game.State(*simulator.Form());
-    const replay::TExpectLine check{state.Score, state.Best, simulator.Driver().Steps(),
-                                    simulator.Driver().TrailAt(*simulator.Form())};
-    return lines + replay::FormatLine(check) + "\n";
+    return RecordingOf("press 100 300 left\nrelease 100 300 left\nstep 10\nstep 10\nstep 10\n");
 }
 
 TEST(ClipFile, OnlyAWholeClipOfASoundScriptTakesItsName) {

@@ -13,6 +13,22 @@ constexpr std::uint64_t kDemoStartMs = 500;
 
 }  // namespace
 
+void TDemoMode::Start(const TModeContext& context) {
+    Context_.emplace(context);
+    if (!context.Window) return;
+    // Where a replay tells its figures.
+    Sign_ = context.Window->Overlay().Add({.Text = "Demo", .X = 0.5, .Y = 0.14, .Size = 1.0 / 30,
+                                           .MinPixels = 11});
+    context.Window->Overlay().Show(Sign_, true);
+}
+
+bool TDemoMode::ViewerKey(TViewerKey key) {
+    if (key != TViewerKey::Overlay || !Context_ || !Context_->Window) return false;
+    TOverlay& overlay = Context_->Window->Overlay();
+    overlay.Show(Sign_, !overlay.Shown(Sign_));
+    return true;
+}
+
 bool TDemoMode::Over() const { return Context_->Game.State(Context_->Form).Over; }
 
 // Whether the game waits for a press with its clock standing: before the first tap, or while

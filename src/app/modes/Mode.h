@@ -25,6 +25,10 @@ struct TModeContext {
     TMainWindow* Window;
     // Hands an input to the form as the player's own would reach it, every mode seeing it first.
     std::function<void(const scene::TInput& input)> Deliver;
+    // Frees the form and makes it anew, with the animation clock shut down between, for a
+    // replay that plays its recording again from the start; the window shows the new form.
+    // The form's clock runs on the mode's timer service, whose counter the caller sets first.
+    std::function<scene::TForm&()> RemakeForm;
 
     // The loop's clock, in milliseconds: it stands while the game is paused or an error box
     // holds the loop.
@@ -44,6 +48,11 @@ public:
     virtual void Start(const TModeContext& context) = 0;
     // An input on its way to the form, before the form handles it.
     virtual void Input(const scene::TInput& input) { static_cast<void>(input); }
+    // A key of the replay's viewer (see TViewerKey); returns whether the mode took it.
+    virtual bool ViewerKey(TViewerKey key) {
+        static_cast<void>(key);
+        return false;
+    }
     // The player's pause key, pressed to pause or to resume. While paused the session calls
     // no Stepped, Tick or WaitMs: the mode stands as the game does.
     virtual void PauseKey() {}

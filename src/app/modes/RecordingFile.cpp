@@ -15,6 +15,8 @@
 #include <deque>
 #include <mutex>
 
+#include "app/ProcessExit.h"
+
 namespace app {
 
 struct TRecordingFile::TShared {
@@ -168,6 +170,8 @@ TRecordingFile::TRecordingFile(const std::string& target, std::size_t maxQueued)
             // these.
             s.InPlace = s.Created || st.st_nlink > 1 ||
                         (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+            // A lost display ends the process at once: the empty file made here goes with it.
+            if (s.Created) RemoveAtSuddenEnd(s.Made.c_str());
             break;
         }
         ::close(s.Fd);
@@ -235,6 +239,7 @@ std::optional<std::string> TRecordingFile::Begin(TShared& s, std::unique_lock<st
     const int tempFd = s.InPlace ? -1 : MakeTemp(s.Target, st, temp);
     lock.lock();
     s.Touched = true;
+    if (s.Created) RemoveAtSuddenEnd(nullptr);
     if (tempFd >= 0) s.Temp = temp;
     const bool dropped = s.Drop;
     lock.unlock();
@@ -290,6 +295,7 @@ void TRecordingFile::Run(const std::shared_ptr<TShared>& shared) {
     if (s.Created && !s.Touched && ::stat(s.Made.c_str(), &named) == 0 &&
         ::fstat(s.Fd, &own) == 0 && SameFile(named, own))
         ::unlink(s.Made.c_str());
+    if (s.Created && !s.Touched) RemoveAtSuddenEnd(nullptr);
     ::close(s.Fd);
     s.Ended = true;
     s.Drained.notify_all();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <limits>
 #include <utility>
 
@@ -11,103 +10,226 @@ namespace app {
 namespace {
 
 // A replay that falls behind its recording by more than this catches up no further: it goes on
-// at the recorded pace from where it is rather than in a burst of steps.
+// at its pace from where it is rather than in a burst of steps.
 constexpr std::uint64_t kReplayMaxLagMs = 250;
 // Lines, or steps of a line that repeats its step, run in one turn of the loop at most, so that
 // frames are drawn, and a close or an end signal is seen, while a replay catches up.
-constexpr int kReplayLinesPerTurn = 256;
-
-// The counter's milliseconds one run of a line moves on: a step line runs a step at a time.
-std::uint64_t RunMs(const replay::TCommand& command) {
-    if (const auto* step = std::get_if<replay::TStepLine>(&command)) return step->Ms;
-    if (const auto* advance = std::get_if<replay::TAdvanceLine>(&command)) return advance->Ms;
-    return 0;
-}
+constexpr std::size_t kReplayRunsPerTurn = 256;
+// Lines taken from the reading in one turn at most.
+constexpr std::size_t kLinesPerTurn = 4096;
+// How often the loop looks for more of a recording that is still coming.
+constexpr int kFeedPollMs = 20;
+constexpr std::uint64_t kSeekMs = 5000;
 
 }  // namespace
 
-TReplayMode::TReplayMode(std::unique_ptr<std::istream> in, std::string name)
-    : In_(std::move(in)),
-      Name_(std::move(name)),
-      Reader_(std::make_unique<replay::TScriptReader>(*In_, true)) {}
+std::string ClockText(std::uint64_t ms) {
+    const std::uint64_t s = ms / 1000;
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(
+            text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+            static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
+    else
+        std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
+                      static_cast<unsigned long long>(s % 60));
+    return text;
+}
+
+std::string SpeedText(int quarters) {
+    if (quarters % 4 == 0) return std::to_string(quarters / 4) + "x";
+    return quarters == 2 ? "1/2x" : "1/4x";
+}
+
+TReplayMode::TReplayMode(int fd, std::string name, int quarters)
+    : Feed_(std::make_unique<TRecordingFeed>(fd)), Name_(std::move(name)), Quarters_(quarters) {}
+
+TReplayMode::~TReplayMode() = default;
 
 void TReplayMode::Start(const TModeContext& context) {
     Context_.emplace(context);
-    Driver_ = std::make_unique<replay::TFormDriver>(Timers_, context.Game.State);
-    Origin_ = context.NowMs();
-    if (context.Window) context.Window->FollowForm();
-    PlayDue();
+    // The first form is the one the program made on this clock, as the headless driver's is.
+    bool first = true;
+    Timeline_ = std::make_unique<replay::TTimeline>(Timers_, context.Game.State,
+                                                    [this, first]() mutable -> scene::TForm& {
+                                                        if (std::exchange(first, false))
+                                                            return Context_->Form;
+                                                        Timers_.SetCounter(0);
+                                                        return Context_->RemakeForm();
+                                                    });
+    LoopBaseMs_ = context.NowMs();
+    if (context.Window) {
+        context.Window->FollowForm();
+        TOverlay& overlay = context.Window->Overlay();
+        Corner_ = overlay.Add({.Text = "", .X = 0.5, .Y = 0.14, .Size = 1.0 / 30, .MinPixels = 11});
+        // Below the result, which the end of a recording often shows.
+        Middle_ = overlay.Add(
+            {.Text = "", .X = 0.5, .Y = 0.7, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
+    }
+    Tick();
 }
 
-void TReplayMode::Tick() { PlayDue(); }
+bool TReplayMode::TakeLines() {
+    for (replay::TScriptLine& line : Feed_->Take(kLinesPerTurn)) Timeline_->Append(std::move(line));
+    if (!Timeline_->InputEnded() && Feed_->Ended()) Timeline_->EndInput(Feed_->Error());
+    return Timeline_->InputEnded();
+}
+
+std::uint64_t TReplayMode::TargetMs() const {
+    return BaseMs_ + (Context_->NowMs() - LoopBaseMs_) * static_cast<std::uint64_t>(Quarters_) / 4;
+}
+
+void TReplayMode::Rebase() {
+    BaseMs_ = Timeline_->TimeMs();
+    LoopBaseMs_ = Context_->NowMs();
+}
+
+void TReplayMode::Tick() {
+    TakeLines();
+    const std::uint64_t target = TargetMs();
+    if (Timeline_->PlayTo(target, kReplayRunsPerTurn) || Timeline_->AtEnd()) {
+        StarvedSince_.reset();
+    } else if (Timeline_->LinesPlayed() >= Timeline_->LinesRead()) {
+        // The recording is still coming: the play waits for it where it is.
+        if (!StarvedSince_) StarvedSince_ = Context_->NowMs();
+        Rebase();
+    } else if (target > Timeline_->TimeMs() + kReplayMaxLagMs) {
+        BaseMs_ = Timeline_->TimeMs() + kReplayMaxLagMs;
+        LoopBaseMs_ = Context_->NowMs();
+    }
+    FollowSize();
+    Show();
+}
 
 int TReplayMode::WaitMs() const {
-    // A line not read yet is read on the next turn.
-    if (!Line_) return ReadOut_ ? -1 : 0;
-    const std::uint64_t due = Origin_ + CounterMs_ + RunMs(Line_->Command);
+    if (!Context_ || Paused_ || Timeline_->AtEnd()) return -1;
+    const std::optional<std::uint64_t> due = Timeline_->NextDueMs();
+    if (!due) return kFeedPollMs;
+    if (*due <= BaseMs_) return 0;
+    const std::uint64_t quarters = static_cast<std::uint64_t>(Quarters_);
+    const std::uint64_t at = LoopBaseMs_ + ((*due - BaseMs_) * 4 + quarters - 1) / quarters;
     const std::uint64_t now = Context_->NowMs();
-    return due > now ? static_cast<int>(std::min<std::uint64_t>(
-                           due - now, std::numeric_limits<int>::max()))
-                     : 0;
+    return at > now ? static_cast<int>(
+                          std::min<std::uint64_t>(at - now, std::numeric_limits<int>::max()))
+                    : 0;
 }
 
-// The recording ends at a line that cannot be read or run.
-void TReplayMode::Stop(long line, const std::string& message) {
-    std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), line, message.c_str());
-    Failed_ = true;
-    Line_.reset();
-    CloseInput();
+void TReplayMode::PauseKey() {
+    Paused_ = !Paused_;
+    Rebase();
+    Show();
 }
 
-// Nothing more is read: the file, or the pipe, is let go at once.
-void TReplayMode::CloseInput() {
-    ReadOut_ = true;
-    Reader_.reset();
-    In_.reset();
+template <class F>
+void TReplayMode::Seek(F&& seek) {
+    TakeLines();
+    struct TSilent {
+        bool& Seeking;
+        ~TSilent() { Seeking = false; }
+    } silent{Seeking_ = true};
+    seek();
+    Rebase();
+    StarvedSince_.reset();
 }
 
-bool TReplayMode::NextLine() {
-    if (Line_) return true;
-    if (ReadOut_) return false;
-    auto next = Reader_->Next();
-    if (const auto* error = std::get_if<replay::TLineError>(&next)) {
-        Stop(error->Line, error->Message);
-        return false;
+bool TReplayMode::ViewerKey(TViewerKey key) {
+    if (!Timeline_) return false;
+    replay::TTimeline& timeline = *Timeline_;
+    const auto* speed = std::find(std::begin(kSpeeds), std::end(kSpeeds), Quarters_);
+    switch (key) {
+        case TViewerKey::None: return false;
+        case TViewerKey::Slower:
+            Rebase();
+            if (speed != std::begin(kSpeeds)) Quarters_ = *(speed - 1);
+            break;
+        case TViewerKey::Faster:
+            Rebase();
+            if (speed + 1 < std::end(kSpeeds)) Quarters_ = *(speed + 1);
+            break;
+        case TViewerKey::Step:
+            if (Paused_) Seek([&] { timeline.StepOnce(); });
+            break;
+        case TViewerKey::Back:
+            Seek(
+                [&] { timeline.SeekTo(timeline.TimeMs() - std::min(timeline.TimeMs(), kSeekMs)); });
+            break;
+        case TViewerKey::Forward:
+            Seek([&] { timeline.SeekTo(std::min(timeline.TimeMs() + kSeekMs, timeline.EndMs())); });
+            break;
+        case TViewerKey::PreviousGame: Seek([&] { timeline.PreviousGame(); }); break;
+        case TViewerKey::NextGame: Seek([&] { timeline.NextGame(); }); break;
+        case TViewerKey::Start: Seek([&] { timeline.SeekTo(0); }); break;
+        case TViewerKey::Overlay: OverlayShown_ = !OverlayShown_; break;
     }
-    if (!std::holds_alternative<replay::TScriptLine>(next)) {
-        CloseInput();
-        return false;
-    }
-    Line_ = std::move(std::get<replay::TScriptLine>(next));
-    StepsDone_ = 0;
+    FollowSize();
+    Show();
     return true;
 }
 
-void TReplayMode::PlayDue() {
-    for (int run = 0; run < kReplayLinesPerTurn && NextLine(); ++run) {
-        const replay::TScriptLine& line = *Line_;
-        const std::uint64_t ms = RunMs(line.Command);
-        const std::uint64_t due = Origin_ + CounterMs_ + ms;
-        const std::uint64_t now = Context_->NowMs();
-        if (due > now) return;
-        if (now - due > kReplayMaxLagMs) Origin_ += now - due - kReplayMaxLagMs;
-        const auto* step = std::get_if<replay::TStepLine>(&line.Command);
-        try {
-            if (step)
-                Driver_->Step(Context_->Form, step->Ms);
-            else
-                Driver_->Run(Context_->Form, line.Command);
-        } catch (const std::exception& e) {
-            Stop(line.Number, e.what());
-            return;
-        }
-        CounterMs_ += ms;
-        // A step line that repeats its step runs a step at a time, each at its own time.
-        if (step && ++StepsDone_ < step->Count) continue;
-        if (Context_->Window && std::holds_alternative<replay::TSizeLine>(line.Command))
-            Context_->Window->FollowForm();
-        Line_.reset();
+void TReplayMode::FollowSize() {
+    const scene::TForm& form = Timeline_->Form();
+    if (form.ClientWidth() == Width_ && form.ClientHeight() == Height_) return;
+    Width_ = form.ClientWidth();
+    Height_ = form.ClientHeight();
+    if (Context_->Window) Context_->Window->FollowForm();
+}
+
+int TReplayMode::Status() const {
+    if (!Timeline_) return 0;
+    if (Timeline_->FaultReached()) return 2;
+    return Timeline_->Mismatches().empty() ? 0 : 1;
+}
+
+void TReplayMode::Show() {
+    const replay::TTimeline& timeline = *Timeline_;
+    if (timeline.AtEnd()) AnnounceEnd();
+    if (!Context_->Window) return;
+    std::string corner;
+    if (OverlayShown_) {
+        corner = "Replay " + ClockText(timeline.TimeMs());
+        if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs());
+        corner += "   " + SpeedText(Quarters_) + "   game " + std::to_string(timeline.Game());
     }
+    TOverlay& overlay = Context_->Window->Overlay();
+    const std::string middle = OverlayShown_ ? MiddleText() : "";
+    overlay.SetText(Corner_, corner);
+    overlay.Show(Corner_, !corner.empty());
+    overlay.SetText(Middle_, middle);
+    overlay.Show(Middle_, !middle.empty());
+}
+
+std::string TReplayMode::MiddleText() const {
+    const replay::TTimeline& timeline = *Timeline_;
+    if (timeline.FaultReached())
+        return "The recording stops at line " + std::to_string(timeline.Fault()->Line) + ":\n" +
+               timeline.Fault()->Message;
+    if (timeline.AtEnd()) return "End of the replay";
+    if (StarvedSince_ && Context_->NowMs() - *StarvedSince_ >= kWaitShownMs)
+        return "waiting for the recording";
+    return "";
+}
+
+void TReplayMode::AnnounceEnd() {
+    if (std::exchange(Announced_, true)) return;
+    const replay::TTimeline& timeline = *Timeline_;
+    for (const replay::TLineError& mismatch : timeline.Mismatches())
+        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,
+                     mismatch.Message.c_str());
+    if (timeline.FaultReached())
+        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), timeline.Fault()->Line,
+                     timeline.Fault()->Message.c_str());
+    std::string checks;
+    if (timeline.Mismatches().empty())
+        checks = "every check held (" + std::to_string(timeline.Checks()) + ")";
+    else
+        checks = std::to_string(timeline.Mismatches().size()) + " of " +
+                 std::to_string(timeline.Checks()) + " checks differed";
+    std::string stop;
+    if (timeline.FaultReached())
+        stop = ", stopped before line " + std::to_string(timeline.Fault()->Line);
+    std::printf("end of the replay: %llu steps played, %s%s\n",
+                static_cast<unsigned long long>(timeline.Steps()), checks.c_str(), stop.c_str());
+    std::fflush(stdout);
 }
 
 }  // namespace app

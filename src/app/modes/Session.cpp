@@ -20,18 +20,26 @@ anim::IFMXTimerService* TSession::Timers() {
     return nullptr;
 }
 
-void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers) {
+void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers,
+                     TRemakeForm remake) {
     Window_ = &window;
     window.OnInput = [this](const scene::TInput& input) { return Input(input); };
     window.OnPause = [this] { TogglePause(); };
-    Start(form, timers);
+    Start(form, timers, std::move(remake));
 }
 
-void TSession::Start(scene::TForm& form, TLoopTimerService& timers) {
+void TSession::Start(scene::TForm& form, TLoopTimerService& timers, TRemakeForm remake) {
     Form_ = &form;
     LoopTimers_ = &timers;
-    const TModeContext context{Game_, form, timers, Window_,
-                               [this](const scene::TInput& input) { Deliver(input); }};
+    Remake_ = std::move(remake);
+    TModeContext context{Game_, form, timers, Window_,
+                         [this](const scene::TInput& input) { Deliver(input); }, {}};
+    if (Remake_)
+        context.RemakeForm = [this]() -> scene::TForm& {
+            Form_ = &Remake_();
+            Over_ = Game_.State(*Form_).Over;
+            return *Form_;
+        };
     for (const auto& mode : Modes_) mode->Start(context);
     Over_ = Game_.State(form).Over;
 }
@@ -56,6 +64,13 @@ void TSession::TogglePause() {
         LoopTimers_->Resume();
     for (const auto& mode : Modes_) mode->PauseKey();
     if (Window_) Window_->ShowPaused(Paused_);
+}
+
+bool TSession::ViewerKey(TViewerKey key) {
+    if (!Form_ || key == TViewerKey::None) return false;
+    bool taken = false;
+    for (const auto& mode : Modes_) taken = mode->ViewerKey(key) || taken;
+    return taken;
 }
 
 void TSession::Stepped() {

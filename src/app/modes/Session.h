@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +31,14 @@ public:
     // The timer service the form's clock must use: a mode's own, or nullptr for the loop's.
     anim::IFMXTimerService* Timers();
 
-    // The main window shows `form`, whose clock runs on `timers`.
-    void Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers);
+    // Frees the form and makes it anew (see TModeContext::RemakeForm).
+    using TRemakeForm = std::function<scene::TForm&()>;
+
+    // The main window shows `form`, whose clock runs on `timers`; `remake` replaces it.
+    void Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers,
+               TRemakeForm remake = {});
     // Start without a window: `form` plays on `timers` as it would in one.
-    void Start(scene::TForm& form, TLoopTimerService& timers);
+    void Start(scene::TForm& form, TLoopTimerService& timers, TRemakeForm remake = {});
     // Takes the player's input on its way to the form; returns whether the form gets it: not
     // while paused, nor where a mode plays by itself.
     bool Input(const scene::TInput& input);
@@ -41,6 +46,8 @@ public:
     // out), no input reaches the form, the modes stand, and the window shows "Paused", until
     // the key again.
     void TogglePause();
+    // A key of the replay's viewer; returns whether a mode took it.
+    bool ViewerKey(TViewerKey key);
     bool Paused() const { return Paused_; }
     // A pass of the clock's timer ran on the loop's timers, which are latched.
     void Stepped();
@@ -66,6 +73,7 @@ private:
     TMainWindow* Window_ = nullptr;
     scene::TForm* Form_ = nullptr;
     TLoopTimerService* LoopTimers_ = nullptr;
+    TRemakeForm Remake_;
     bool PlayerPlays_ = true;
     bool Paused_ = false;
     bool Over_ = false;

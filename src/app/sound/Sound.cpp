@@ -207,7 +207,14 @@ void TSound::Work(const std::shared_ptr<TShared>& shared) {
         }
         s.Busy = false;
         const bool end = s.Quit && !s.Id;
-        if (end) s.Ended = true;
+        if (end) {
+            // What SDL keeps for the thread (its error text) is freed at the end of its own
+            // threads only.
+            lock.unlock();
+            SDL_TLSCleanup();
+            lock.lock();
+            s.Ended = true;
+        }
         s.Settled.notify_all();
         if (end) return;
     }
