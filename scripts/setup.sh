@@ -29,6 +29,7 @@ test_packages=(
   weston                                    # a Wayland compositor for the window tests
   openbox                                   # a window manager for the desktop test
   desktop-file-utils appstream              # validating the installed desktop files
+  librsvg2-bin                              # rendering the scalable icon to compare it
   groff-base man-db                         # checking that the manual pages render
 )
 

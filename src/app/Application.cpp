@@ -1,16 +1,19 @@
 #include "app/Application.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "anim/AniThread.h"
 #include "anim/TimerService.h"
 #include "app/DisplayScale.h"
 #include "app/EventWait.h"
 #include "app/ProcessExit.h"
+#include "app/ScreenSaver.h"
 #include "render/TextLayout.h"
 
 namespace app {
@@ -31,6 +34,30 @@ std::string MessageOf(const std::exception_ptr& error) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+// How long the volume stays written over the field after a volume key.
+constexpr std::uint64_t kNoteMs = 1500;
+
+// The game reads keys and buttons, never typed text, so it has no use for compose sequences.
+// The input method builds their table from the locale's Compose file when the display opens
+// (Xlib on X11, xkbcommon on Wayland, again at every new keymap): thousands of lines, whose
+// parsing is most of SDL's display start. A file of one comment gives an empty table. It
+// lives in memory for the life of the process; an empty file would not do, as xkbcommon maps
+// the file and fails, with an error line, on one of no bytes. A file the user named is kept.
+void UseEmptyComposeTable() {
+    if (std::getenv("XCOMPOSEFILE")) return;
+    static const int file = [] {
+        const int fd = memfd_create("plumwick-compose", MFD_CLOEXEC);
+        static constexpr char kText[] = "# No compose sequences: the game reads keys, not text.\n";
+        constexpr auto kLength = static_cast<ssize_t>(sizeof kText - 1);
+        if (fd >= 0 && write(fd, kText, kLength) != kLength) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }();
+    if (file >= 0) setenv("XCOMPOSEFILE", ("/proc/self/fd/" + std::to_string(file)).c_str(), 1);
 }
 
 // Holds the loop's time still while it lives.
@@ -80,15 +107,11 @@ void TApplication::Initialize() {
     setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
     SDL_SetHint(SDL_HINT_APP_NAME, AppId);
-    // The game reads keys and buttons, never typed text, so it has no use for compose
-    // sequences. The input method builds their table from the locale's Compose file when the
-    // display opens (Xlib on X11, xkbcommon on Wayland): thousands of lines, whose parsing is
-    // most of SDL's display start. An empty file leaves the table empty; a file the user named
-    // is kept.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    UseEmptyComposeTable();
     PreferWaylandSession();
-    // A game that waits for a press should let the screen blank, and a window on a desktop
-    // stays under the compositor like any other.
+    // A game that waits for a press should let the screen blank (the loop holds the
+    // screensaver off while the game moves), and a window on a desktop stays under the
+    // compositor like any other.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // On X11 the window's pixels go to the window system directly (shared memory), not
@@ -136,9 +159,10 @@ void TApplication::Run() {
     } else if (CreateWindow()) {
         Window_->OnClose = [this] { Terminate(); };
         Window_->Show();
-        if (Session_) Session_->Start(*Window_, *Form_, *Timers_, [this]() -> scene::TForm& {
-            return RemakeForm();
-        });
+        if (Session_)
+            Session_->Start(
+                *Window_, *Form_, *Timers_, [this]() -> scene::TForm& { return RemakeForm(); },
+                [this] { return Create_(); });
         Loop();
         if (Session_) {
             Session_->Finish();
@@ -214,6 +238,7 @@ void TApplication::Loop() {
         int timeoutMs = Timers_->WaitMs();
         if (Session_) timeoutMs = SoonerWait(timeoutMs, Session_->WaitMs());
         if (Sound_) timeoutMs = SoonerWait(timeoutMs, Sound_->WaitMs());
+        timeoutMs = SoonerWait(timeoutMs, NoteWaitMs());
         if (Controllers_) {
             Controllers_->TakeDeviceChanges(Timers_->ClockMs());
             timeoutMs = SoonerWait(timeoutMs, Controllers_->SleepLimitMs(Timers_->ClockMs()));
@@ -226,7 +251,40 @@ void TApplication::Loop() {
         if (!Terminated_) RunTimers();
         if (!Terminated_ && Session_) Session_->Tick();
         if (Sound_) Sound_->Tick();
+        UpdateNote();
+        UpdateScreenSaver();
     }
+}
+
+void TApplication::ShowVolume() {
+    std::string note = "Volume " + std::to_string(Sound_->Volume()) + " %";
+    if (Sound_->Muted()) note += ", muted";
+    TOverlay& overlay = Window_->Overlay();
+    if (!VolumeNote_)
+        VolumeNote_ = overlay.Add({.Text = note, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12});
+    else
+        overlay.SetText(*VolumeNote_, note);
+    overlay.Show(*VolumeNote_, true);
+    NoteUntilMs_ = Timers_->ClockMs() + kNoteMs;
+}
+
+void TApplication::UpdateNote() {
+    if (NoteUntilMs_ == 0 || Timers_->ClockMs() < NoteUntilMs_) return;
+    NoteUntilMs_ = 0;
+    if (VolumeNote_) Window_->Overlay().Show(*VolumeNote_, false);
+}
+
+int TApplication::NoteWaitMs() const {
+    if (NoteUntilMs_ == 0) return -1;
+    const std::uint64_t now = Timers_->ClockMs();
+    return now >= NoteUntilMs_ ? 0 : static_cast<int>(NoteUntilMs_ - now);
+}
+
+void TApplication::UpdateScreenSaver() {
+    const bool hold = Session_ && Session_->KeepsScreenAwake();
+    if (hold == ScreenSaverHeld_) return;
+    ScreenSaverHeld_ = hold;
+    HoldScreenSaver(Window_->Handle(), hold);
 }
 
 void TApplication::StartAfterFirstFrame(TEventWait& wait) {
@@ -269,6 +327,13 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
         // Muting is the program's, not the game's: the form never sees the key.
         if (Sound_ && IsMuteKey(event) && EventWindowId(event) == Window_->Id()) {
             Sound_->ToggleMute();
+            return;
+        }
+        // So is the volume, which is written over the field a moment.
+        if (const int steps = VolumeKeySteps(event);
+            Sound_ && steps != 0 && EventWindowId(event) == Window_->Id()) {
+            Sound_->StepVolume(steps);
+            ShowVolume();
             return;
         }
         // A controller belongs to no window: its buttons go to the program's one.

@@ -7,9 +7,11 @@
 //   return Application.ExitCode();
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <SDL.h>
@@ -92,6 +94,12 @@ private:
     void Dispatch(const SDL_Event& event);
     void DispatchLatched(const SDL_Event& event);
     void RunTimers();
+    // The volume keys' note goes once its time is up.
+    void ShowVolume();
+    void UpdateNote();
+    int NoteWaitMs() const;
+    // The screensaver is held off while the game moves by itself or is in play.
+    void UpdateScreenSaver();
     // A failure of the start: to standard error, and in a message box when there is a display.
     void ReportFatal(const std::string& message);
     // Frees everything; returns false when a sound device was left held in SDL.
@@ -111,6 +119,10 @@ private:
     std::unique_ptr<TLoopTimerService> Timers_;
     std::unique_ptr<TGameControllers> Controllers_;
     TRunStats Stats_;
+    // When the volume's note goes, on the loop's clock; 0: none shown.
+    std::uint64_t NoteUntilMs_ = 0;
+    std::optional<TOverlay::TId> VolumeNote_;
+    bool ScreenSaverHeld_ = false;
     bool VideoUp_ = false;
     bool Terminated_ = false;
     int ExitCode_ = 0;

@@ -20,7 +20,7 @@ scene::TBoxI PixelsOf(const SDL_Rect& units, double scale) {
 void TFrameDrawer::Invalidate() { Renderer_->Invalidate(); }
 
 TFrameDrawer::TFrameDrawer() : Renderer_(std::make_unique<render::TRenderer>()) {
-    Renderer_->SetLayer(&Overlay_);
+    Renderer_->SetLayer(&Layers_);
 }
 
 TFrameDrawer::~TFrameDrawer() = default;
@@ -45,6 +45,7 @@ TFrameDrawer::TFrameArea TFrameDrawer::FrameArea(IPresenter& surface, const scen
                                : PixelsOf(part, pixelsPerCoordinate));
     TFrameArea frame;
     frame.Area = Renderer_->DrawnArea(form);
+    Ghost_.SetView(Renderer_->Scale(), frame.Area);
     frame.Whole = frame.Area.Width() == surface.Width() && frame.Area.Height() == surface.Height();
     cairo_surface_t* direct = surface.Direct();
     if (direct && !frame.Whole &&

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/GhostLayer.h"
 #include "app/Overlay.h"
 #include "app/present/Presenter.h"
 #include "render/Renderer.h"
@@ -48,6 +49,10 @@ public:
     TOverlay& Overlay() { return Overlay_; }
     const TOverlay& Overlay() const { return Overlay_; }
 
+    // The ghost's piece over the frame, under the texts.
+    TGhostLayer& Ghost() { return Ghost_; }
+    const TGhostLayer& Ghost() const { return Ghost_; }
+
     // Forgets the last frame: the next one is drawn whole (a new form is shown).
     void Invalidate();
 
@@ -74,6 +79,8 @@ private:
     cairo_surface_t* DirectPart(cairo_surface_t* direct, const scene::TBoxI& area);
 
     TOverlay Overlay_;
+    TGhostLayer Ghost_;
+    TLayerPair Layers_{Ghost_, Overlay_};
     std::unique_ptr<render::TRenderer> Renderer_;
     // The image made by DirectPart, of the pixels at `PartOf_` and `PartArea_`.
     render::TSurfacePtr Part_;

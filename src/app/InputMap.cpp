@@ -118,6 +118,20 @@ bool IsMuteKey(const SDL_Event& event) {
            !(event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
 }
 
+int VolumeKeySteps(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat ||
+        (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+        return 0;
+    switch (event.key.keysym.sym) {
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return -1;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS: return 1;
+        default: return 0;
+    }
+}
+
 // The viewer's keys, kept apart from the game's.
 TViewerKey ViewerKeyOf(const SDL_Event& event) {
     if (event.type == SDL_CONTROLLERBUTTONDOWN) {
@@ -128,6 +142,7 @@ TViewerKey ViewerKeyOf(const SDL_Event& event) {
             case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return TViewerKey::Forward;
             case SDL_CONTROLLER_BUTTON_DPAD_UP: return TViewerKey::PreviousGame;
             case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return TViewerKey::NextGame;
+            case SDL_CONTROLLER_BUTTON_Y: return TViewerKey::Watch;
             default: return TViewerKey::None;
         }
     }
@@ -145,8 +160,26 @@ TViewerKey ViewerKeyOf(const SDL_Event& event) {
         case SDLK_PAGEDOWN: return TViewerKey::NextGame;
         case SDLK_HOME: return repeat ? TViewerKey::None : TViewerKey::Start;
         case SDLK_h: return repeat ? TViewerKey::None : TViewerKey::Overlay;
+        case SDLK_r: return repeat ? TViewerKey::None : TViewerKey::Watch;
+        case SDLK_ESCAPE: return repeat ? TViewerKey::None : TViewerKey::Leave;
+        case SDLK_g: return repeat ? TViewerKey::None : TViewerKey::Ghost;
         default: return TViewerKey::None;
     }
+}
+
+std::vector<scene::TInput> TouchInputsOf(const SDL_Event& event, int width, int height,
+                                         double scale) {
+    if (event.type != SDL_FINGERDOWN) return {};
+    scene::TInput press;
+    press.Kind = scene::TInput::TKind::Press;
+    press.Button = scene::TMouseButton::mbLeft;
+    press.Shift = scene::TShift::ssLeft;
+    press.Point = {static_cast<float>(event.tfinger.x * width / scale),
+                   static_cast<float>(event.tfinger.y * height / scale)};
+    scene::TInput release = press;
+    release.Kind = scene::TInput::TKind::Release;
+    release.Shift = 0;
+    return {press, release};
 }
 
 std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
@@ -155,9 +188,12 @@ std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            // A touch's own events stand for it (TouchInputsOf), not those SDL makes up.
+            if (event.button.which == SDL_TOUCH_MOUSEID) return std::nullopt;
             if (!SceneButton(event.button.button)) return std::nullopt;
             return MouseButton(event.button, event.type == SDL_MOUSEBUTTONDOWN, scale);
         case SDL_MOUSEMOTION: {
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
             scene::TInput input;
             input.Shift = ShiftState(event.motion.state, 0);
             input.Point = {UnitsOf(event.motion.x, scale), UnitsOf(event.motion.y, scale)};

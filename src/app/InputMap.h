@@ -24,13 +24,29 @@ enum class TWindowCommand { None, ToggleFullscreen, LeaveFullscreen, TogglePause
 std::optional<scene::TInput> FormInputOf(const SDL_Event& event, bool fullscreen, double scale,
                                          TWindowCommand& command);
 
+// A touch on the window: a finger put down is a press of the left button where it touched
+// and its release at once, so a tap on the play field or a click of the button under it;
+// lifting and moving a finger are nothing, and every other event gives nothing. `width` and
+// `height` are the window's size in its coordinates, which a finger's place is a share of;
+// `scale` as for FormInputOf. The mouse events SDL makes up from the same touch are left out
+// by FormInputOf, so a touch never counts twice.
+std::vector<scene::TInput> TouchInputsOf(const SDL_Event& event, int width, int height,
+                                         double scale);
+
 // Whether the event is the press of the mute key, M (alone, not held).
 bool IsMuteKey(const SDL_Event& event);
+
+// The volume keys: -1 for the press of `-` (the keypad's too), +1 for `+` or `=` (the key
+// that holds `+` on many layouts, and the keypad's `+`), 0 for every other event; alone or
+// with Shift, not held.
+int VolumeKeySteps(const SDL_Event& event);
 
 // The keys of the replay's viewer, which only a replay or the demo takes: the speed down and
 // up (Down, Up; a controller's shoulders), one step while paused (period), 5 s back and
 // forward (Left, Right; the d-pad's left and right), the previous and next game (Page Up,
-// Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H).
+// Page Down; the d-pad's up and down), the start (Home), and the overlay hidden and shown (H);
+// on the result, the last game watched and left (R, a gamepad's Y), left by Escape too;
+// and the ghost on and off (G), which the player's game takes.
 enum class TViewerKey {
     None,
     Slower,
@@ -41,7 +57,10 @@ enum class TViewerKey {
     PreviousGame,
     NextGame,
     Start,
-    Overlay
+    Overlay,
+    Watch,
+    Leave,
+    Ghost
 };
 TViewerKey ViewerKeyOf(const SDL_Event& event);
 

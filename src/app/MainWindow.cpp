@@ -25,6 +25,9 @@ Uint32 EventWindowId(const SDL_Event& event) {
         case SDL_MOUSEWHEEL: return event.wheel.windowID;
         case SDL_KEYDOWN:
         case SDL_KEYUP: return event.key.windowID;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: return event.tfinger.windowID;
         default: return 0;
     }
 }
@@ -75,6 +78,15 @@ void TMainWindow::Replace(scene::TForm& form) {
 void TMainWindow::Show() {
     SDL_ShowWindow(Window_);
     SDL_RaiseWindow(Window_);
+    // Shown, the window has the manager's frame, which must fit the screen too.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (Form_ && !Sizing_.FollowsForm() &&
+        SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right) == 0 &&
+        top + left + bottom + right > 0)
+        Sizing_.SizeWindow(Window_, *Form_, left + right, top + bottom);
+    // A window fitted to the screen is as large as the screen: placed for its first size, it
+    // may cross the screen's edge.
+    if (Sizing_.Fitted()) KeepWindowOnScreen(Window_);
     // The window system may have given another size than asked for (a tiling desktop does).
     SyncClientSize();
 }
@@ -132,6 +144,15 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
                 Obey(command);
             }
             break;
+        case SDL_FINGERDOWN:
+            if (Form_) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(Window_, &w, &h);
+                for (const scene::TInput& input :
+                     TouchInputsOf(event, w, h, Sizing_.WindowScale()))
+                    if (!OnInput || OnInput(input)) Form_->Deliver(input);
+            }
+            break;
         default: break;
     }
 }
@@ -159,7 +180,9 @@ void TMainWindow::Obey(TWindowCommand command) {
 bool TMainWindow::FrameDue() const {
     if (!Form_ || Minimised_) return false;
     // The renderer takes the form's marks in every frame it draws.
-    if (PresentAll_ || Drawer_.Overlay().Changed() || Form_->HasMarks()) return true;
+    if (PresentAll_ || Drawer_.Overlay().Changed() || Drawer_.Ghost().Changed() ||
+        Form_->HasMarks())
+        return true;
     const SDL_Rect part = DrawnPartOf(Window_);
     return !SDL_RectEquals(&part, &Drawn_);
 }

@@ -61,6 +61,8 @@ public:
 
     // The texts drawn over the form (see TOverlay); a change to them makes a frame due.
     TOverlay& Overlay() { return Drawer_.Overlay(); }
+    // The ghost's piece drawn over the form (see TGhostLayer); its moves make a frame due.
+    TGhostLayer& GhostLayer() { return Drawer_.Ghost(); }
 
     // Called when the user asks to close the window.
     std::function<void()> OnClose;

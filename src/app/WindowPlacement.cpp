@@ -42,23 +42,45 @@ void LeavePlacementToWindowManager(SDL_Window* window) {
     XFree(hints);
 }
 
-void FitWindowToScreen(SDL_Window* window, double width, double height) {
-    SDL_Rect usable{0, 0, 0, 0};
+namespace {
+
+// The usable bounds of the window's screen; false where they are not known.
+bool UsableBounds(SDL_Window* window, SDL_Rect& usable) {
     const int display = SDL_GetWindowDisplayIndex(window);
-    const bool bounded = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 &&
-                         usable.w > 0 && usable.h > 0;
-    const double fit = bounded && width > 0 && height > 0
-                           ? std::min({1.0, usable.w / width, usable.h / height})
-                           : 1.0;
-    const int w = std::max(1, static_cast<int>(std::lround(width * fit)));
-    const int h = std::max(1, static_cast<int>(std::lround(height * fit)));
-    SDL_SetWindowSize(window, w, h);
-    if (!bounded) return;
-    int x = 0, y = 0;
+    return display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0 && usable.w > 0 &&
+           usable.h > 0;
+}
+
+}  // namespace
+
+double ScreenFit(SDL_Window* window, double width, double height, int frameWidth,
+                 int frameHeight) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (!UsableBounds(window, usable) || !(width > 0) || !(height > 0)) return 1.0;
+    const double fit = std::min({1.0, (usable.w - frameWidth) / width,
+                                 (usable.h - frameHeight) / height});
+    return fit > 0 ? fit : 1.0;
+}
+
+void KeepWindowOnScreen(SDL_Window* window) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (!UsableBounds(window, usable)) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window, &x, &y);
-    const int inX = std::max(usable.x, std::min(x, usable.x + usable.w - w));
-    const int inY = std::max(usable.y, std::min(y, usable.y + usable.h - h));
+    SDL_GetWindowSize(window, &w, &h);
+    const int inX = std::max(usable.x + left, std::min(x, usable.x + usable.w - w - right));
+    const int inY = std::max(usable.y + top, std::min(y, usable.y + usable.h - h - bottom));
     if (inX != x || inY != y) SDL_SetWindowPosition(window, inX, inY);
+}
+
+void FitWindowToScreen(SDL_Window* window, double width, double height) {
+    const double fit = ScreenFit(window, width, height);
+    SDL_SetWindowSize(window, std::max(1, static_cast<int>(std::lround(width * fit))),
+                      std::max(1, static_cast<int>(std::lround(height * fit))));
+    KeepWindowOnScreen(window);
 }
 
 }  // namespace app

@@ -17,6 +17,16 @@ SDL_Window* NewFormWindow(bool openGL);
 // other window systems the compositor places every window and this does nothing.
 void LeavePlacementToWindowManager(SDL_Window* window);
 
+// The share (at most 1) of a `width` × `height` window (in window coordinates) that fits the
+// usable bounds of the window's screen with `frameWidth` × `frameHeight` of the window
+// manager's frame around it; 1 where the screen's bounds are not known.
+double ScreenFit(SDL_Window* window, double width, double height, int frameWidth = 0,
+                 int frameHeight = 0);
+
+// Moves a window that crosses the edge of the usable bounds of its screen back onto them, as
+// far as it fits.
+void KeepWindowOnScreen(SDL_Window* window);
+
 // Asks for a `width` × `height` window (in window coordinates), scaled down to fit the usable
 // bounds of the window's screen, and moves a window that would then cross the screen's edge
 // back onto it.

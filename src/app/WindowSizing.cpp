@@ -11,9 +11,20 @@ int TWindowSizing::CoordinatesOf(int units) const {
     return std::max(static_cast<int>(std::lround(units * WindowScale_)), 1);
 }
 
-void TWindowSizing::SizeWindow(SDL_Window* window, const scene::TForm& form) const {
-    SDL_SetWindowSize(window, CoordinatesOf(form.ClientWidth()),
-                      CoordinatesOf(form.ClientHeight()));
+void TWindowSizing::SizeWindow(SDL_Window* window, const scene::TForm& form, int frameWidth,
+                               int frameHeight) {
+    const double fit = ScreenFit(window, form.ClientWidth() * WindowScale_,
+                                 form.ClientHeight() * WindowScale_, frameWidth, frameHeight);
+    const int w = form.ClientWidth(), h = form.ClientHeight();
+    if (fit < 1 && w > 0 && h > 0) {
+        Fitted_ = true;
+        WindowScale_ *= fit;
+        // The scale that the whole window coordinates give, the larger of the two: the form's
+        // size in units, rounded up from the window's (see Sync), is then its own again.
+        WindowScale_ = std::max(static_cast<double>(CoordinatesOf(w)) / w,
+                                static_cast<double>(CoordinatesOf(h)) / h);
+    }
+    SDL_SetWindowSize(window, CoordinatesOf(w), CoordinatesOf(h));
 }
 
 void TWindowSizing::FitWindowToForm(SDL_Window* window, const scene::TForm& form) const {

@@ -17,13 +17,18 @@ public:
     explicit TWindowSizing(double windowScale) : WindowScale_(windowScale) {}
 
     double WindowScale() const { return WindowScale_; }
+    // Whether SizeWindow lessened the scale to fit the window to its screen.
+    bool Fitted() const { return Fitted_; }
     // The share of the form's size the window shows it at: 1 unless it follows the form.
     double FitScale() const { return FitScale_; }
 
     // A size in units in window coordinates (input is mapped back to units by FormInputOf).
     int CoordinatesOf(int units) const;
-    // Asks for a window of the form's client size.
-    void SizeWindow(SDL_Window* window, const scene::TForm& form) const;
+    // Asks for a window of the form's client size, where it fits the screen within a window
+    // manager's frame of `frameWidth` × `frameHeight`; where it does not, the window is
+    // fitted, its shape kept, and the scale lessened: the form keeps its size in units.
+    void SizeWindow(SDL_Window* window, const scene::TForm& form, int frameWidth = 0,
+                    int frameHeight = 0);
 
     // From now on the form's size is set from outside, and the window follows it.
     void FollowForm() { FollowsForm_ = true; }
@@ -39,6 +44,7 @@ public:
 private:
     double WindowScale_;
     bool FollowsForm_ = false;
+    bool Fitted_ = false;
     double FitScale_ = 1;
 };
 

@@ -18,6 +18,13 @@ int TSoundBank::DurationMs(TCue cue) const {
 TSoundMixer::TSoundMixer(std::shared_ptr<const TSoundBank> bank)
     : Bank_(std::move(bank)), Voices_(Bank_->Count()) {}
 
+float TSoundMixer::GainOf(int percent) {
+    const double share = static_cast<double>(std::clamp(percent, 0, 100)) / kDefaultVolume;
+    return static_cast<float>(kVolume * share * share * share);
+}
+
+void TSoundMixer::SetVolume(int percent) { Gain_ = GainOf(percent); }
+
 void TSoundMixer::Start(TCue cue) {
     TVoice& voice = Voices_[cue];
     // A sound not yet heard at all needs no fade: it simply starts at the next buffer.
@@ -30,6 +37,7 @@ void TSoundMixer::Start(TCue cue) {
 
 void TSoundMixer::Mix(std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
+    const float volume = Gain();
     for (TCue cue = 0; cue < Voices_.size(); ++cue) {
         TVoice& voice = Voices_[cue];
         const std::vector<float>& samples = Bank_->Samples(cue);
@@ -48,7 +56,7 @@ void TSoundMixer::Mix(std::span<float> out) {
                     voice.FadingPosition = -1;
                 }
             }
-            frame += kVolume * value;
+            frame += volume * value;
         }
     }
     for (float& frame : out) frame = std::clamp(frame, -1.0f, 1.0f);

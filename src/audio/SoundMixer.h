@@ -36,9 +36,15 @@ private:
 
 class TSoundMixer {
 public:
-    // The level of the loudest sound's loudest sample, well below full scale: several sounds
-    // at once stay clear of clipping.
+    // The gain at the default volume: the loudest sound's loudest sample well below full
+    // scale, so that several sounds at once stay clear of clipping.
     static constexpr float kVolume = 0.3f;
+    // The player's volume in percent, 0 to 100 in steps of kVolumeStep. The gain follows
+    // the cube of the percentage, as a desktop's volume does, for steps that sound alike,
+    // and is kVolume at the default: at 100 % the loudest sound peaks at -1.2 dBFS.
+    static constexpr int kDefaultVolume = 70;
+    static constexpr int kVolumeStep = 10;
+    static float GainOf(int percent);
     // Frames over which a restarted sound fades out.
     static constexpr int kFadeFrames = 240;
 
@@ -52,6 +58,9 @@ public:
     bool Sounding() const;
     // Stops every sound at once.
     void Clear();
+    // Sets the volume (held within 0 to 100 %): the next buffer mixed is at its gain.
+    void SetVolume(int percent);
+    float Gain() const { return Gain_; }
 
 private:
     struct TVoice {
@@ -64,6 +73,7 @@ private:
 
     std::shared_ptr<const TSoundBank> Bank_;
     std::vector<TVoice> Voices_;
+    float Gain_ = kVolume;
 };
 
 // A cue and the frame of the stream where its sound starts.

@@ -1,5 +1,6 @@
 #include "ghost/Ghost.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "render/DisplayList.h"
@@ -169,27 +170,52 @@ void TGhost::Leave() {
     Clock_.Leave();
 }
 
-void TGhost::Paint(cairo_surface_t* target, double scale) const {
-    if (!Form_ || !Binding_.Piece) return;
+render::TDisplayList TGhost::PieceItems(
+    double scale, std::vector<std::unique_ptr<render::TTextLayout>>& texts) const {
+    if (!Form_ || !Binding_.Piece) return {};
     const scene::TControl* piece = Binding_.Piece(*Form_);
-    if (!piece) return;
-    std::vector<std::unique_ptr<render::TTextLayout>> texts;
-    const render::TDisplayList items = render::CollectDrawItems(
+    if (!piece) return {};
+    render::TDisplayList items = render::CollectDrawItems(
         *Form_, scene::TMatrix::Scale(scale, scale), render::DeviceSize(*Form_, scale),
         [&texts](const scene::TTextControl& c,
                  const scene::TMatrix& m) -> const render::TTextLayout& {
             texts.push_back(std::make_unique<render::TTextLayout>(render::MakeTextKey(c, m)));
             return *texts.back();
         });
-    cairo_surface_flush(target);
-    cairo_t* cr = cairo_create(target);
+    std::erase_if(items, [piece](const render::TDrawItem& item) {
+        return !Within(item.Control, piece);
+    });
+    return items;
+}
+
+scene::TBoxI TGhost::Box(double scale) const {
+    std::vector<std::unique_ptr<render::TTextLayout>> texts;
+    scene::TBoxI box;
+    for (const render::TDrawItem& item : PieceItems(scale, texts)) {
+        const scene::TBoxI& b = item.Box;
+        box = box.Empty() ? b
+                          : scene::TBoxI{std::min(box.X0, b.X0), std::min(box.Y0, b.Y0),
+                                         std::max(box.X1, b.X1), std::max(box.Y1, b.Y1)};
+    }
+    return box;
+}
+
+void TGhost::Paint(cairo_t* cr, double scale) const {
+    std::vector<std::unique_ptr<render::TTextLayout>> texts;
+    const render::TDisplayList items = PieceItems(scale, texts);
+    if (items.empty()) return;
     // The piece drawn whole first, then laid over at once: its parts do not show through
     // each other.
     cairo_push_group(cr);
-    for (const render::TDrawItem& item : items)
-        if (Within(item.Control, piece)) render::PaintWhole(cr, item);
+    for (const render::TDrawItem& item : items) render::PaintWhole(cr, item);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, kOpacity);
+}
+
+void TGhost::Paint(cairo_surface_t* target, double scale) const {
+    cairo_surface_flush(target);
+    cairo_t* cr = cairo_create(target);
+    Paint(cr, scale);
     cairo_destroy(cr);
     cairo_surface_flush(target);
 }

@@ -19,6 +19,8 @@
 #include "anim/ScriptedTimerService.h"
 #include "binding/GameBinding.h"
 #include "replay/Driver.h"
+#include "render/DisplayList.h"
+#include "render/TextLayout.h"
 #include "replay/Reader.h"
 #include "scene/Input.h"
 
@@ -92,10 +94,19 @@ public:
     const scene::TForm* Form() const { return Form_.get(); }
     // Paints the ghost's piece at `scale` over `target`, an image of the form's frame.
     void Paint(cairo_surface_t* target, double scale) const;
+    // The same through `cr`, whose transform maps the frame's device pixels, and its clip.
+    void Paint(cairo_t* cr, double scale) const;
+    // The device pixels the piece covers at `scale`; empty when the ghost is gone.
+    scene::TBoxI Box(double scale) const;
+    // The clock steps the ghost has run.
+    std::uint64_t Steps() const { return Steps_; }
 
 private:
     void Enter();
     void Leave();
+    // The display-list items of the piece at `scale`, with the texts they hold.
+    render::TDisplayList PieceItems(double scale,
+                                    std::vector<std::unique_ptr<render::TTextLayout>>& texts) const;
 
     binding::TGameBinding Binding_;
     TGame Game_;
@@ -105,7 +116,6 @@ private:
     anim::TClockContext Clock_;
     replay::TFormDriver Driver_;
     std::uint32_t Seed_ = 0;
-    std::uint32_t OuterSeed_ = 0;
     std::unique_ptr<scene::TForm> Form_;
 };
 

@@ -52,7 +52,7 @@ struct TItemState {
     // clip it draws through: painted whole into a sprite, always at the same offset from the
     // pixel grid, a control gives the same pixels wherever the sprite is composited.
     bool Sprite = false;
-    // Whether that sprite is made of solid fills through coverage only (see TSprite).
+    // Whether that sprite is made of solid colours through coverage only (see TSprite).
     bool Covered = false;
     scene::TBoxI SpriteBox;
     scene::TMatrix SpriteMatrix;

@@ -14,11 +14,11 @@
 
 namespace render {
 
-// What a control's sprite holds: an image composited pixel by pixel, or, for a shape filled
-// only with solid colours, the coverage of each of its fills, blended straight onto the frame
-// in turn. Both give the same pixels wherever they are composited and through any area, and
-// the coverage spares the image and the reading of its runs for the shapes that change every
-// frame.
+// What a control's sprite holds: an image composited pixel by pixel through its runs, or, for
+// a shape of solid colours, the image of its fill and line made from their coverage over just
+// the pixels they cover, composited whole by pixman. Both give the same pixels wherever they are
+// composited and through any area, and the second spares the reading of runs for the shapes
+// that change every frame.
 class TSprite {
 public:
     TSprite() = default;
@@ -38,11 +38,13 @@ private:
     bool Valid_ = false;
 };
 
-// Paints the sprites of display-list items with Cairo, keeping its working image between them.
+// Paints the sprites of display-list items, keeping the rasteriser's working memory between
+// them.
 class TSpritePainter {
 public:
     // The sprite of an item whose state has Sprite set, of SpriteBox's size: its coverage
-    // layers where Covered is set, else a premultiplied ARGB image.
+    // layer where Covered is set, else a premultiplied ARGB image (a shape's from its coverage,
+    // an upright rectangle's and a button face's Cairo's own).
     TSprite Paint(const TDrawItem& item, const TItemState& state);
 
     // The sprite of an item's text: premultiplied ARGB of TextBox's size. Composited over the

@@ -138,6 +138,71 @@ TEST_F(InputMapTest, ResultButtonClicksOnEnterSpaceAndControllerA) {
     }
 }
 
+SDL_Event Finger(Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    e.tfinger.fingerId = 1;
+    return e;
+}
+
+// A touch as SDL hands it, its finger's event first and then the mouse events it makes up
+// from the same touch: each finger put down is one tap, where it touched (a window of
+// 1280 x 960 at 2x here), and a finger put down on the result clicks it.
+TEST_F(InputMapTest, ATouchIsOneTapAndClicksTheResult) {
+    auto touch = [this](float x, float y) {
+        for (const scene::TInput& input :
+             app::TouchInputsOf(Finger(SDL_FINGERDOWN, x, y), 1280, 960, 2))
+            Form->Deliver(input);
+        SDL_Event emulated = Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT,
+                                   static_cast<int>(x * 1280), static_cast<int>(y * 960));
+        emulated.button.which = SDL_TOUCH_MOUSEID;
+        Deliver(emulated);
+        emulated.type = SDL_MOUSEBUTTONUP;
+        Deliver(emulated);
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.which = SDL_TOUCH_MOUSEID;
+        Deliver(motion);
+        Deliver(Finger(SDL_FINGERMOTION, x, y));
+        Deliver(Finger(SDL_FINGERUP, x, y));
+    };
+    for (const Uint32 type : {SDL_FINGERUP, SDL_FINGERMOTION})
+        EXPECT_TRUE(app::TouchInputsOf(Finger(type, 0.5f, 0.5f), 1280, 960, 2).empty());
+    const std::vector<scene::TInput> inputs =
+        app::TouchInputsOf(Finger(SDL_FINGERDOWN, 0.25f, 0.5f), 1280, 960, 2);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].Kind, scene::TInput::TKind::Press);
+    EXPECT_EQ(inputs[1].Kind, scene::TInput::TKind::Release);
+    for (const scene::TInput& input : inputs) {
+        EXPECT_EQ(input.Button, scene::TMouseButton::mbLeft);
+        EXPECT_FLOAT_EQ(input.Point.X, 160);
+        EXPECT_FLOAT_EQ(input.Point.Y, 240);
+    }
+
+    // The game's cues count the taps.
+    int taps = 0;
+    Form->Cues = [&taps](binding::TCue cue) {
+        if (cue == static_cast<binding::TCue>(PlumwickUnit1::TCue::Wing)) ++taps;
+    };
+    touch(0.15f, 0.6f);
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(taps, 1);
+    Step(5);
+    touch(0.15f, 0.6f);
+    EXPECT_EQ(taps, 2);
+    Deliver(Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 300));
+    Deliver(Mouse(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 300));
+    EXPECT_EQ(taps, 3) << "a real mouse still taps";
+
+    ASSERT_TRUE(StepUntilOver());
+    const scene::TRectF button = Form->StartButton1->AbsoluteRect();
+    touch((button.Left + button.Right) / 2 / 640, (button.Top + button.Bottom) / 2 / 480);
+    EXPECT_FALSE(Over()) << "a touch on the result clicks it";
+    EXPECT_FALSE(Running()) << "and taps nothing: the next game waits";
+}
+
 // The controller's south face button taps; its other buttons do nothing.
 TEST_F(InputMapTest, ControllerATapsAndOtherButtonsDoNot) {
     for (Uint8 button : {SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y,

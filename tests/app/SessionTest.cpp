@@ -27,6 +27,8 @@
 #include "anim/TimerService.h"
 #include "app/LoopTimerService.h"
 #include "app/modes/DemoMode.h"
+#include "app/modes/LastGameMode.h"
+#include "app/modes/GhostMode.h"
 #include "app/modes/RecordMode.h"
 #include "app/modes/ReplayMode.h"
 #include "app/modes/Session.h"
@@ -80,12 +82,15 @@ public:
     }
     // Starts the session with a form that can be made anew, as the application's is.
     void Start() {
-        Session.Start(*Form, Timers, [this]() -> scene::TForm& {
-            Form.reset();
-            anim::ShutdownAniThread();
-            Form = PlumwickUnit1::CreatePlumwickForm();
-            return *Form;
-        });
+        Session.Start(
+            *Form, Timers,
+            [this]() -> scene::TForm& {
+                Form.reset();
+                anim::ShutdownAniThread();
+                Form = PlumwickUnit1::CreatePlumwickForm();
+                return *Form;
+            },
+            [] { return std::unique_ptr<scene::TForm>(PlumwickUnit1::CreatePlumwickForm()); });
     }
     std::string Dump() {
         return replay::DumpState(Timers.CounterMs(), PlumwickUnit1::CourseSeed, *Form);
@@ -408,6 +413,128 @@ TEST(SessionReplay, AStalledPipeHoldsNeitherTheLoopNorTheEnd) {
         EXPECT_LE(loop.Session.WaitMs(), 20);
     }
     close(ends[1]);
+}
+
+// A game of taps at even intervals, played to its result, and the loop turned until the
+// player's clock stands.
+void PlayToResult(TLoop& loop) {
+    for (int tap = 0; tap < 6; ++tap) {
+        ASSERT_TRUE(loop.Tap());
+        for (int turn = 0; turn < 25 + 3 * tap; ++turn) ASSERT_TRUE(loop.Turn());
+    }
+    for (int turn = 0; turn < 100000 && loop.Turn();) ++turn;
+    ASSERT_TRUE(PlumwickUnit1::Binding().State(*loop.Form).Over);
+}
+
+// The last game watched from its result, sought in and left, changes nothing of what follows:
+// the recording of the session holds the same bytes as that of one which waited as long, and
+// the viewer showed that game on a form of its own.
+TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
+    std::string texts[2];
+    std::uint64_t watchedMs = 0;
+    for (const bool watch : {true, false}) {
+        SCOPED_TRACE(watch ? "watched" : "waited");
+        const std::string file = support::TempPath("session-last-game.sim");
+        std::filesystem::remove(file);
+        {
+            auto last = std::make_unique<app::TLastGameMode>();
+            app::TLastGameMode* mode = last.get();
+            TLoop loop(Recording(file), std::move(last));
+            loop.Start();
+            PlayToResult(loop);
+            const std::string result = loop.Dump();
+            const std::uint64_t from = loop.Now;
+            if (watch) {
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Watch));
+                ASSERT_TRUE(mode->Watching());
+                EXPECT_FALSE(loop.Tap()) << "a press reached the player's form";
+                const auto& timeline = mode->Viewer()->Timeline();
+                EXPECT_EQ(timeline.Game(), 1);
+                EXPECT_EQ(timeline.Steps(), 0u);
+                // It plays at its pace to its end, where the loop sleeps.
+                for (int turn = 0; turn < 100000 && loop.Turn();) ++turn;
+                EXPECT_TRUE(timeline.AtEnd());
+                EXPECT_GT(timeline.Steps(), 0u);
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Forward));
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Back));
+                EXPECT_FALSE(timeline.AtEnd());
+                for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {}
+                ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Leave));
+                EXPECT_FALSE(mode->Watching());
+                // All but the loop's time, which ran on.
+                const std::string now = loop.Dump();
+                EXPECT_TRUE(now.substr(now.find(", ")) == result.substr(result.find(", ")))
+                    << "the player's form moved while watched";
+                watchedMs = loop.Now - from;
+            } else {
+                loop.Now += watchedMs;
+            }
+            // Its result dismissed, the next game is played as the first.
+            ASSERT_TRUE(loop.Tap());
+            for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {}
+            PlayToResult(loop);
+            loop.Session.Finish();
+        }
+        std::ifstream in(file);
+        texts[watch ? 0 : 1].assign(std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>());
+        std::filesystem::remove(file);
+    }
+    EXPECT_GT(watchedMs, 0u);
+    EXPECT_NE(texts[0].find("# game over"), std::string::npos);
+    EXPECT_TRUE(texts[0] == texts[1]) << "the recordings differ";
+}
+
+}  // namespace
+
+namespace {
+
+// G in play: a ghost of the run's best game races the next game from its first tap, step for
+// step, and G again takes it away.
+TEST(SessionGhost, TheBestGameOfTheRunRacesTheNextGameStepForStep) {
+    auto ghostMode = std::make_unique<app::TGhostMode>();
+    app::TGhostMode& ghost = *ghostMode;
+    // First, as the program adds it: it counts a step before the autopilot presses after it.
+    TLoop loop(std::move(ghostMode), std::make_unique<app::TDemoMode>());
+    loop.Session.Start(*loop.Form, loop.Timers);
+    const binding::TGameBinding game = PlumwickUnit1::Binding();
+    EXPECT_FALSE(ghost.On());
+    ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Ghost));
+    EXPECT_TRUE(ghost.On());
+
+    // The first game's bird after each step from its first tap.
+    std::vector<std::pair<float, float>> first;
+    int checked = 0;
+    for (int turn = 0; loop.Session.GamesOver() < 2 && turn < 1000000; ++turn) {
+        const int wait = app::SoonerWait(loop.Timers.WaitMs(), loop.Session.WaitMs());
+        ASSERT_GE(wait, 0);
+        loop.Now += static_cast<std::uint64_t>(wait);
+        loop.Timers.Latch();
+        const bool stepped = loop.Timers.RunDue() > 0;
+        if (stepped) loop.Session.Stepped();
+        loop.Timers.Unlatch();
+        loop.Session.Tick();
+        if (!stepped) continue;
+        const auto& bird = *loop.Form->LayoutBird;
+        if (loop.Session.GamesOver() == 0 && game.State(*loop.Form).Playing) {
+            EXPECT_EQ(ghost.Ghost(), nullptr) << "no best game yet";
+            first.emplace_back(bird.Position().X(), bird.Position().Y());
+        } else if (const ghost::TGhost* racing = ghost.Ghost()) {
+            const auto& shadow =
+                *static_cast<const PlumwickUnit1::TPlumwickForm*>(racing->Form())->LayoutBird;
+            ASSERT_LE(racing->Steps(), first.size());
+            ASSERT_EQ(std::make_pair(shadow.Position().X(), shadow.Position().Y()),
+                      first[racing->Steps() - 1])
+                << "ghost step " << racing->Steps();
+            ++checked;
+        }
+    }
+    // The ghost raced the second game until its own game ended.
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(static_cast<std::size_t>(checked), first.size() - 2);
+    ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Ghost));
+    EXPECT_EQ(ghost.Ghost(), nullptr);
+    loop.Session.Finish();
 }
 
 }  // namespace

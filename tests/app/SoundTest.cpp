@@ -106,6 +106,51 @@ TEST(SoundMixer, ALoneCueIsItsSoundAtTheVolumeWhateverTheBuffers) {
     }
 }
 
+double Dbfs(float peak) { return 20 * std::log10(peak); }
+
+// The volume scales every sound by its gain, from the next buffer on: the default is the gain
+// the sounds always had, 100 % takes the loudest sound to just below full scale, 0 is silence,
+// and a figure out of range is held at its end.
+TEST(SoundMixer, TheVolumeSetsTheGainOfTheNextBuffer) {
+    float loudest = 0;
+    binding::TCue loudestCue = 0;
+    for (binding::TCue cue = 0; cue < Bank()->Count(); ++cue) {
+        if (Peak(Bank()->Samples(cue)) > loudest) {
+            loudest = Peak(Bank()->Samples(cue));
+            loudestCue = cue;
+        }
+    }
+    const struct {
+        int Percent;
+        double LowDb, HighDb;  // where the loudest sound's peak lies
+    } rows[] = {{100, -1.5, -0.9}, {120, -1.5, -0.9}, {70, -10.5, -10.4}, {50, -19.5, -19}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Percent);
+        TSoundMixer mixer(Bank());
+        mixer.SetVolume(row.Percent);
+        mixer.Start(loudestCue);
+        const float peak = Peak(MixFrames(mixer, Bank()->Samples(loudestCue).size()));
+        EXPECT_GE(Dbfs(peak), row.LowDb);
+        EXPECT_LE(Dbfs(peak), row.HighDb);
+        EXPECT_FLOAT_EQ(peak, TSoundMixer::GainOf(row.Percent) * loudest);
+    }
+    EXPECT_EQ(TSoundMixer::GainOf(TSoundMixer::kDefaultVolume), TSoundMixer::kVolume);
+    EXPECT_EQ(TSoundMixer(Bank()).Gain(), TSoundMixer::kVolume) << "a new mixer is at the default";
+    // Each step louder is louder.
+    for (int percent = 0; percent < 100; percent += TSoundMixer::kVolumeStep)
+        EXPECT_LT(TSoundMixer::GainOf(percent), TSoundMixer::GainOf(percent + 10)) << percent;
+
+    // Turned down to nothing while a sound plays: the buffer after is silent.
+    TSoundMixer mixer(Bank());
+    mixer.Start(Cue(TCue::Crash));
+    const std::vector<float> before = MixFrames(mixer, 512);
+    mixer.SetVolume(-5);
+    const std::vector<float> after = MixFrames(mixer, 512);
+    EXPECT_GT(Peak(before), 0);
+    EXPECT_EQ(Peak(after), 0);
+    EXPECT_TRUE(mixer.Sounding()) << "the sound plays on, unheard";
+}
+
 TEST(SoundMixer, ARestartedSoundFadesTheOldOneOutAndNeverDoubles) {
     const std::vector<float>& wing = Bank()->Samples(Cue(TCue::Wing));
     const std::size_t restartAt = 1024;
@@ -203,6 +248,40 @@ TEST(MuteKey, IsMAloneAndNotHeld) {
         EXPECT_EQ(app::IsMuteKey(event), c.Mute)
             << SDL_GetKeyName(c.Key) << " mod " << c.Mod << " repeat " << int{c.Repeat}
             << " type " << c.Type;
+    }
+}
+
+// The volume keys: - down, + or = up (the main keys and the keypad's), with Shift too (+ is
+// Shift and = on many layouts); not held, nor with Ctrl, Alt or the system key.
+TEST(VolumeKeys, MinusStepsDownPlusAndEqualsUp) {
+    struct TCase {
+        SDL_Keycode Key;
+        Uint16 Mod;
+        Uint8 Repeat;
+        Uint32 Type;
+        int Steps;
+    } cases[] = {
+        {SDLK_MINUS, KMOD_NONE, 0, SDL_KEYDOWN, -1},
+        {SDLK_KP_MINUS, KMOD_NUM, 0, SDL_KEYDOWN, -1},
+        {SDLK_EQUALS, KMOD_NONE, 0, SDL_KEYDOWN, 1},
+        {SDLK_EQUALS, KMOD_LSHIFT, 0, SDL_KEYDOWN, 1},
+        {SDLK_PLUS, KMOD_RSHIFT, 0, SDL_KEYDOWN, 1},
+        {SDLK_KP_PLUS, KMOD_NONE, 0, SDL_KEYDOWN, 1},
+        {SDLK_MINUS, KMOD_NONE, 1, SDL_KEYDOWN, 0},
+        {SDLK_EQUALS, KMOD_NONE, 0, SDL_KEYUP, 0},
+        {SDLK_MINUS, KMOD_LCTRL, 0, SDL_KEYDOWN, 0},
+        {SDLK_EQUALS, KMOD_LALT, 0, SDL_KEYDOWN, 0},
+        {SDLK_KP_PLUS, KMOD_RGUI, 0, SDL_KEYDOWN, 0},
+        {SDLK_m, KMOD_NONE, 0, SDL_KEYDOWN, 0},
+    };
+    for (const TCase& c : cases) {
+        SDL_Event event{};
+        event.type = c.Type;
+        event.key.keysym.sym = c.Key;
+        event.key.keysym.mod = c.Mod;
+        event.key.repeat = c.Repeat;
+        EXPECT_EQ(app::VolumeKeySteps(event), c.Steps)
+            << SDL_GetKeyName(c.Key) << " mod " << c.Mod << " repeat " << int{c.Repeat};
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop needs: the programs, a
 # valid desktop file and AppStream metainfo in their standard places, agreeing with each other
-# and with the window class, the icon in each theme size, and the compressed manual pages.
+# and with the window class, the icon in each theme size and as the same drawing scalable,
+# and the compressed manual pages.
 #
 #   install_test.sh BUILD_DIR SCRATCH_PREFIX
 set -euo pipefail
@@ -39,6 +40,16 @@ grep -q '^Categories=.*\bGame;.*ArcadeGame;' "$desktop" || fail "Categories=$(ke
 grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo has another id"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch the desktop file"
+# Touch is one of the ways to play, and the window fits a small screen, down to a phone's.
+python3 - "$metainfo" <<'PYTHON' || fail "the metainfo's controls or display are not as played"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+supports = {c.text for c in root.findall("supports/control")}
+assert {"keyboard", "gamepad", "touch"} <= supports, supports
+assert [c.text for c in root.findall("recommends/control")] == ["pointing"]
+lengths = [(d.get("compare"), d.text) for d in root.findall("requires/display_length")]
+assert lengths == [("ge", "360")], lengths
+PYTHON
 
 for size in 16 32 48 256; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
@@ -50,4 +61,22 @@ assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
 print("%dx%d" % struct.unpack(">II", data[16:24]))' "$icon")
     [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
 done
+# The scalable icon is the same drawing: rendered at 256 pixels it is the 256 pixel PNG, but
+# for the edges' antialiasing.
+svg=$prefix/share/icons/hicolor/scalable/apps/$app_id.svg
+[ -f "$svg" ] || fail "no scalable icon"
+rendered=$(mktemp --suffix=.png)
+trap 'rm -f "$rendered"' EXIT
+rsvg-convert -w 256 -h 256 "$svg" >"$rendered" || fail "rsvg-convert cannot render $svg"
+python3 - "$(dirname "$0")" "$rendered" "$prefix/share/icons/hicolor/256x256/apps/$app_id.png" <<'PYTHON' ||
+import sys
+sys.path.insert(0, sys.argv[1])
+from screen import read_png
+(w, h, svg), (pw, ph, png) = read_png(sys.argv[2]), read_png(sys.argv[3])
+assert (w, h) == (pw, ph) == (256, 256), ((w, h), (pw, ph))
+off = sum(1 for a, b in zip(svg, png) for i in range(0, 3 * w, 3)
+          if max(abs(a[i + k] - b[i + k]) for k in range(3)) > 24)
+assert off < 0.02 * w * h, "%d of %d pixels differ" % (off, w * h)
+PYTHON
+    fail "the scalable icon is not the drawing of the PNG icons"
 echo "ok: programs, desktop file, metainfo, icons and manual pages installed under $prefix"

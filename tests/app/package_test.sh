@@ -49,6 +49,7 @@ expected_files="./usr/games/plumwick
 ./usr/share/icons/hicolor/256x256/apps/$app_id.png
 ./usr/share/icons/hicolor/32x32/apps/$app_id.png
 ./usr/share/icons/hicolor/48x48/apps/$app_id.png
+./usr/share/icons/hicolor/scalable/apps/$app_id.svg
 ./usr/share/man/man6/plumwick-sim.6.gz
 ./usr/share/man/man6/plumwick.6.gz
 ./usr/share/metainfo/$app_id.metainfo.xml"

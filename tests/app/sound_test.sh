@@ -168,6 +168,56 @@ for driver in none no-such-driver alsa; do
 done
 ok "without a device the program says so once and goes on: $others"
 
+# --- The volume ----------------------------------------------------------------------------------
+# The crash, the loudest sound, at the default volume, after three steps up (100 %) and after
+# ten steps down (0 %), each in a segment of the stream of its own: every opening of the device
+# is copied to a file of its own. The volume is written over the field for a moment.
+mkfifo "$work/volume-stream"
+(
+    n=0
+    while [ ! -e "$work/volume-done" ]; do
+        cat "$work/volume-stream" >"$work/volume.$n.raw"
+        n=$((n + 1))
+    done
+) &
+copier=$!
+note_shown() { has_text $((ww / 2 - 120)) $((wh / 4 - 25)) 240 50; }
+SDL_DISKAUDIOFILE=$work/volume-stream start_window "$program" 2>"$work/volume.err"
+note_shown && fail "a volume is written over the field before any volume key"
+crash_in_segment() {
+    click 100 100 2
+    wait_given "$work/volume.err" "$1"
+    wait_for 10 sh -c "[ -s '$work/volume.$(($1 - 1)).raw' ]" || fail "no stream of crash $1"
+    wait_for 10 no_audio_thread || fail "the device stays open after crash $1"
+}
+crash_in_segment 1
+for _ in 1 2 3; do key equal; done
+wait_for 10 note_shown || fail "no volume written over the field after +"
+shot volume-note
+wait_for 10 eval '! note_shown' || fail "the volume stays written over the field"
+crash_in_segment 2
+for _ in $(seq 10); do key minus; done
+crash_in_segment 3
+close_and_wait "$wid"
+[ "$status" = 0 ] || fail "exit status $status after the volume keys: $(cat "$work/volume.err")"
+# The copier waits for a next opening: an empty one ends it.
+touch "$work/volume-done"
+timeout 5 sh -c ": >'$work/volume-stream'" || true
+wait "$copier" || true
+python3 - "$work" <<'PYTHON' || fail "the crash's peaks at the volumes are not as set"
+import array, math, sys
+peaks = []
+for n in range(3):
+    samples = array.array("f", open("%s/volume.%d.raw" % (sys.argv[1], n), "rb").read())
+    peaks.append(max((abs(s) for s in samples), default=0))
+db = ["%.2f dBFS" % (20 * math.log10(p)) if p > 0 else "silent" for p in peaks]
+print("crash peaks: default %s, 100 %% %s, 0 %% %s" % tuple(db), file=sys.stderr)
+assert -11 < 20 * math.log10(peaks[0]) < -10, db
+assert -1.5 < 20 * math.log10(peaks[1]) < -0.9 and peaks[1] < 1, db
+assert peaks[2] == 0, db
+PYTHON
+ok "- and + set the volume in steps, heard in the stream and written over the field"
+
 # --- A device that blocks ----------------------------------------------------------------------
 # SDL's disk driver into a FIFO that nobody reads holds the device's open, and into one whose
 # reader stops reading, its close, each in SDL. Neither holds the program: the window's close

@@ -2,6 +2,8 @@
 # The replay's viewer in a real window on a virtual X server:
 #   - a 24 s recording at --speed 4 prints its end line within about 9 s, and three seeks
 #     forward (Right) bring the end sooner, after the same steps;
+#   - on the result of a game played, R shows that game again, playing, and R returns to
+#     the result pixel for pixel, where a key then starts the next game;
 #   - a pipe whose writer stalls shows the window, and SIGTERM and the window's close each end
 #     the program within a second or two, with status 0.
 #
@@ -52,6 +54,26 @@ watch_at_4x Right Right Right
 [ "$(cat "$work/out")" = "$line" ] || fail "the sought replay ended with '$(cat "$work/out")', not '$line'"
 [ "$took" -lt "$plain" ] || fail "three seeks forward: the end after $took ms, not sooner than $plain ms"
 ok "a 24 s recording at 4x ends after $plain ms, after $took ms with three seeks forward ($line)"
+
+# The last game from its result.
+start_window "$program" --mute 2>"$work/err"
+xdotool mousemove $((wx + 100)) $((wy + 300)) click 1
+wait_for 20 game_over_shown || fail "the game did not end"
+result=$(frame_hash)
+shot result
+xdotool key --window "$wid" r
+wait_for 10 changed_from "$result" || fail "R on the result shows nothing new"
+shot last-game
+first=$(frame_hash)
+wait_for 10 changed_from "$first" || fail "the last game does not play"
+
+xdotool key --window "$wid" r
+back() { [ "$(frame_hash)" = "$result" ]; }
+wait_for 10 back || { shot back; fail "R again does not show the result as it stood"; }
+wait_for 10 key_clicks_result space || fail "the result takes no key after the last game was watched"
+close_and_wait "$wid"
+[ "$status" = 0 ] || fail "exit status $status after watching the last game: $(cat "$work/err")"
+ok "R on the result shows the last game, and R again the result as it stood"
 
 # A writer that stalls after the first lines, into a pipe of its own.
 mkfifo "$work/stalled"

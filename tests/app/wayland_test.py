@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The program on a real Wayland compositor (weston, in a window of a virtual X server), in a
 session that offers X11 too: it chooses Wayland by itself, draws its first frame with the
-compositor's decorations drawn for it, sleeps without using the processor while it waits, and
-ends with status 0 on SIGTERM. With the output at scale 2 its drawable has twice the pixels of
-its units in each direction (the compositor filters what it scales up, so the picture alone
-cannot tell a doubled one from one drawn at that density: the program's own report does).
+compositor's decorations drawn for it, writes no error line as it starts, sleeps without using
+the processor while it waits, and ends with status 0 on SIGTERM. With the output at scale 2
+its drawable has twice the pixels of its units in each direction (the compositor filters what
+it scales up, so the picture alone cannot tell a doubled one from one drawn at that density:
+the program's own report does).
 Frames come from the program's own shared-memory buffers, and through SDL's renderer when
 PLUMWICK_PRESENT=texture asks for it; a game played by clicks goes on being shown, frame
 after frame, long after the first few buffers were used.
@@ -84,6 +85,11 @@ def run_on_weston(session, binary, scale, size, present=None):
         return lines and lines[-1] == expected
     wait_until("not the line '%s' last on standard error:\n%s" % (expected, session.stderr()), 10,
                reported)
+    # The start says nothing of its own: no error of a library that it set up (xkbcommon's of
+    # the compose table the program gives it, say).
+    errors = [line for line in session.stderr().splitlines() if re.search(r"(?i)error", line)]
+    if errors:
+        raise Failure("the start told of errors:\n%s" % "\n".join(errors))
 
     wait_until("no sky and bird on the compositor's output", 10,
                lambda: find(session, SKY) and find(session, BIRD))
@@ -133,6 +139,29 @@ def run_on_weston(session, binary, scale, size, present=None):
         raise Failure("%d frames shown while a game was played for 1.5 s" % frames)
 
 
+def fitted_on_weston(session, binary):
+    """On an output lower than the window would be, the window is fitted to it at its start,
+    its shape kept, and the form keeps its 640 x 480 units."""
+    environment = session.start_compositor("--width=800", "--height=400", "--scale=1")
+    environment.update(SDL_VIDEODRIVER=None, DISPLAY=session.display, PLUMWICK_STATS="1")
+    environment["ASAN_OPTIONS"] = ":".join(
+        o for o in (os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0") if o)
+    session.start(binary, None, environment)
+    lines = []
+
+    def reported():
+        lines[:] = re.findall(r"plumwick: video driver wayland, .* drawable (\d+)x(\d+) for (\S+)",
+                              session.stderr())
+        return bool(lines)
+    wait_until("no drawable told on standard error:\n%s" % session.stderr(), 10, reported)
+    width, height, units = int(lines[-1][0]), int(lines[-1][1]), lines[-1][2]
+    if units != "640x480" or height > 400 or abs(width * 3 - height * 4) > 4:
+        raise Failure("a %dx%d drawable for %s units on an 800x400 output" % (width, height, units))
+    print("fitted to the 800x400 output: a %dx%d drawable for 640x480 units" % (width, height))
+    session.program.send_signal(signal.SIGTERM)
+    check_end(session, SIGNAL_LIMIT, 0, "SIGTERM")
+
+
 def main(argv):
     if len(argv) not in (2, 3):
         sys.exit(__doc__)
@@ -143,7 +172,8 @@ def main(argv):
     run_cases([("output at scale 1", lambda s: run_on_weston(s, plumwick, 1, (1024, 768))),
                ("output at scale 2", lambda s: run_on_weston(s, plumwick, 2, (640, 512))),
                ("output at scale 2, through a texture",
-                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture"))],
+                lambda s: run_on_weston(s, plumwick, 2, (640, 512), "texture")),
+               ("an output lower than the window", lambda s: fitted_on_weston(s, plumwick))],
               first_display)
 
 

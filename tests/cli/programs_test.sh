@@ -81,6 +81,9 @@ if [ -n "$plumwick" ]; then
     row 2 err "plumwick: --record needs a file name, not an empty one" "$plumwick" --record ""
     row 2 err "plumwick: --replay needs a file name, not an empty one" "$plumwick" --replay=
     row 2 err "plumwick: option '--record' may be given only once" "$plumwick" --record a --record b
+    row 2 err "plumwick: --volume takes a whole number from 0 to 100, not '101'" "$plumwick" --volume 101
+    row 2 err "plumwick: --volume takes a whole number from 0 to 100, not '5x'" "$plumwick" --volume=5x
+    row 2 err "plumwick: --volume takes a whole number from 0 to 100, not ''" "$plumwick" --volume=
     row 2 err "plumwick: option '--replay' may be given only once" "$plumwick" --replay=a --replay=b
     # Without a display the game itself cannot start: what the rows above did, they did first.
     status=0

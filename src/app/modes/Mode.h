@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "anim/TimerService.h"
 #include "app/InputMap.h"
@@ -29,6 +30,9 @@ struct TModeContext {
     // replay that plays its recording again from the start; the window shows the new form.
     // The form's clock runs on the mode's timer service, whose counter the caller sets first.
     std::function<scene::TForm&()> RemakeForm;
+    // Makes another form of the game on the timer service installed, shown nowhere: the
+    // last game is watched in one while the player's form stands.
+    std::function<std::unique_ptr<scene::TForm>()> MakeForm;
 
     // The loop's clock, in milliseconds: it stands while the game is paused or an error box
     // holds the loop.
@@ -43,6 +47,12 @@ public:
     virtual bool PlayerPlays() const { return true; }
     // The timer service the form's clock must run on, or nullptr for the loop's.
     virtual anim::IFMXTimerService* Timers() { return nullptr; }
+
+    // Whether the player's game stands while the mode shows something else (the last game
+    // watched): no input reaches it and the session takes no step of it.
+    virtual bool HoldsGame() const { return false; }
+    // Whether the game's sounds are to be heard now.
+    virtual bool Audible() const { return true; }
 
     // The form is made and shown (see TModeContext).
     virtual void Start(const TModeContext& context) = 0;

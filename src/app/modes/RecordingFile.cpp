@@ -89,7 +89,8 @@ std::string FinalName(std::string path) {
         if (n <= 0) break;
         to.resize(static_cast<std::size_t>(n));
         const std::size_t slash = path.rfind('/');
-        path = to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+        const bool absolute = to.front() == '/' || slash == std::string::npos;
+        path = absolute ? to : path.substr(0, slash + 1) + to;
     }
     return path;
 }
@@ -103,9 +104,8 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // the target's owner and group.
 int MakeTemp(const std::string& target, const struct stat& st, std::string& name) {
     const std::size_t slash = target.rfind('/');
-    name = slash == std::string::npos ? "." + target + ".XXXXXX"
-                                      : target.substr(0, slash + 1) + "." +
-                                            target.substr(slash + 1) + ".XXXXXX";
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    name = dir + "." + target.substr(dir.size()) + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat made {};
@@ -161,13 +161,15 @@ TRecordingFile::TRecordingFile(const std::string& target, std::size_t maxQueued)
             throw ERecordingFile(code == EWOULDBLOCK ? "another program is recording into it"
                                                      : ErrorText(code));
         }
-        struct stat named {}, link {};
+        struct stat named {};
+        struct stat link {};
         if (::stat(target.c_str(), &named) == 0 && SameFile(named, st)) {
             s.Regular = true;
             s.Target = target;
-            // A file made for the recording, one reached through a link or by other names, or
-            // one of another owner is written itself: a file put in its place would be none of
-            // these.
+            // A file made for the recording, and one reached through a link or known by other
+            // names, is written itself: a file put in its place would not be the one the link
+            // and the names lead to. So is one whose temporary file cannot be made, or would
+            // have another owner or group (see MakeTemp).
             s.InPlace = s.Created || st.st_nlink > 1 ||
                         (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
             // A lost display ends the process at once: the empty file made here goes with it.
@@ -238,32 +240,29 @@ std::optional<std::string> TRecordingFile::Begin(TShared& s, std::unique_lock<st
     std::string temp;
     const int tempFd = s.InPlace ? -1 : MakeTemp(s.Target, st, temp);
     lock.lock();
-    s.Touched = true;
-    if (s.Created) RemoveAtSuddenEnd(nullptr);
-    if (tempFd >= 0) s.Temp = temp;
     const bool dropped = s.Drop;
-    lock.unlock();
-    if (dropped) {
-        if (tempFd >= 0) {
-            ::unlink(temp.c_str());
-            ::close(tempFd);
-        }
-        return std::nullopt;
+    if (!dropped) {
+        s.Touched = true;
+        if (s.Created) RemoveAtSuddenEnd(nullptr);
+        if (tempFd >= 0) s.Temp = temp;
     }
-    if (tempFd < 0) {
+    lock.unlock();
+    const auto inPlace = [&s, block]() -> std::optional<std::string> {
         if (::ftruncate(s.Fd, 0) != 0) return ErrorText(errno);
         return WriteBlock(s.Fd, true, 0, block);
-    }
-    std::optional<std::string> error = WriteBlock(tempFd, true, 0, block);
-    if (!error && ::rename(temp.c_str(), s.Target.c_str()) != 0)
-        error = "cannot put it in place of " + s.Target + ": " + ErrorText(errno);
+    };
+    if (tempFd < 0) return dropped ? std::nullopt : inPlace();
+    const bool placed = !dropped && !WriteBlock(tempFd, true, 0, block) &&
+                        ::rename(temp.c_str(), s.Target.c_str()) == 0;
     lock.lock();
     s.Temp.clear();
+    const bool droppedSince = s.Drop;
     lock.unlock();
-    if (error) {
+    if (!placed) {
         ::unlink(temp.c_str());
         ::close(tempFd);
-        return error;
+        // A temporary file that could not be written or put in place: the target itself, then.
+        return dropped || droppedSince ? std::nullopt : inPlace();
     }
     // The file in the target's place holds its own lock: the old one's goes with it.
     ::close(s.Fd);
@@ -291,7 +290,8 @@ void TRecordingFile::Run(const std::shared_ptr<TShared>& shared) {
     s.Queue.clear();
     s.Queued = 0;
     // A file made for a recording that never began goes, while it is still locked.
-    struct stat named {}, own {};
+    struct stat named {};
+    struct stat own {};
     if (s.Created && !s.Touched && ::stat(s.Made.c_str(), &named) == 0 &&
         ::fstat(s.Fd, &own) == 0 && SameFile(named, own))
         ::unlink(s.Made.c_str());

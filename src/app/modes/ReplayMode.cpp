@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 namespace app {
@@ -42,9 +43,32 @@ std::string SpeedText(int quarters) {
 }
 
 TReplayMode::TReplayMode(int fd, std::string name, int quarters)
-    : Feed_(std::make_unique<TRecordingFeed>(fd)), Name_(std::move(name)), Quarters_(quarters) {}
+    : Feed_(fd >= 0 ? std::make_unique<TRecordingFeed>(fd) : nullptr),
+      Name_(std::move(name)),
+      Quarters_(quarters) {}
 
-TReplayMode::~TReplayMode() = default;
+std::unique_ptr<TReplayMode> TReplayMode::LastGame(const std::string& text) {
+    std::unique_ptr<TReplayMode> mode(new TReplayMode(-1, "the last game"));
+    mode->LastGame_ = true;
+    std::istringstream in(text);
+    replay::TScriptReader reader(in, true);
+    for (;;) {
+        auto next = reader.Next();
+        if (auto* line = std::get_if<replay::TScriptLine>(&next)) {
+            mode->Held_.push_back(std::move(*line));
+            continue;
+        }
+        if (auto* error = std::get_if<replay::TLineError>(&next)) mode->HeldError_ = *error;
+        return mode;
+    }
+}
+
+TReplayMode::~TReplayMode() {
+    if (Context_ && Context_->Window) {
+        Context_->Window->Overlay().Show(Corner_, false);
+        Context_->Window->Overlay().Show(Middle_, false);
+    }
+}
 
 void TReplayMode::Start(const TModeContext& context) {
     Context_.emplace(context);
@@ -66,10 +90,25 @@ void TReplayMode::Start(const TModeContext& context) {
         Middle_ = overlay.Add(
             {.Text = "", .X = 0.5, .Y = 0.7, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
     }
+    if (LastGame_) {
+        TakeLines();
+        const bool seeking = std::exchange(Seeking_, true);
+        Timeline_->PlayTo(Timeline_->EndMs());
+        Timeline_->PreviousGame();
+        ShownFromMs_ = Timeline_->TimeMs();
+        Seeking_ = seeking;
+        Rebase();
+    }
     Tick();
 }
 
 bool TReplayMode::TakeLines() {
+    if (!Feed_) {
+        for (replay::TScriptLine& line : Held_) Timeline_->Append(std::move(line));
+        Held_.clear();
+        Timeline_->EndInput(HeldError_);
+        return true;
+    }
     for (replay::TScriptLine& line : Feed_->Take(kLinesPerTurn)) Timeline_->Append(std::move(line));
     if (!Timeline_->InputEnded() && Feed_->Ended()) Timeline_->EndInput(Feed_->Error());
     return Timeline_->InputEnded();
@@ -132,12 +171,19 @@ void TReplayMode::Seek(F&& seek) {
     StarvedSince_.reset();
 }
 
+void TReplayMode::PlayOut() {
+    Seek([this] { Timeline_->PlayTo(Timeline_->EndMs()); });
+}
+
 bool TReplayMode::ViewerKey(TViewerKey key) {
     if (!Timeline_) return false;
     replay::TTimeline& timeline = *Timeline_;
     const auto* speed = std::find(std::begin(kSpeeds), std::end(kSpeeds), Quarters_);
     switch (key) {
-        case TViewerKey::None: return false;
+        case TViewerKey::None:
+        case TViewerKey::Watch:
+        case TViewerKey::Leave:
+        case TViewerKey::Ghost: return false;
         case TViewerKey::Slower:
             Rebase();
             if (speed != std::begin(kSpeeds)) Quarters_ = *(speed - 1);
@@ -186,8 +232,9 @@ void TReplayMode::Show() {
     if (!Context_->Window) return;
     std::string corner;
     if (OverlayShown_) {
-        corner = "Replay " + ClockText(timeline.TimeMs());
-        if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs());
+        const std::uint64_t from = std::min(ShownFromMs_, timeline.TimeMs());
+        corner = (LastGame_ ? "The last game " : "Replay ") + ClockText(timeline.TimeMs() - from);
+        if (timeline.InputEnded()) corner += " / " + ClockText(timeline.EndMs() - ShownFromMs_);
         corner += "   " + SpeedText(Quarters_) + "   game " + std::to_string(timeline.Game());
     }
     TOverlay& overlay = Context_->Window->Overlay();
@@ -210,7 +257,7 @@ std::string TReplayMode::MiddleText() const {
 }
 
 void TReplayMode::AnnounceEnd() {
-    if (std::exchange(Announced_, true)) return;
+    if (std::exchange(Announced_, true) || LastGame_) return;
     const replay::TTimeline& timeline = *Timeline_;
     for (const replay::TLineError& mismatch : timeline.Mismatches())
         std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,

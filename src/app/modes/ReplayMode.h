@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "anim/ScriptedTimerService.h"
 #include "app/modes/Mode.h"
@@ -40,6 +41,9 @@ public:
     // Replays the recording read from `fd` (which the replay closes); `name` is its name in
     // messages; `quarters` the speed it starts at, one of kSpeeds.
     TReplayMode(int fd, std::string name, int quarters = kNormalSpeed);
+    // Replays the last game of the recording `text`, held in memory, at its pace: the lines
+    // before it are played headless at the start. It prints nothing at its end.
+    static std::unique_ptr<TReplayMode> LastGame(const std::string& text);
     ~TReplayMode() override;
 
     bool PlayerPlays() const override { return false; }
@@ -54,7 +58,10 @@ public:
     // 0 while every check held, 1 once one did not, 2 at a line that cannot be read or run.
     int Status() const;
     // Whether the game's sounds are to be heard now.
-    bool Audible() const { return !Seeking_ && Quarters_ == kNormalSpeed; }
+    bool Audible() const override { return !Seeking_ && Quarters_ == kNormalSpeed; }
+    // Plays the rest of the recording silently, headless: the game's state outside the form
+    // (its course generator) is then the one the recording ends with.
+    void PlayOut();
     // Takes what has been read of the recording so far; whether all of it has been read (or
     // its reading has ended at an error). Every turn takes it.
     bool TakeLines();
@@ -80,7 +87,13 @@ private:
     void AnnounceEnd();
 
     anim::TScriptedTimerService Timers_;
+    // The reading of the recording, or the lines of one held in memory.
     std::unique_ptr<TRecordingFeed> Feed_;
+    std::vector<replay::TScriptLine> Held_;
+    std::optional<replay::TLineError> HeldError_;
+    bool LastGame_ = false;
+    // Where the time the overlay tells starts: the last game's start, or the recording's.
+    std::uint64_t ShownFromMs_ = 0;
     std::string Name_;
     int Quarters_;
     std::optional<TModeContext> Context_;

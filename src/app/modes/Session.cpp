@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "anim/AniThread.h"
+
 namespace app {
 
 TSession::TSession(binding::TGameBinding game) : Game_(std::move(game)) {}
@@ -21,19 +23,21 @@ anim::IFMXTimerService* TSession::Timers() {
 }
 
 void TSession::Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers,
-                     TRemakeForm remake) {
+                     TRemakeForm remake, TMakeForm make) {
     Window_ = &window;
     window.OnInput = [this](const scene::TInput& input) { return Input(input); };
     window.OnPause = [this] { TogglePause(); };
-    Start(form, timers, std::move(remake));
+    Start(form, timers, std::move(remake), std::move(make));
 }
 
-void TSession::Start(scene::TForm& form, TLoopTimerService& timers, TRemakeForm remake) {
+void TSession::Start(scene::TForm& form, TLoopTimerService& timers, TRemakeForm remake,
+                     TMakeForm make) {
     Form_ = &form;
     LoopTimers_ = &timers;
     Remake_ = std::move(remake);
+    Make_ = std::move(make);
     TModeContext context{Game_, form, timers, Window_,
-                         [this](const scene::TInput& input) { Deliver(input); }, {}};
+                         [this](const scene::TInput& input) { Deliver(input); }, {}, Make_};
     if (Remake_)
         context.RemakeForm = [this]() -> scene::TForm& {
             Form_ = &Remake_();
@@ -49,8 +53,16 @@ void TSession::Deliver(const scene::TInput& input) {
     Form_->Deliver(input);
 }
 
+bool TSession::Audible() const {
+    return std::all_of(Modes_.begin(), Modes_.end(),
+                       [](const auto& mode) { return mode->Audible(); });
+}
+
 bool TSession::Input(const scene::TInput& input) {
     if (Paused_ || !PlayerPlays_) return false;
+    if (std::any_of(Modes_.begin(), Modes_.end(),
+                    [](const auto& mode) { return mode->HoldsGame(); }))
+        return false;
     for (const auto& mode : Modes_) mode->Input(input);
     return true;
 }
@@ -84,6 +96,14 @@ void TSession::Tick() {
     const bool over = Game_.State(*Form_).Over;
     if (over && !Over_) ++GamesOver_;
     Over_ = over;
+}
+
+bool TSession::KeepsScreenAwake() const {
+    if (!Form_ || Paused_) return false;
+    if (!PlayerPlays_) return true;
+    // A game waiting for its first press has no animation running, so its clock is off.
+    const anim::TAniThread* clock = anim::CurrentAniThread();
+    return clock && clock->Enabled() && !Game_.State(*Form_).Over;
 }
 
 int TSession::WaitMs() const {

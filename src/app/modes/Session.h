@@ -33,12 +33,18 @@ public:
 
     // Frees the form and makes it anew (see TModeContext::RemakeForm).
     using TRemakeForm = std::function<scene::TForm&()>;
+    using TMakeForm = std::function<std::unique_ptr<scene::TForm>()>;
 
     // The main window shows `form`, whose clock runs on `timers`; `remake` replaces it.
+    // `make` makes another form (see TModeContext::MakeForm).
     void Start(TMainWindow& window, scene::TForm& form, TLoopTimerService& timers,
-               TRemakeForm remake = {});
+               TRemakeForm remake = {}, TMakeForm make = {});
     // Start without a window: `form` plays on `timers` as it would in one.
-    void Start(scene::TForm& form, TLoopTimerService& timers, TRemakeForm remake = {});
+    void Start(scene::TForm& form, TLoopTimerService& timers, TRemakeForm remake = {},
+               TMakeForm make = {});
+    // Whether the game's sounds are to be heard now: not while a replay is sought or plays at
+    // another speed than its own.
+    bool Audible() const;
     // Takes the player's input on its way to the form; returns whether the form gets it: not
     // while paused, nor where a mode plays by itself.
     bool Input(const scene::TInput& input);
@@ -49,6 +55,10 @@ public:
     // A key of the replay's viewer; returns whether a mode took it.
     bool ViewerKey(TViewerKey key);
     bool Paused() const { return Paused_; }
+    // Whether the screen is to stay awake: while a mode plays the game by itself (a replay,
+    // the demo), and while a game is in play, its clock running and its result not shown;
+    // never while paused.
+    bool KeepsScreenAwake() const;
     // A pass of the clock's timer ran on the loop's timers, which are latched.
     void Stepped();
     // Once every turn of the loop, after the events and the timers.
@@ -74,6 +84,7 @@ private:
     scene::TForm* Form_ = nullptr;
     TLoopTimerService* LoopTimers_ = nullptr;
     TRemakeForm Remake_;
+    TMakeForm Make_;
     bool PlayerPlays_ = true;
     bool Paused_ = false;
     bool Over_ = false;

@@ -105,8 +105,17 @@ void TSound::Prepare() {
     if (Bank_) return;
     Bank_ = std::make_shared<audio::TSoundBank>(CueList_, kRate);
     Mixer_.emplace(Bank_);
+    Mixer_->SetVolume(Volume_);
     const std::lock_guard lock(Shared_->Mutex);
     Shared_->Mixer = &*Mixer_;
+}
+
+void TSound::SetVolume(int percent) {
+    Volume_ = std::clamp(percent, 0, 100);
+    if (!Mixer_) return;
+    // The device's thread mixes under the same lock.
+    const std::lock_guard lock(Shared_->Mutex);
+    Mixer_->SetVolume(Volume_);
 }
 
 TSound::~TSound() {
@@ -290,9 +299,8 @@ void TSound::TellFailure() {
 bool TSound::Handle(const SDL_Event& event) {
     if (event.type == SDL_AUDIODEVICEREMOVED) {
         // The device went: the next cue opens the default one again, if there is one.
-        if (!event.adevice.iscapture && event.adevice.which != 0 &&
-            event.adevice.which == Device())
-            CloseDevice();
+        const SDL_AudioDeviceID open = Device();
+        if (!event.adevice.iscapture && open != 0 && event.adevice.which == open) CloseDevice();
         return true;
     }
     return event.type == SDL_AUDIODEVICEADDED;

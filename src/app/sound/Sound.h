@@ -66,6 +66,12 @@ public:
     // Where a game's form gives its cues (TGameBinding::MakeForm): each plays its sound.
     binding::TCueSink Cues();
 
+    // The volume in percent (TSoundMixer's): held within 0 to 100, heard from the next
+    // buffer. Step changes it by `steps` of TSoundMixer::kVolumeStep.
+    void SetVolume(int percent);
+    void StepVolume(int steps) { SetVolume(Volume_ + steps * audio::TSoundMixer::kVolumeStep); }
+    int Volume() const { return Volume_; }
+
     // Muting silences at once and closes the device.
     void SetMuted(bool muted);
     void ToggleMute() { SetMuted(!Muted_); }
@@ -116,6 +122,7 @@ private:
     std::shared_ptr<const audio::TSoundBank> Bank_;
     std::optional<audio::TSoundMixer> Mixer_;
     bool Muted_;
+    int Volume_ = audio::TSoundMixer::kDefaultVolume;
     // The device did not close in time: the rest of the run is silent, SDL's audio left alone.
     bool Abandoned_ = false;
     // When the open device may close.
