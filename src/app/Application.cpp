@@ -261,7 +261,8 @@ void TApplication::ShowVolume() {
     if (Sound_->Muted()) note += ", muted";
     TOverlay& overlay = Window_->Overlay();
     if (!VolumeNote_)
-        VolumeNote_ = overlay.Add({.Text = note, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12});
+        VolumeNote_ = overlay.Add(
+            {.Text = note, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12, .TopUnits = kTopBandUnits});
     else
         overlay.SetText(*VolumeNote_, note);
     overlay.Show(*VolumeNote_, true);
@@ -324,12 +325,14 @@ void TApplication::DispatchLatched(const SDL_Event& event) {
         }
         if (Controllers_ && Controllers_->Handle(event)) return;
         if (Sound_ && Sound_->Handle(event)) return;
-        // Muting is the program's, not the game's: the form never sees the key.
+        // Muting is the program's, not the game's: the form never sees the key. The sound's
+        // state is written over the field a moment, as for the volume.
         if (Sound_ && IsMuteKey(event) && EventWindowId(event) == Window_->Id()) {
             Sound_->ToggleMute();
+            ShowVolume();
             return;
         }
-        // So is the volume, which is written over the field a moment.
+        // So is the volume.
         if (const int steps = VolumeKeySteps(event);
             Sound_ && steps != 0 && EventWindowId(event) == Window_->Id()) {
             Sound_->StepVolume(steps);

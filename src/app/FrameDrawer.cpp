@@ -46,6 +46,7 @@ TFrameDrawer::TFrameArea TFrameDrawer::FrameArea(IPresenter& surface, const scen
     TFrameArea frame;
     frame.Area = Renderer_->DrawnArea(form);
     Ghost_.SetView(Renderer_->Scale(), frame.Area);
+    Overlay_.SetScale(Renderer_->Scale());
     frame.Whole = frame.Area.Width() == surface.Width() && frame.Area.Height() == surface.Height();
     cairo_surface_t* direct = surface.Direct();
     if (direct && !frame.Whole &&

@@ -78,7 +78,10 @@ void TMainWindow::Replace(scene::TForm& form) {
 void TMainWindow::Show() {
     SDL_ShowWindow(Window_);
     SDL_RaiseWindow(Window_);
-    // Shown, the window has the manager's frame, which must fit the screen too.
+    // Shown, the window has the manager's frame, which must fit the screen too. SDL learns
+    // the frame's extents from the manager's property, whose change waits in the queue
+    // behind the map SDL waited for.
+    SDL_PumpEvents();
     int top = 0, left = 0, bottom = 0, right = 0;
     if (Form_ && !Sizing_.FollowsForm() &&
         SDL_GetWindowBordersSize(Window_, &top, &left, &bottom, &right) == 0 &&

@@ -26,13 +26,14 @@ PangoLayout* LayOut(cairo_t* cr, const TOverlay::TText& text, double size) {
     return layout;
 }
 
-// Where the layout's top left corner goes for the text's centre to stand where it asks.
-void Origin(const TOverlay::TText& text, PangoLayout* layout, int width, int height, double& x,
-            double& y) {
+// Where the layout's top left corner goes for the text's centre to stand where it asks, at
+// `scale` pixels a unit.
+void Origin(const TOverlay::TText& text, PangoLayout* layout, int width, int height, double scale,
+            double& x, double& y) {
     int textWidth = 0, textHeight = 0;
     pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
     x = text.X * width - textWidth / 2.0;
-    y = text.Y * height - textHeight / 2.0;
+    y = std::max(text.Y * height - textHeight / 2.0, text.TopUnits * scale);
 }
 
 }  // namespace
@@ -56,6 +57,12 @@ void TOverlay::SetText(TId id, std::string text) {
     item.Changed = true;
 }
 
+void TOverlay::SetScale(double pixelsPerUnit) {
+    if (pixelsPerUnit == Scale_) return;
+    Scale_ = pixelsPerUnit;
+    for (TItem& item : Items_) item.Changed = item.Changed || item.Text.TopUnits > 0;
+}
+
 bool TOverlay::Changed() const {
     return std::any_of(Items_.begin(), Items_.end(), [](const TItem& i) { return i.Changed; });
 }
@@ -68,7 +75,7 @@ scene::TBoxI TOverlay::BoxOf(const TText& text, const scene::TBoxI& frame) const
     const double size = LetterSize(text, frame.Width(), frame.Height());
     PangoLayout* layout = LayOut(cr, text, size);
     double x = 0, y = 0;
-    Origin(text, layout, frame.Width(), frame.Height(), x, y);
+    Origin(text, layout, frame.Width(), frame.Height(), Scale_, x, y);
     PangoRectangle ink, logical;
     pango_layout_get_pixel_extents(layout, &ink, &logical);
     g_object_unref(layout);
@@ -121,7 +128,7 @@ void TOverlay::Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& b
         const double size = LetterSize(item.Text, width, height);
         PangoLayout* layout = LayOut(cr, item.Text, size);
         double x = 0, y = 0;
-        Origin(item.Text, layout, width, height, x, y);
+        Origin(item.Text, layout, width, height, Scale_, x, y);
         cairo_move_to(cr, x, y);
         // White with a dark edge: legible over whatever the frame shows.
         pango_cairo_layout_path(cr, layout);

@@ -18,6 +18,10 @@
 
 namespace app {
 
+// The band along the field's top, in units, that the texts near the top keep clear of: where
+// the field writes its own heading.
+inline constexpr double kTopBandUnits = 50;
+
 class TOverlay : public render::ILayer {
 public:
     struct TText {
@@ -32,6 +36,9 @@ public:
         double MinPixels = 14;
         // Whether the whole frame is dimmed under the texts while this one shows.
         bool Dims = false;
+        // The least distance of the text's top from the frame's top, in the form's units: a
+        // text over a short field stays clear of what the field shows along its top.
+        double TopUnits = 0;
     };
     using TId = std::size_t;
 
@@ -40,6 +47,8 @@ public:
     void Show(TId id, bool shown);
     bool Shown(TId id) const { return Items_[id].Shown; }
     void SetText(TId id, std::string text);
+    // The frame's device pixels per unit of the form.
+    void SetScale(double pixelsPerUnit);
 
     // Whether something of the overlay changed since the renderer last drew it.
     bool Changed() const;
@@ -61,6 +70,7 @@ private:
     std::vector<TItem> Items_;
     // The frame the texts were last drawn in.
     scene::TBoxI Frame_;
+    double Scale_ = 1;
 };
 
 }  // namespace app

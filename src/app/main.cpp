@@ -147,11 +147,12 @@ std::optional<int> Prepare(const cli::TCommandLine& line, const binding::TGameBi
     }
     std::optional<ghost::TGame> raced;
     if (ghost) {
+        // Refused as --replay refuses a recording, and as plumwick-sim refuses its ghost.
         std::ifstream file(*ghost);
         if (!file) {
-            std::cerr << "plumwick: cannot read the recording " << *ghost << ": "
-                      << std::strerror(errno) << '\n';
-            return 1;
+            std::cerr << "plumwick: " << *ghost << ": line 1: cannot read '" << *ghost
+                      << "': " << std::strerror(errno) << '\n';
+            return 2;
         }
         auto best = ghost::BestGame(file, game);
         if (const auto* error = std::get_if<replay::TLineError>(&best)) {

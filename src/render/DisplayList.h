@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/DrawKind.h"
+#include "render/SpritePlacement.h"
 #include "render/TextLayout.h"
 #include "scene/Control.h"
 #include "scene/Geometry.h"
@@ -43,27 +44,7 @@ struct TDrawItem {
     bool SameAs(const TDrawItem& o) const;
 };
 
-// How the renderer draws an item, decided with its boxes: the renderer's own state of each
-// item, kept beside the display list.
-struct TItemState {
-    // Whether its shape (or a button's face) is painted as a sprite covering SpriteBox, which
-    // may reach beyond the frame; SpriteMatrix maps local coordinates into the sprite. Sprites
-    // exist because Cairo's rasterising of curves and gradients depends in its last bits on the
-    // clip it draws through: painted whole into a sprite, always at the same offset from the
-    // pixel grid, a control gives the same pixels wherever the sprite is composited.
-    bool Sprite = false;
-    // Whether that sprite is made of solid colours through coverage only (see TSprite).
-    bool Covered = false;
-    scene::TBoxI SpriteBox;
-    scene::TMatrix SpriteMatrix;
-    // The text's own sprite, which covers its ink and keeps its offset from the pixel grid
-    // like a shape's; TextMatrix maps local coordinates into it.
-    scene::TBoxI TextBox;
-    scene::TMatrix TextMatrix;
-};
-
 using TDisplayList = std::vector<TDrawItem>;
-using TItemStates = std::vector<TItemState>;
 
 // Supplies the text layout of a label or button at a device transform.
 using TTextSource =

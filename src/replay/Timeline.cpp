@@ -166,9 +166,12 @@ void TTimeline::NextGame() {
 }
 
 void TTimeline::PreviousGame() {
-    std::size_t start = 0;
+    std::size_t start = 0, before = 0;
     for (const std::size_t s : GameStarts_)
-        if (s < Next_ || (s == Next_ && Done_ > 0)) start = s;
+        if (s < Next_ || (s == Next_ && Done_ > 0)) before = std::exchange(start, s);
+    // Just after a game's start the game before is meant: the key pressed again goes on back
+    // while the replay plays.
+    if (start < StartMs_.size() && CounterMs_ < StartMs_[start] + kRestartMs) start = before;
     ToLine(start);
 }
 

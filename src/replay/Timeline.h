@@ -54,7 +54,7 @@ public:
     void SeekTo(std::uint64_t ms);
     // To the start of the next game (where the result was dismissed), or to the end when
     // there is none; to the start of the game before the one in play (of this one, when it has
-    // run since), or to the start of the recording.
+    // run kRestartMs since), or to the start of the recording.
     void NextGame();
     void PreviousGame();
 
@@ -83,6 +83,8 @@ public:
     bool FaultReached() const { return Fault_ && AtEnd(); }
     scene::TForm& Form() const { return *Form_; }
 
+    // How long a game has run before PreviousGame goes to its own start.
+    static constexpr std::uint64_t kRestartMs = 3000;
     // How often the trail is kept: every this many step runs.
     static constexpr std::uint64_t kKeepEvery = 1000;
 

@@ -38,8 +38,9 @@ struct TClipOptions {
     int Fps = 60;
     TClipMark From;
     TClipMark To;
-    // The encoders' threads; 0: as many as the processor has.
-    int Threads = 0;
+    // The encoders' threads: one, the driver's own, by default (fast enough: see
+    // bench/clip_speed.sh); 0: as many as the processor has.
+    int Threads = 1;
     // Where a line of progress goes, for clips longer than a few seconds; none when null.
     std::ostream* Progress = nullptr;
 };

@@ -25,7 +25,7 @@ void Report(std::ostream& err, long line, const std::string& message) {
 }
 
 constexpr cli::TOption kOptions[] = {
-    {"video", "OUT", "render the script into the video file OUT instead (see Videos)"},
+    {"video", "OUT", "play the script into the video clip OUT (see Videos)"},
     {"scale", "S", "with --video: draw at S device pixels per unit (default 1)"},
     {"fps", "N", "with --video: N frames a second (default 60)"},
     {"from", "WHEN", "with --video: start the clip at WHEN (default the start)"},
@@ -39,8 +39,8 @@ const cli::TProgram& Program() {
         "Commands:\n" + replay::CommandHelp() +
         "Blank lines and lines starting with # are skipped; a line is at most 64 KiB.\n"
         "A recording holds only the lines the window's recorder writes, each ended by a\n"
-        "line feed, every expect line with its trail: shot, dump, close and click are\n"
-        "errors in it.\n"
+        "line feed, every expect line with its trail: shot, dump, ghost, close and\n"
+        "click are errors in it.\n"
         "\n"
         "Videos:\n"
         "With --video OUT the script is played into a clip with its sound, each frame the\n"
@@ -48,14 +48,16 @@ const cli::TProgram& Program() {
         "work. OUT's extension chooses the format:\n" +
         video::FormatHelp() +
         "WHEN is a time in seconds on the game's clock (12, 2.5 or 2.5s) or game:N, the\n"
-        "Nth game of the script, from its first tap to the click that dismisses its result.\n"
+        "Nth game of the script, from its first tap to the click that dismisses its\n"
+        "result.\n"
         "The file is written under a temporary name and takes the name OUT only when the\n"
-        "script ran through and every check in it held.\n"
+        "script ran through and every check in it held. A ghost (--ghost, or a ghost\n"
+        "line) is drawn in the clip as in shots, at 45% opacity.\n"
         "\n"
         "Exit status: 0 when the script ran to its end or to close,\n"
         "1 when an expect line does not match the game,\n"
-        "2 when the command line is wrong, the script is empty or cut short, or a line\n"
-        "of the script fails.";
+        "2 when the command line is wrong, the script is empty or cut short, a line\n"
+        "of the script fails, or the clip cannot be written.";
     static const cli::TProgram program{
         .Name = "plumwick-sim",
         .Operands = "[SCRIPT]",

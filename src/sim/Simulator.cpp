@@ -123,7 +123,10 @@ void TSimulator::LoadGhost(const std::string& file) {
 }
 
 void TSimulator::FollowInput() {
-    const bool playing = Game_.State && Game_.State(*Form_).Playing;
+    const binding::TGameState state = Game_.State ? Game_.State(*Form_) : binding::TGameState{};
+    const bool playing = state.Playing;
+    // The result dismissed: the ghost goes with the game it raced.
+    if (!playing && !state.Over) Ghost_.reset();
     // The game's first tap: the ghost starts its game beside it.
     if (playing && !Playing_ && GhostGame_)
         Ghost_ = std::make_unique<ghost::TGhost>(Game_, *GhostGame_, Form_->ClientWidth(),

@@ -39,8 +39,9 @@ struct TVideoSettings {
     int Fps = 60;
     // Sound frames per second.
     int Rate = 48000;
-    // The encoders' threads; 0: as many as the processor has.
-    int Threads = 0;
+    // The encoders' threads: 1, the caller's own, starts none; 0: as many as the processor
+    // has.
+    int Threads = 1;
 };
 
 class EVideoError : public std::runtime_error {

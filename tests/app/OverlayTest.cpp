@@ -160,4 +160,31 @@ TEST_F(OverlayLayer, ATextDrawsOnlyWhereItStandsAndAChangedOneWhereBothStood) {
     EXPECT_EQ(Kept(), plain) << "the hidden text left pixels behind";
 }
 
+
+// Over a short field a text near the top keeps below the band it is given, at the frame's
+// scale; where the field is tall enough it stands where its share puts it.
+TEST_F(OverlayLayer, ATextNearTheTopKeepsBelowItsBand) {
+    overlay.SetScale(1.5);
+    const app::TOverlay::TId line = Add({.Text = "Replay 0:12",
+                                         .X = 0.5,
+                                         .Y = 0.14,
+                                         .Size = 1.0 / 30,
+                                         .MinPixels = 11,
+                                         .TopUnits = 60});
+    Show(line, true);
+    const std::vector<TBoxI> shown = Frame();
+    ASSERT_EQ(shown.size(), 1u);
+    // 0.14 of the 360 pixels would put its top near 40; the band ends at 90, less the
+    // letters' stroked edge.
+    EXPECT_GE(shown[0].Y0, 60 * 1.5 - 4);
+    EXPECT_LT(shown[0].Y0, 60 * 1.5 + 4);
+
+    // At a lower scale the band is fewer pixels, and the share puts the text lower than it.
+    overlay.SetScale(0.5);
+    const std::vector<TBoxI> lower = Frame();
+    ASSERT_FALSE(lower.empty());
+    EXPECT_LT(lower.back().Y0, 60 * 1.5 - 4);
+    EXPECT_GT(lower.back().Y1, 0.14 * 360);
+}
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "anim/AniThread.h"
@@ -232,6 +233,12 @@ struct TViewerLoop {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(Viewer->TakeLines());
     }
+    // The scene and the steps, as DriverStates gives them.
+    std::string State() const {
+        const auto& timers = static_cast<anim::TScriptedTimerService&>(*Loop->Session.Timers());
+        return replay::DumpState(timers.Counter(), PlumwickUnit1::CourseSeed, *Loop->Form) +
+               " steps " + std::to_string(Viewer->Timeline().Steps());
+    }
     // Turns the loop until its clock has moved on `ms`.
     void RunFor(std::uint64_t ms) {
         const std::uint64_t until = Loop->Now + ms;
@@ -262,6 +269,7 @@ std::string* SessionViewer::Text = nullptr;
 // At each speed the recording's time runs at that many times the loop's, from where it was:
 // every line due by then has run, and the next one is not due yet.
 TEST_F(SessionViewer, PlaysAtItsSpeed) {
+    std::vector<std::pair<std::size_t, std::string>> seen;
     for (const int quarters : app::TReplayMode::kSpeeds) {
         SCOPED_TRACE(app::SpeedText(quarters));
         TViewerLoop viewer(*File, quarters);
@@ -275,6 +283,7 @@ TEST_F(SessionViewer, PlaysAtItsSpeed) {
         viewer.RunFor(3000);
         expectAt((viewer.Loop->Now - start) * static_cast<std::uint64_t>(quarters) / 4);
         EXPECT_EQ(viewer.Viewer->Audible(), quarters == app::TReplayMode::kNormalSpeed);
+        seen.emplace_back(timeline.LinesPlayed(), viewer.State());
         // Faster from here: the time so far stays, the rest runs at the new speed.
         if (quarters == 32) continue;
         const std::uint64_t at = timeline.TimeMs(), from = viewer.Loop->Now;
@@ -282,7 +291,14 @@ TEST_F(SessionViewer, PlaysAtItsSpeed) {
         EXPECT_EQ(viewer.Viewer->Speed(), quarters * 2);
         viewer.RunFor(1000);
         expectAt(at + (viewer.Loop->Now - from) * static_cast<std::uint64_t>(quarters) / 2);
+        seen.emplace_back(timeline.LinesPlayed(), viewer.State());
     }
+    // At every speed the scene is the headless driver's after the same lines.
+    std::set<std::size_t> counts;
+    for (const auto& [lines, state] : seen) counts.insert(lines);
+    auto expected = DriverStates(*Text, counts);
+    for (const auto& [lines, state] : seen)
+        EXPECT_TRUE(state == expected[lines]) << "after " << lines << " lines";
 }
 
 // Paused, the replay stands however long the loop runs, and steps at the key; seeks land on
@@ -322,9 +338,14 @@ TEST_F(SessionViewer, StepsWhilePausedSeeksAndEnds) {
         ASSERT_TRUE(session.ViewerKey(app::TViewerKey::NextGame));
         EXPECT_EQ(timeline.Game(), 2);
         see();
-        viewer.RunFor(500);
+        viewer.RunFor(4000);
         ASSERT_TRUE(session.ViewerKey(app::TViewerKey::PreviousGame));
         EXPECT_EQ(timeline.Game(), 2);
+        see();
+        // Again a moment later: the game before.
+        viewer.RunFor(500);
+        ASSERT_TRUE(session.ViewerKey(app::TViewerKey::PreviousGame));
+        EXPECT_EQ(timeline.Game(), 1);
         see();
         EXPECT_FALSE(session.ViewerKey(app::TViewerKey::None));
         testing::internal::CaptureStdout();
@@ -365,7 +386,7 @@ TEST_F(SessionViewer, ACutRecordingPlaysToItsLastGoodStep) {
     EXPECT_EQ(viewer.Viewer->Status(), 2);
     EXPECT_EQ(viewer.Viewer->MiddleText().rfind("The recording stops at line " +
                                                     std::to_string(lines + 1) + ":\nthe recording "
-                                                                                "ends without",
+                                                                                "ends without its\n",
                                                 0),
               0u)
         << viewer.Viewer->MiddleText();
@@ -534,6 +555,47 @@ TEST(SessionGhost, TheBestGameOfTheRunRacesTheNextGameStepForStep) {
     EXPECT_GE(static_cast<std::size_t>(checked), first.size() - 2);
     ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Ghost));
     EXPECT_EQ(ghost.Ghost(), nullptr);
+    loop.Session.Finish();
+}
+
+
+// A ghost that outlasts the game it races stands over that game's result, and goes when the
+// result is dismissed: the next game waits for its first tap with no bird of the last one
+// where that game left it. The first tap brings it back.
+TEST(SessionGhost, LeavesWhenTheResultIsDismissed) {
+    const std::string file = support::TempPath("session-ghost.sim");
+    std::istringstream recording(RecordDemo(file, 1));
+    std::filesystem::remove(file);
+    auto best = ghost::BestGame(recording, PlumwickUnit1::Binding());
+    ASSERT_TRUE(std::holds_alternative<ghost::TGame>(best));
+    auto ghostMode = std::make_unique<app::TGhostMode>(std::get<ghost::TGame>(std::move(best)));
+    app::TGhostMode& ghost = *ghostMode;
+    TLoop loop(std::move(ghostMode));
+    loop.Session.Start(*loop.Form, loop.Timers);
+
+    // One tap, and the bird falls: the loop sleeps once the result shows.
+    ASSERT_TRUE(loop.Tap());
+    for (int turn = 0; turn < 100000 && loop.Turn(); ++turn) {
+    }
+    ASSERT_TRUE(loop.Form->StartButton1->Visible());
+    ASSERT_NE(ghost.Ghost(), nullptr);
+
+    const scene::TRectF button = loop.Form->StartButton1->AbsoluteRect();
+    scene::TInput click;
+    click.Point = {(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2};
+    for (const auto kind : {scene::TInput::TKind::Press, scene::TInput::TKind::Release}) {
+        click.Kind = kind;
+        click.Shift = kind == scene::TInput::TKind::Press ? scene::TShift::ssLeft : 0;
+        ASSERT_TRUE(loop.Session.Input(click));
+        loop.Form->Deliver(click);
+    }
+    loop.Session.Tick();
+    ASSERT_FALSE(loop.Form->StartButton1->Visible());
+    EXPECT_EQ(ghost.Ghost(), nullptr);
+
+    ASSERT_TRUE(loop.Tap());
+    ASSERT_TRUE(loop.Turn());
+    EXPECT_NE(ghost.Ghost(), nullptr);
     loop.Session.Finish();
 }
 

@@ -3,6 +3,9 @@
 #   - the window that 640 x 480 units would need, 1280 x 960 pixels, does not fit: it is
 #     fitted to the screen at its start, keeping its shape, and the form keeps its 640 x 480
 #     units, so the game is the one played on any screen;
+#   - under a window manager (openbox) the window and its frame are fitted together: the
+#     manager does not cut the window's height to make room for its title bar, which would
+#     take units from the field;
 #   - the screensaver (the X server's, its timeout 2 s): it comes on while a game waits for
 #     its first press and while its result shows, not while the demo plays, and again once
 #     the demo is paused.
@@ -20,7 +23,12 @@ fi
 
 mkdir -p "$shots"
 export_leak_options
-trap stop_window_test EXIT
+wm=
+stop_all() {
+    stop_window_test
+    if [ -n "$wm" ]; then kill "$wm" 2>/dev/null || true; fi
+}
+trap stop_all EXIT
 unset GDK_SCALE
 echo 'Xft.dpi: 192' | xrdb -merge
 err=$PLUMWICK_TEST_FBDIR/stderr
@@ -49,6 +57,33 @@ click $((ww / 4)) $((wh * 3 / 4)) 1
 wait_for 20 changed_from "$waiting" || fail "a tap in the fitted window did not start the game"
 ok "the window fitted to the 1280x800 screen at 2x: ${ww}x${wh} pixels for 640x480 units"
 close_and_wait "$wid"
+
+# --- Fitted with the manager's frame -------------------------------------------------------------
+openbox --sm-disable &
+wm=$!
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+wait_for 20 wm_running || fail "openbox did not start"
+PLUMWICK_STATS=1 start_window "$program" 2>"$err"
+wait_for 20 drawable_told || fail "the program did not tell its drawable"
+framed() {
+    geometry
+    extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS)
+    [[ $extents =~ =\ ([0-9]+),\ ([0-9]+),\ ([0-9]+),\ ([0-9]+) ]] || return 1
+    left=${BASH_REMATCH[1]} right=${BASH_REMATCH[2]} top=${BASH_REMATCH[3]} bottom=${BASH_REMATCH[4]}
+    [ $((top + bottom)) -gt 0 ] && [ $((ww * 3 - wh * 4)) -le 4 ] && [ $((wh * 4 - ww * 3)) -le 4 ]
+}
+wait_for 10 framed || fail "the framed window is ${ww}x${wh} (${extents:-no frame}), not of the 4:3 shape of 640x480"
+[ $((wh + top + bottom)) -le 800 ] && [ $((ww + left + right)) -le 1280 ] ||
+    fail "the window of ${ww}x${wh} in its frame ($extents) is beyond the 1280x800 screen"
+[ $((wh + top + bottom)) -ge 790 ] || fail "the window is ${ww}x${wh} in its frame ($extents): fitted, they would be 800 high"
+told_framed() { grep 'drawable ' "$err" | tail -1 | grep -q "drawable ${ww}x${wh} for 640x480$"; }
+wait_for 10 told_framed ||
+    fail "the form has not 640x480 units in the framed window: $(grep 'drawable ' "$err" | tail -1)"
+ok "the window fitted with its frame ($extents) to the 1280x800 screen at 2x: ${ww}x${wh} pixels for 640x480 units"
+close_and_wait "$wid"
+kill "$wm"
+wait "$wm" 2>/dev/null || true
+wm=
 
 # --- The screensaver ------------------------------------------------------------------------------
 xset s 2 0

@@ -195,6 +195,10 @@ for _ in 1 2 3; do key equal; done
 wait_for 10 note_shown || fail "no volume written over the field after +"
 shot volume-note
 wait_for 10 eval '! note_shown' || fail "the volume stays written over the field"
+# M writes the sound's state there too; M again turns it back on for the next crash.
+key m
+wait_for 10 note_shown || fail "nothing written over the field after M"
+key m
 crash_in_segment 2
 for _ in $(seq 10); do key minus; done
 crash_in_segment 3

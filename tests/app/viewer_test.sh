@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The replay's viewer in a real window on a virtual X server:
 #   - a 24 s recording at --speed 4 prints its end line within about 9 s, and three seeks
-#     forward (Right) bring the end sooner, after the same steps;
+#     forward (Right) bring the end sooner, after the same steps, whatever other keys come;
 #   - on the result of a game played, R shows that game again, playing, and R returns to
 #     the result pixel for pixel, where a key then starts the next game;
 #   - a pipe whose writer stalls shows the window, and SIGTERM and the window's close each end
@@ -43,17 +43,32 @@ watch_at_4x() {
     [ $# -eq 0 ] || xdotool key --window "$wid" "$@"
     wait_for 9 ended || fail "no end line within 9 s of a 24 s recording at 4x: $(cat "$work/out" "$work/err")"
     took=$(($(now_ms) - start))
-    shot "end-$#"
+    shot "end-${1:-plain}"
     close_and_wait "$wid"
     [ "$status" = 0 ] || fail "exit status $status after the replay: $(cat "$work/err")"
 }
 watch_at_4x
 plain=$took
 line=$(cat "$work/out")
-watch_at_4x Right Right Right
+# With keys the viewer does not list among the seeks: they change nothing.
+watch_at_4x Right space Right q Return Right x
 [ "$(cat "$work/out")" = "$line" ] || fail "the sought replay ended with '$(cat "$work/out")', not '$line'"
 [ "$took" -lt "$plain" ] || fail "three seeks forward: the end after $took ms, not sooner than $plain ms"
 ok "a 24 s recording at 4x ends after $plain ms, after $took ms with three seeks forward ($line)"
+
+# A recording cut short in a pipe plays to its last good step, then tells the line at fault.
+head -c 2000 "$work/24s.sim" >"$work/cut.sim"
+lines=$(wc -l <"$work/cut.sim")
+mkfifo "$work/cut"
+cat "$work/cut.sim" >"$work/cut" &
+start_window "$program" --replay "$work/cut" --speed 8 >"$work/out" 2>"$work/err"
+wait_for 9 ended || fail "a cut recording in a pipe does not end: $(cat "$work/out" "$work/err")"
+grep -q "stopped before line $((lines + 1))\$" "$work/out" && grep -q "line $((lines + 1)): the recording ends without" "$work/err" ||
+    fail "a cut recording: '$(cat "$work/out")', '$(cat "$work/err")'"
+shot cut
+close_and_wait "$wid"
+[ "$status" = 2 ] || fail "exit status $status after a cut recording, not 2"
+ok "a recording cut in a pipe plays to line $lines and ends with status 2: $(cat "$work/out")"
 
 # The last game from its result.
 start_window "$program" --mute 2>"$work/err"

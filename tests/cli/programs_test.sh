@@ -85,6 +85,20 @@ if [ -n "$plumwick" ]; then
     row 2 err "plumwick: --volume takes a whole number from 0 to 100, not '5x'" "$plumwick" --volume=5x
     row 2 err "plumwick: --volume takes a whole number from 0 to 100, not ''" "$plumwick" --volume=
     row 2 err "plumwick: option '--replay' may be given only once" "$plumwick" --replay=a --replay=b
+    # A recording that cannot be opened is refused before the window, as a broken one is:
+    # one line naming it, status 2.
+    for option in --replay --ghost; do
+        status=0
+        "$plumwick" "$option" /nonexistent/game.sim </dev/null >"$out" 2>"$err" || status=$?
+        want="plumwick: /nonexistent/game.sim: line 1: cannot read '/nonexistent/game.sim': No such file or directory"
+        if [ "$status" -ne 2 ] || [ -s "$out" ] || [ "$(cat "$err")" != "$want" ]; then
+            echo "FAIL: plumwick $option of a missing file: exit $status" >&2
+            sed 's/^/    /' "$err" >&2
+            failures=$((failures + 1))
+        else
+            echo "ok: plumwick $option of a missing file -> 2, one line"
+        fi
+    done
     # Without a display the game itself cannot start: what the rows above did, they did first.
     status=0
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR=/nonexistent \

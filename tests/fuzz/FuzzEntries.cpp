@@ -206,8 +206,9 @@ std::optional<std::string> NotAsRecorded(std::string_view script) {
     return std::nullopt;
 }
 
-// Scripts left alone: those that write files (`shot` draws the frame into any path it is
-// given, at up to 32767 pixels a side; a recording refuses it unread), and those slow by their
+// Scripts left alone: those that write or read files (`shot` draws the frame into any path it
+// is given, at up to 32767 pixels a side, and `ghost` plays the recording at any path, a
+// device or a pipe among them; a recording refuses both unread), and those slow by their
 // own words: many thousands of steps, or a field so high that a course's gaps take millions of
 // draws each. They say nothing new about reading scripts.
 bool Skipped(std::string_view script) {
@@ -218,7 +219,7 @@ bool Skipped(std::string_view script) {
         const auto t = Tokens(script.substr(begin, end - begin));
         begin = end + 1;
         if (t.empty()) continue;
-        if (t[0] == "shot" && !recording) return true;
+        if ((t[0] == "shot" || t[0] == "ghost") && !recording) return true;
         // A count beyond the most a step line may run is refused before anything runs.
         const std::uint64_t count = t.size() >= 3 ? NumberOr(t[2], 0) : 0;
         if (t[0] == "step" && count <= replay::kMaxStepCount) steps += 1 + count;

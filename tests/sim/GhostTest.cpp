@@ -156,6 +156,29 @@ TEST_F(GhostTest, TheGhostBirdIsTheRecordedBirdAtEveryStepFromTheFirstTap) {
     EXPECT_EQ(simulator.Ghost(), nullptr);
 }
 
+// The game it raced dismissed, the ghost goes with it: the next game waits for its first tap
+// without a bird of the last one standing where that game left it, and that tap brings the
+// ghost back from its start.
+TEST_F(GhostTest, TheGhostLeavesWithTheResultAndComesBackAtTheNextFirstTap) {
+    sim::TSimulator simulator(PlumwickUnit1::Binding());
+    std::ostringstream out;
+    Run(simulator, "ghost " + Recording.string() + "\nclick 100 300\n", out);
+    for (int i = 0; i < 1000 && !PlumwickUnit1::Binding().State(*simulator.Form()).Over; ++i)
+        Run(simulator, "step 10\n", out);
+    ASSERT_TRUE(PlumwickUnit1::Binding().State(*simulator.Form()).Over);
+    ASSERT_NE(simulator.Ghost(), nullptr) << "the best game outlasts a game of one tap";
+
+    Run(simulator, "click 320 240\n", out);
+    ASSERT_FALSE(PlumwickUnit1::Binding().State(*simulator.Form()).Over) << "the result stays";
+    EXPECT_EQ(simulator.Ghost(), nullptr);
+    Run(simulator, "step 10 20\n", out);
+    EXPECT_EQ(simulator.Ghost(), nullptr);
+
+    Run(simulator, "click 100 300\nstep 10\n", out);
+    ASSERT_NE(simulator.Ghost(), nullptr);
+    EXPECT_EQ(PoseOf(*simulator.Ghost()->Form()), Best[0]);
+}
+
 TEST_F(GhostTest, TheGameIsTheSameWithAGhostAndWithout) {
     const std::string play =
         "dump\nclick 100 300\nstep 10 20\nclick 100 300\nstep 10 50\ndump\nsize 500 700\n"

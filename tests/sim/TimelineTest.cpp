@@ -168,9 +168,14 @@ TEST_F(TimelineTest, EverySeekLandsOnTheSceneTheHeadlessDriverHasThere) {
         {"next game", [](auto& t) { t.NextGame(); }},
         {"next game again", [](auto& t) { t.NextGame(); }},
         {"previous game", [](auto& t) { t.PreviousGame(); }},
-        {"a step into it, then its start",
+        {"a step into it, then the game before",
          [](auto& t) {
              t.StepOnce();
+             t.PreviousGame();
+         }},
+        {"4 s into it, then its start",
+         [](auto& t) {
+             t.PlayTo(t.TimeMs() + 4000);
              t.PreviousGame();
          }},
         {"past the end", [](auto& t) { t.SeekTo(t.EndMs() + 60000); }},
@@ -195,10 +200,10 @@ TEST_F(TimelineTest, EverySeekLandsOnTheSceneTheHeadlessDriverHasThere) {
     auto expected = References(lines, {played.begin(), played.end()});
     for (std::size_t i = 0; i < std::size(moves); ++i)
         EXPECT_EQ(states[i], expected[played[i]]) << moves[i].Name;
-    EXPECT_EQ(played[9], lines.size());
     EXPECT_EQ(played[10], lines.size());
-    EXPECT_EQ(played[12], 3u);  // the recording, size and check lines of time 0
-    EXPECT_EQ(games, (std::vector<int>{2, 1, 1, 3, 2, 3, 4, 3, 3, 5, 5, 4, 1}));
+    EXPECT_EQ(played[11], lines.size());
+    EXPECT_EQ(played[13], 3u);  // the recording, size and check lines of time 0
+    EXPECT_EQ(games, (std::vector<int>{2, 1, 1, 3, 2, 3, 4, 3, 2, 2, 5, 5, 4, 1}));
 }
 
 TEST_F(TimelineTest, EachCheckIsToldOnceHeldOrNot) {

@@ -17,8 +17,12 @@ void TDemoMode::Start(const TModeContext& context) {
     Context_.emplace(context);
     if (!context.Window) return;
     // Where a replay tells its figures.
-    Sign_ = context.Window->Overlay().Add({.Text = "Demo", .X = 0.5, .Y = 0.14, .Size = 1.0 / 30,
-                                           .MinPixels = 11});
+    Sign_ = context.Window->Overlay().Add({.Text = "Demo",
+                                           .X = 0.5,
+                                           .Y = 0.14,
+                                           .Size = 1.0 / 30,
+                                           .MinPixels = 11,
+                                           .TopUnits = kTopBandUnits});
     context.Window->Overlay().Show(Sign_, true);
 }
 

@@ -29,7 +29,37 @@ bool TGhostMode::ViewerKey(TViewerKey key) {
     if (key != TViewerKey::Ghost || !Context_) return false;
     On_ = !On_;
     if (!On_) Show(nullptr);
+    if (TMainWindow* window = Context_->Window) {
+        TOverlay& overlay = window->Overlay();
+        const char* text = On_ ? "Ghost on" : "Ghost off";
+        if (!Note_)
+            Note_ = overlay.Add(
+                {.Text = text, .X = 0.5, .Y = 0.25, .Size = 1.0 / 12, .TopUnits = kTopBandUnits});
+        else
+            overlay.SetText(*Note_, text);
+        overlay.Show(*Note_, true);
+        NoteUntilMs_ = Context_->NowMs() + kNoteMs;
+    }
     return true;
+}
+
+void TGhostMode::Tick() {
+    if (!Context_) return;
+    // The result dismissed: the ghost goes with the game it raced, and the next game waits
+    // for its first tap without it.
+    if (Ghost_) {
+        const binding::TGameState state = Context_->Game.State(Context_->Form);
+        if (!state.Playing && !state.Over) Show(nullptr);
+    }
+    if (!Note_ || NoteUntilMs_ == 0 || Context_->NowMs() < NoteUntilMs_) return;
+    NoteUntilMs_ = 0;
+    Context_->Window->Overlay().Show(*Note_, false);
+}
+
+int TGhostMode::WaitMs() const {
+    if (NoteUntilMs_ == 0) return -1;
+    const std::uint64_t now = Context_->NowMs();
+    return now >= NoteUntilMs_ ? 0 : static_cast<int>(NoteUntilMs_ - now);
 }
 
 void TGhostMode::Stepped() {

@@ -2,7 +2,9 @@
 // races each game from its first tap; with a recording's game given, the ghost races that one
 // instead, on from the start. The ghost is that game's presses replayed step for step on a
 // game of its own beside the one in play (see ghost/Ghost.h), drawn translucent over the
-// frame, and it leaves the field when its game ends. A new best replaces it at the next game.
+// frame, and it leaves the field when its game ends, or when the result of the game it raced
+// is dismissed. A new best replaces it at the next game. G says "Ghost on" or "Ghost off" over
+// the field for a moment.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +27,15 @@ public:
     void Input(const scene::TInput& input) override;
     bool ViewerKey(TViewerKey key) override;
     void Stepped() override;
+    void Tick() override;
+    int WaitMs() const override;
     void Finish() override;
 
     bool On() const { return On_; }
     const ghost::TGhost* Ghost() const { return Ghost_.get(); }
+
+    // How long the note of G stays, on the loop's clock.
+    static constexpr std::uint64_t kNoteMs = 1200;
 
 private:
     void Show(std::unique_ptr<ghost::TGhost> ghost);
@@ -43,6 +50,9 @@ private:
     // The loop's clock at the last step.
     std::uint64_t LastStepMs_ = 0;
     bool Playing_ = false;
+    // The note of G in the window's overlay, and when it goes.
+    std::optional<TOverlay::TId> Note_;
+    std::uint64_t NoteUntilMs_ = 0;
 };
 
 }  // namespace app

@@ -7,7 +7,8 @@ namespace app {
 
 TLastGameMode::TLastGameMode() = default;
 
-TLastGameMode::~TLastGameMode() { Leave(); }
+// Finish has left the viewer: the window may be gone by now.
+TLastGameMode::~TLastGameMode() = default;
 
 void TLastGameMode::Start(const TModeContext& context) {
     Context_.emplace(context);
@@ -102,6 +103,7 @@ void TLastGameMode::Leave() {
     // The game's course generator is the process's: played to the end of the recording, it
     // holds what it held at the result.
     Viewer_->PlayOut();
+    Viewer_->HideOverlay();
     // The viewer's form goes while its clock still knows its animations; then the loop's
     // service is the clock's again, and the window shows the player's form as it was.
     ViewForm_.reset();

@@ -22,6 +22,24 @@ constexpr std::size_t kLinesPerTurn = 4096;
 constexpr int kFeedPollMs = 20;
 constexpr std::uint64_t kSeekMs = 5000;
 
+// `text` in lines of at most `width` bytes, broken between words: the overlay does not wrap.
+std::string Wrapped(const std::string& text, std::size_t width) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
+
 }  // namespace
 
 std::string ClockText(std::uint64_t ms) {
@@ -63,11 +81,13 @@ std::unique_ptr<TReplayMode> TReplayMode::LastGame(const std::string& text) {
     }
 }
 
-TReplayMode::~TReplayMode() {
-    if (Context_ && Context_->Window) {
-        Context_->Window->Overlay().Show(Corner_, false);
-        Context_->Window->Overlay().Show(Middle_, false);
-    }
+// The window may be gone by now: the texts are hidden by HideOverlay.
+TReplayMode::~TReplayMode() = default;
+
+void TReplayMode::HideOverlay() {
+    if (!Context_ || !Context_->Window) return;
+    Context_->Window->Overlay().Show(Corner_, false);
+    Context_->Window->Overlay().Show(Middle_, false);
 }
 
 void TReplayMode::Start(const TModeContext& context) {
@@ -85,7 +105,12 @@ void TReplayMode::Start(const TModeContext& context) {
     if (context.Window) {
         context.Window->FollowForm();
         TOverlay& overlay = context.Window->Overlay();
-        Corner_ = overlay.Add({.Text = "", .X = 0.5, .Y = 0.14, .Size = 1.0 / 30, .MinPixels = 11});
+        Corner_ = overlay.Add({.Text = "",
+                               .X = 0.5,
+                               .Y = 0.14,
+                               .Size = 1.0 / 30,
+                               .MinPixels = 11,
+                               .TopUnits = kTopBandUnits});
         // Below the result, which the end of a recording often shows.
         Middle_ = overlay.Add(
             {.Text = "", .X = 0.5, .Y = 0.7, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
@@ -249,24 +274,34 @@ std::string TReplayMode::MiddleText() const {
     const replay::TTimeline& timeline = *Timeline_;
     if (timeline.FaultReached())
         return "The recording stops at line " + std::to_string(timeline.Fault()->Line) + ":\n" +
-               timeline.Fault()->Message;
+               Wrapped(timeline.Fault()->Message, 36);
     if (timeline.AtEnd()) return "End of the replay";
     if (StarvedSince_ && Context_->NowMs() - *StarvedSince_ >= kWaitShownMs)
         return "waiting for the recording";
     return "";
 }
 
+void TReplayMode::Finish() {
+    if (Timeline_ && !Announced_ && !LastGame_) TellMismatches();
+}
+
+void TReplayMode::TellMismatches() {
+    for (const replay::TLineError& mismatch : Timeline_->Mismatches())
+        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,
+                     mismatch.Message.c_str());
+}
+
 void TReplayMode::AnnounceEnd() {
     if (std::exchange(Announced_, true) || LastGame_) return;
     const replay::TTimeline& timeline = *Timeline_;
-    for (const replay::TLineError& mismatch : timeline.Mismatches())
-        std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), mismatch.Line,
-                     mismatch.Message.c_str());
+    TellMismatches();
     if (timeline.FaultReached())
         std::fprintf(stderr, "plumwick: %s: line %ld: %s\n", Name_.c_str(), timeline.Fault()->Line,
                      timeline.Fault()->Message.c_str());
     std::string checks;
-    if (timeline.Mismatches().empty())
+    if (timeline.Checks() == 0)
+        checks = "no check played";
+    else if (timeline.Mismatches().empty())
         checks = "every check held (" + std::to_string(timeline.Checks()) + ")";
     else
         checks = std::to_string(timeline.Mismatches().size()) + " of " +

@@ -53,6 +53,8 @@ public:
     void PauseKey() override;
     void Tick() override;
     int WaitMs() const override;
+    // Closed before the end: the checks that differed so far are told.
+    void Finish() override;
     bool Failed() const override { return Status() != 0; }
 
     // 0 while every check held, 1 once one did not, 2 at a line that cannot be read or run.
@@ -62,6 +64,8 @@ public:
     // Plays the rest of the recording silently, headless: the game's state outside the form
     // (its course generator) is then the one the recording ends with.
     void PlayOut();
+    // Hides the replay's texts in the window, which shows another form from now on.
+    void HideOverlay();
     // Takes what has been read of the recording so far; whether all of it has been read (or
     // its reading has ended at an error). Every turn takes it.
     bool TakeLines();
@@ -85,6 +89,7 @@ private:
     void FollowSize();
     void Show();
     void AnnounceEnd();
+    void TellMismatches();
 
     anim::TScriptedTimerService Timers_;
     // The reading of the recording, or the lines of one held in memory.
