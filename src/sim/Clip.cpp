@@ -10,6 +10,7 @@
 #include "audio/SoundMixer.h"
 #include "render/Renderer.h"
 #include "scene/Form.h"
+#include "sim/EndSignals.h"
 #include "sim/Simulator.h"
 
 namespace sim {
@@ -18,6 +19,8 @@ namespace {
 
 // A clip this long or longer shows its progress.
 constexpr std::int64_t kProgressAfterSeconds = 5;
+// Where the progress cannot be rewritten in place, a line every so many seconds of the clip.
+constexpr std::int64_t kProgressLogSeconds = 10;
 // Sound mixed at a time, at most.
 constexpr std::int64_t kMixChunk = 4096;
 
@@ -50,6 +53,8 @@ struct TClipState {
     // The frame written: the renderer's back buffer, or a copy of it with the ghost.
     cairo_surface_t* Shown = nullptr;
     render::TSurfacePtr WithGhost;
+    // Before the writer, so that it goes after the writer has removed an unfinished file.
+    std::optional<TRemoveOnEndSignal> Removal;
     std::optional<video::TVideoWriter> Writer;
     // The sound of the clip mixed before the writer was opened.
     std::vector<float> Early;
@@ -135,6 +140,7 @@ std::optional<std::string> TClipRecorder::Finish() {
         MixTo(startSample + Frame_ * kRate / Options_.Fps);
         ShowProgress(true);
         S_->Writer->Finish();
+        S_->Removal.reset();
     } catch (const video::EVideoError& e) {
         return e.what();
     }
@@ -150,6 +156,14 @@ void TClipRecorder::FramesBefore(std::int64_t ms) {
 }
 
 void TClipRecorder::Draw() {
+    // Cairo makes no larger image: the renderer would draw nothing, and say why only on the
+    // terminal.
+    constexpr int kCairoLimit = 32767;
+    const scene::TBoxI size = render::TRenderer::DeviceSize(*Simulator_.Form(), Options_.Scale);
+    if (size.Width() > kCairoLimit || size.Height() > kCairoLimit)
+        throw video::EVideoError("the frame would be " + std::to_string(size.Width()) + " x " +
+                                 std::to_string(size.Height()) +
+                                 " pixels (Cairo makes images of at most 32767 x 32767)");
     S_->Renderer.Render(*Simulator_.Form());
     S_->Shown = S_->Renderer.BackBuffer();
     if (const ghost::TGhost* ghost = Simulator_.Ghost()) {
@@ -185,7 +199,10 @@ void TClipRecorder::WriteFrame() {
                                        .Fps = Options_.Fps,
                                        .Rate = kRate,
                                        .Threads = Options_.Threads};
+        // A signal that ends the export takes the unfinished file with it.
+        const THoldEndSignals held;
         S_->Writer.emplace(Options_.Path, settings);
+        S_->Removal.emplace(S_->Writer->TempPath());
         S_->Writer->Sound(S_->Early);
         S_->Early.clear();
     }
@@ -231,12 +248,14 @@ void TClipRecorder::ShowProgress(bool last) {
     const std::int64_t seconds = Frame_ / Options_.Fps;
     if (seconds < kProgressAfterSeconds) return;
     std::ostream& progress = *Options_.Progress;
+    const char* start = Options_.ProgressInPlace ? "\r" : "";
+    const std::int64_t every = Options_.ProgressInPlace ? 1 : kProgressLogSeconds;
     if (last) {
-        progress << "\rplumwick-sim: wrote " << Options_.Path << ": " << Frame_ << " frames, "
-                 << static_cast<double>(Frame_) / Options_.Fps << " s\n";
-    } else if (seconds != ProgressShown_ && Frame_ % Options_.Fps == 0) {
-        progress << "\rplumwick-sim: writing " << Options_.Path << ": " << seconds << " s"
-                 << std::flush;
+        progress << start << "plumwick-sim: wrote " << Options_.Path << ": " << Frame_
+                 << " frames, " << static_cast<double>(Frame_) / Options_.Fps << " s\n";
+    } else if (seconds != ProgressShown_ && Frame_ % Options_.Fps == 0 && seconds % every == 0) {
+        progress << start << "plumwick-sim: writing " << Options_.Path << ": " << seconds << " s"
+                 << (Options_.ProgressInPlace ? "" : "\n") << std::flush;
     } else {
         return;
     }

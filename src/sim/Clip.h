@@ -43,6 +43,9 @@ struct TClipOptions {
     int Threads = 1;
     // Where a line of progress goes, for clips longer than a few seconds; none when null.
     std::ostream* Progress = nullptr;
+    // Whether Progress is a terminal: there one line is rewritten every second of the clip;
+    // elsewhere (a log, a pipe) a line of its own is written every 10 s of it.
+    bool ProgressInPlace = false;
 };
 
 // Records the clip while the simulator runs the script; the simulator's game must send its

@@ -43,16 +43,17 @@ const cli::TProgram& Program() {
         "click are errors in it.\n"
         "\n"
         "Videos:\n"
-        "With --video OUT the script is played into a clip with its sound, each frame the\n"
-        "scene of the last clock step at or before its time; shot and dump lines still\n"
-        "work. OUT's extension chooses the format:\n" +
+        "With --video OUT the script is played into a clip with its sound, each frame\n"
+        "the scene of the last clock step at or before its time; shot and dump lines\n"
+        "still work. OUT's extension, in any case, chooses the format:\n" +
         video::FormatHelp() +
         "WHEN is a time in seconds on the game's clock (12, 2.5 or 2.5s) or game:N, the\n"
-        "Nth game of the script, from its first tap to the click that dismisses its\n"
-        "result.\n"
+        "Nth game of the script, from its first tap to the dismissal of its result.\n"
         "The file is written under a temporary name and takes the name OUT only when the\n"
-        "script ran through and every check in it held. A ghost (--ghost, or a ghost\n"
-        "line) is drawn in the clip as in shots, at 45% opacity.\n"
+        "script ran through and every check in it held; an export ended by SIGINT,\n"
+        "SIGTERM or SIGHUP removes it. Clips of 5 s or more show their progress on\n"
+        "standard error. A ghost (--ghost, or a ghost line) is drawn in the clip as in\n"
+        "shots, at 45% opacity.\n"
         "\n"
         "Exit status: 0 when the script ran to its end or to close,\n"
         "1 when an expect line does not match the game,\n"
@@ -201,7 +202,7 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
 }
 
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const binding::TGameBinding& game) {
+         std::ostream& err, const binding::TGameBinding& game, bool errIsTerminal) {
     const cli::TCommandLine line = cli::Read(Program(), argc, argv, out, err);
     if (line.Exit) return *line.Exit;
     int status = kExitOk;
@@ -249,6 +250,7 @@ int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
     }
     if (!clipOptions) return RunScript(*simulator, script, out, err);
     clipOptions->Progress = &err;
+    clipOptions->ProgressInPlace = errIsTerminal;
     clip = std::make_unique<TClipRecorder>(*simulator, std::move(*clipOptions), game);
     listener = clip.get();
     return RunClip(*simulator, *clip, script, out, err);

@@ -28,8 +28,9 @@ inline constexpr int kExitError = 2;
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err);
 
 // The whole program: reads its command line, then SCRIPT, or `in` without one or for `-`, and
-// plays it on a new simulator of `game`. Returns the exit status.
+// plays it on a new simulator of `game`. Returns the exit status. `errIsTerminal` tells
+// whether `err` shows on a terminal, where a clip's progress is rewritten in place.
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const binding::TGameBinding& game);
+         std::ostream& err, const binding::TGameBinding& game, bool errIsTerminal = false);
 
 }  // namespace sim

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "game/Binding.h"
@@ -5,5 +7,6 @@
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    return sim::Main(argc, argv, std::cin, std::cout, std::cerr, PlumwickUnit1::Binding());
+    return sim::Main(argc, argv, std::cin, std::cout, std::cerr, PlumwickUnit1::Binding(),
+                     isatty(STDERR_FILENO) == 1);
 }

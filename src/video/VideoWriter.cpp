@@ -374,5 +374,6 @@ void TVideoWriter::Finish() {
 
 std::int64_t TVideoWriter::Frames() const { return S_->Frames; }
 const TVideoSettings& TVideoWriter::Settings() const { return S_->Settings; }
+const std::string& TVideoWriter::TempPath() const { return S_->TempPath; }
 
 }  // namespace video

@@ -68,6 +68,8 @@ public:
 
     std::int64_t Frames() const;
     const TVideoSettings& Settings() const;
+    // The temporary file the clip is written to until Finish gives it its name.
+    const std::string& TempPath() const;
 
 private:
     struct TState;

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <cstdint>
@@ -292,14 +298,14 @@ struct TRun {
     std::string Err;
 };
 
-TRun RunSim(std::vector<std::string> args) {
+TRun RunSim(std::vector<std::string> args, bool errIsTerminal = false) {
     args.insert(args.begin(), "plumwick-sim");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::istringstream in;
     std::ostringstream out, err;
     const int status = sim::Main(static_cast<int>(argv.size()), argv.data(), in, out, err,
-                                 PlumwickUnit1::Binding());
+                                 PlumwickUnit1::Binding(), errIsTerminal);
     return {status, err.str()};
 }
 
@@ -319,20 +325,24 @@ TEST(ClipFile, OnlyAWholeClipOfASoundScriptTakesItsName) {
         std::string Script;
         int Status;
         const char* Error;
+        std::vector<std::string> Options = {};
     } cases[] = {
         {"good", good, 0, ""},
         {"check differs", wrong, 1, "line 8: expect: the game is at score 0"},
         {"cut short", good.substr(0, good.find("expect")), 2, "cut short"},
         {"bad line", "click 100 300\nstep 10 50\nstep ten\n", 2, "line 3: step"},
-        {"no game 2", "click 100 300\nstep 10 5\n", 2, "no game 2 to start at"},
+        {"no game 2", "click 100 300\nstep 10 5\n", 2, "no game 2 to start at",
+         {"--from", "game:2"}},
+        {"too large", good, 2, "line 5: video: the frame would be 40960 x 30720 pixels",
+         {"--scale", "64"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto script = dir / "game.sim";
         std::ofstream(script) << c.Script;
         const auto clip = dir / "clip.webm";
-        std::vector<std::string> args = {"--video", clip.string(), script.string()};
-        if (c.Error == std::string("no game 2 to start at")) args.insert(args.begin(), {"--from", "game:2"});
+        std::vector<std::string> args = c.Options;
+        args.insert(args.end(), {"--video", clip.string(), script.string()});
         const TRun run = RunSim(args);
         EXPECT_EQ(run.Status, c.Status);
         EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;
@@ -346,6 +356,110 @@ TEST(ClipFile, OnlyAWholeClipOfASoundScriptTakesItsName) {
         }
         std::filesystem::remove(clip);
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A clip being written, in a process of its own, ended by signals from outside: `signals`
+// are sent once its temporary file is there, and its end is returned with what it left in its
+// directory.
+struct TKilledExport {
+    int Status = 0;
+    std::vector<std::filesystem::path> Left;
+};
+
+TKilledExport KillExport(const std::vector<int>& signals, bool ignoreHangUp) {
+    const auto dir = support::TempPath("killed");
+    std::filesystem::create_directories(dir);
+    const auto script = dir / "long.sim";
+    // 1000 s of play: far longer than the test waits.
+    std::ofstream(script) << "click 100 300\nstep 10 100000\n";
+    const auto clip = dir / "clip.webm";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (ignoreHangUp) signal(SIGHUP, SIG_IGN);
+        const TRun run = RunSim({"--video", clip.string(), script.string()});
+        _exit(run.Status);
+    }
+    TKilledExport result;
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return result;
+    }
+    const auto unfinished = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path().filename().string().starts_with(".clip.webm.")) return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    while (!unfinished() && std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &result.Status, WNOHANG) == child) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(ended) << "the export ended by itself, status " << result.Status;
+    EXPECT_TRUE(unfinished()) << "no temporary file appeared";
+    if (!ended) {
+        for (const int s : signals) kill(child, s);
+        // Should the signals not end it, the test fails rather than waits for 1000 s of clip.
+        while (waitpid(child, &result.Status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) kill(child, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::filesystem::remove(script);
+    for (const auto& e : std::filesystem::directory_iterator(dir)) result.Left.push_back(e.path());
+    std::filesystem::remove_all(dir);
+    return result;
+}
+
+TEST(ClipFile, AnEndSignalLeavesNoFileAndEndsTheProcessAsItWould) {
+    const struct {
+        const char* Name;
+        std::vector<int> Signals;
+        bool IgnoreHangUp;
+        int EndedBy;
+    } cases[] = {
+        {"terminate", {SIGTERM}, false, SIGTERM},
+        {"interrupt", {SIGINT}, false, SIGINT},
+        {"hang up", {SIGHUP}, false, SIGHUP},
+        // Under nohup a hang-up stays ignored: the export goes on, to the next signal.
+        {"hang up ignored", {SIGHUP, SIGTERM}, true, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TKilledExport run = KillExport(c.Signals, c.IgnoreHangUp);
+        ASSERT_TRUE(WIFSIGNALED(run.Status)) << "status " << run.Status;
+        EXPECT_EQ(WTERMSIG(run.Status), c.EndedBy);
+        EXPECT_EQ(run.Left, std::vector<std::filesystem::path>{});
+    }
+}
+
+// A clip's progress: rewritten in place on a terminal, a line now and then in a log.
+TEST(ClipFile, ProgressIsRewrittenOnlyOnATerminal) {
+    const auto dir = support::TempPath("progress");
+    std::filesystem::create_directories(dir);
+    const auto script = dir / "game.sim";
+    std::ofstream(script) << "click 100 300\nstep 10 2500\n";
+    const std::string clip = (dir / "clip.mkv").string();
+    const std::vector<std::string> args = {"--video", clip,  "--fps",         "1",
+                                           "--scale", "0.25", script.string()};
+    const std::string end = "plumwick-sim: wrote " + clip + ": 25 frames, 25 s\n";
+
+    const TRun log = RunSim(args, false);
+    ASSERT_EQ(log.Status, 0) << log.Err;
+    EXPECT_EQ(log.Err, "plumwick-sim: writing " + clip + ": 10 s\n" +
+                           "plumwick-sim: writing " + clip + ": 20 s\n" + end);
+
+    const TRun terminal = RunSim(args, true);
+    ASSERT_EQ(terminal.Status, 0) << terminal.Err;
+    // One line, rewritten each second from the fifth, and ended once the clip is written.
+    EXPECT_TRUE(terminal.Err.starts_with("\rplumwick-sim: writing " + clip + ": 5 s\r"))
+        << terminal.Err;
+    EXPECT_NE(terminal.Err.find(": 25 s\r" + end), std::string::npos) << terminal.Err;
+    EXPECT_EQ(std::count(terminal.Err.begin(), terminal.Err.end(), '\n'), 1) << terminal.Err;
     std::filesystem::remove_all(dir);
 }
 
