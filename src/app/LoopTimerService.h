@@ -52,6 +52,7 @@ public:
     // game: their time is nobody's step.
     void Pause();
     void Resume();
+    bool Paused() const { return Pauses_ > 0; }
 
     // The injected millisecond counter itself, paused or not: for what runs on the loop's
     // time beside the game (the controllers' watch). A counter that goes back (a restored

@@ -156,6 +156,14 @@ void TClipRecorder::FramesBefore(std::int64_t ms) {
 }
 
 void TClipRecorder::Draw() {
+    // Cairo makes no larger image: the renderer would draw nothing, and say why only on the
+    // terminal.
+    constexpr int kCairoLimit = 32767;
+    const scene::TBoxI size = render::TRenderer::DeviceSize(*Simulator_.Form(), Options_.Scale);
+    if (size.Width() > kCairoLimit || size.Height() > kCairoLimit)
+        throw video::EVideoError("the frame would be " + std::to_string(size.Width()) + " x " +
+                                 std::to_string(size.Height()) +
+                                 " pixels (Cairo makes images of at most 32767 x 32767)");
     S_->Renderer.Render(*Simulator_.Form());
     S_->Shown = S_->Renderer.BackBuffer();
     if (const ghost::TGhost* ghost = Simulator_.Ghost()) {

@@ -449,12 +449,15 @@ void PlayToResult(TLoop& loop) {
 
 // The last game watched from its result, sought in and left, changes nothing of what follows:
 // the recording of the session holds the same bytes as that of one which waited as long, and
-// the viewer showed that game on a form of its own.
+// the viewer showed that game on a form of its own. Paused while watched and left so, the
+// pause was the viewer's: the result stands unpaused, and the recording has no pause.
 TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
-    std::string texts[2];
+    enum TRun { Watched, LeftPaused, Waited };
+    std::string texts[3];
     std::uint64_t watchedMs = 0;
-    for (const bool watch : {true, false}) {
-        SCOPED_TRACE(watch ? "watched" : "waited");
+    for (const TRun run : {Watched, LeftPaused, Waited}) {
+        const bool watch = run != Waited;
+        SCOPED_TRACE(run == Watched ? "watched" : run == LeftPaused ? "left paused" : "waited");
         const std::string file = support::TempPath("session-last-game.sim");
         std::filesystem::remove(file);
         {
@@ -480,8 +483,15 @@ TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
                 ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Back));
                 EXPECT_FALSE(timeline.AtEnd());
                 for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {}
+                if (run == LeftPaused) {
+                    loop.Session.TogglePause();
+                    ASSERT_TRUE(loop.Session.Paused());
+                    EXPECT_FALSE(loop.Turn()) << "the paused viewer wakes the loop";
+                }
                 ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Leave));
                 EXPECT_FALSE(mode->Watching());
+                EXPECT_FALSE(loop.Session.Paused()) << "the result stands paused";
+                EXPECT_FALSE(loop.Timers.Paused());
                 // All but the loop's time, which ran on.
                 const std::string now = loop.Dump();
                 EXPECT_TRUE(now.substr(now.find(", ")) == result.substr(result.find(", ")))
@@ -497,13 +507,31 @@ TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
             loop.Session.Finish();
         }
         std::ifstream in(file);
-        texts[watch ? 0 : 1].assign(std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>());
+        texts[run].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         std::filesystem::remove(file);
     }
     EXPECT_GT(watchedMs, 0u);
-    EXPECT_NE(texts[0].find("# game over"), std::string::npos);
-    EXPECT_TRUE(texts[0] == texts[1]) << "the recordings differ";
+    EXPECT_NE(texts[Watched].find("# game over"), std::string::npos);
+    EXPECT_TRUE(texts[Watched] == texts[Waited]) << "the recordings differ";
+    EXPECT_EQ(texts[LeftPaused].find("pause"), std::string::npos) << "the viewer's pause recorded";
+    EXPECT_TRUE(texts[LeftPaused] == texts[Waited]) << "the recordings differ";
+}
+
+// Paused at its result, the game is the player's: the last game is not watched until the
+// pause ends.
+TEST(SessionLastGame, NotWatchedFromAPausedResult) {
+    auto last = std::make_unique<app::TLastGameMode>();
+    app::TLastGameMode* mode = last.get();
+    TLoop loop(std::move(last));
+    loop.Start();
+    PlayToResult(loop);
+    loop.Session.TogglePause();
+    EXPECT_FALSE(loop.Session.ViewerKey(app::TViewerKey::Watch));
+    EXPECT_FALSE(mode->Watching());
+    loop.Session.TogglePause();
+    EXPECT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Watch));
+    EXPECT_TRUE(mode->Watching());
+    loop.Session.Finish();
 }
 
 }  // namespace

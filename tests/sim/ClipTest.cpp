@@ -325,20 +325,24 @@ TEST(ClipFile, OnlyAWholeClipOfASoundScriptTakesItsName) {
         std::string Script;
         int Status;
         const char* Error;
+        std::vector<std::string> Options = {};
     } cases[] = {
         {"good", good, 0, ""},
         {"check differs", wrong, 1, "line 8: expect: the game is at score 0"},
         {"cut short", good.substr(0, good.find("expect")), 2, "cut short"},
         {"bad line", "click 100 300\nstep 10 50\nstep ten\n", 2, "line 3: step"},
-        {"no game 2", "click 100 300\nstep 10 5\n", 2, "no game 2 to start at"},
+        {"no game 2", "click 100 300\nstep 10 5\n", 2, "no game 2 to start at",
+         {"--from", "game:2"}},
+        {"too large", good, 2, "line 5: video: the frame would be 40960 x 30720 pixels",
+         {"--scale", "64"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const auto script = dir / "game.sim";
         std::ofstream(script) << c.Script;
         const auto clip = dir / "clip.webm";
-        std::vector<std::string> args = {"--video", clip.string(), script.string()};
-        if (c.Error == std::string("no game 2 to start at")) args.insert(args.begin(), {"--from", "game:2"});
+        std::vector<std::string> args = c.Options;
+        args.insert(args.end(), {"--video", clip.string(), script.string()});
         const TRun run = RunSim(args);
         EXPECT_EQ(run.Status, c.Status);
         EXPECT_NE(run.Err.find(c.Error), std::string::npos) << run.Err;

@@ -58,8 +58,10 @@ int TLastGameMode::WaitMs() const { return Viewer_ ? Viewer_->WaitMs() : -1; }
 void TLastGameMode::Finish() { Leave(); }
 
 bool TLastGameMode::Watchable() const {
+    // Not from a paused result: the pause is the player's game's, not the viewer's.
     return Recorder_ && Context_->MakeForm && !Text_.empty() &&
-           Context_->Game.State(Context_->Form).Over && Context_->Timers.WaitMs() < 0;
+           Context_->Game.State(Context_->Form).Over && Context_->Timers.WaitMs() < 0 &&
+           !Context_->Timers.Paused();
 }
 
 bool TLastGameMode::ViewerKey(TViewerKey key) {

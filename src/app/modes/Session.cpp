@@ -58,11 +58,13 @@ bool TSession::Audible() const {
                        [](const auto& mode) { return mode->Audible(); });
 }
 
+bool TSession::Held() const {
+    return std::any_of(Modes_.begin(), Modes_.end(),
+                       [](const auto& mode) { return mode->HoldsGame(); });
+}
+
 bool TSession::Input(const scene::TInput& input) {
-    if (Paused_ || !PlayerPlays_) return false;
-    if (std::any_of(Modes_.begin(), Modes_.end(),
-                    [](const auto& mode) { return mode->HoldsGame(); }))
-        return false;
+    if (Paused_ || !PlayerPlays_ || Held()) return false;
     for (const auto& mode : Modes_) mode->Input(input);
     return true;
 }
@@ -74,14 +76,25 @@ void TSession::TogglePause() {
         LoopTimers_->Pause();
     else
         LoopTimers_->Resume();
-    for (const auto& mode : Modes_) mode->PauseKey();
+    // While a mode holds the game (the last game watched) the pause is that mode's alone: the
+    // others, a recording among them, see nothing of it.
+    const bool held = Held();
+    for (const auto& mode : Modes_)
+        if (!held || mode->HoldsGame()) mode->PauseKey();
     if (Window_) Window_->ShowPaused(Paused_);
 }
 
 bool TSession::ViewerKey(TViewerKey key) {
     if (!Form_ || key == TViewerKey::None) return false;
+    const bool held = Held();
     bool taken = false;
     for (const auto& mode : Modes_) taken = mode->ViewerKey(key) || taken;
+    // Left paused, the watching's pause ends with it: the game it held was never paused.
+    if (held && !Held() && Paused_) {
+        Paused_ = false;
+        LoopTimers_->Resume();
+        if (Window_) Window_->ShowPaused(false);
+    }
     return taken;
 }
 

@@ -78,6 +78,9 @@ public:
 private:
     void Deliver(const scene::TInput& input);
 
+    // Whether a mode holds the game (see IMode::HoldsGame).
+    bool Held() const;
+
     binding::TGameBinding Game_;
     std::vector<std::unique_ptr<IMode>> Modes_;
     TMainWindow* Window_ = nullptr;
