@@ -88,8 +88,9 @@ void TMainWindow::Show() {
         top + left + bottom + right > 0)
         Sizing_.SizeWindow(Window_, *Form_, left + right, top + bottom);
     // A window fitted to the screen is as large as the screen: placed for its first size, it
-    // may cross the screen's edge.
-    if (Sizing_.Fitted()) KeepWindowOnScreen(Window_);
+    // may cross the screen's edge, or stand against one side with room on the other; it goes
+    // to the screen's middle.
+    if (Sizing_.Fitted()) CentreWindowOnScreen(Window_);
     // The window system may have given another size than asked for (a tiling desktop does).
     SyncClientSize();
 }

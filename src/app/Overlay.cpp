@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace app {
@@ -23,17 +24,51 @@ PangoLayout* LayOut(cairo_t* cr, const TOverlay::TText& text, double size) {
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, text.Text.c_str(), -1);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
     return layout;
 }
+
+// The room between a backed text's letters and its box's edge, across and down, at `size`
+// pixels a letter.
+double PadX(double size) { return size * 0.4; }
+double PadY(double size) { return size * 0.15; }
 
 // Where the layout's top left corner goes for the text's centre to stand where it asks, at
 // `scale` pixels a unit.
 void Origin(const TOverlay::TText& text, PangoLayout* layout, int width, int height, double scale,
-            double& x, double& y) {
+            double size, double& x, double& y) {
     int textWidth = 0, textHeight = 0;
     pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
     x = text.X * width - textWidth / 2.0;
-    y = std::max(text.Y * height - textHeight / 2.0, text.TopUnits * scale);
+    const double top = text.TopUnits * scale + (text.Backed ? PadY(size) : 0);
+    y = std::max(text.Y * height - textHeight / 2.0, top);
+}
+
+// The letters' extent, ink and logical, with the layout's corner at (x, y).
+struct TExtent {
+    double X0, Y0, X1, Y1;
+};
+TExtent ExtentOf(PangoLayout* layout, double x, double y) {
+    PangoRectangle ink, logical;
+    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    return {x + std::min(ink.x, logical.x), y + std::min(ink.y, logical.y),
+            x + std::max(ink.x + ink.width, logical.x + logical.width),
+            y + std::max(ink.y + ink.height, logical.y + logical.height)};
+}
+
+constexpr double kPi = std::numbers::pi;
+
+// The path of a backed text's box around `letters`.
+void BackingPath(cairo_t* cr, const TExtent& letters, double size) {
+    const double x0 = letters.X0 - PadX(size), y0 = letters.Y0 - PadY(size);
+    const double x1 = letters.X1 + PadX(size), y1 = letters.Y1 + PadY(size);
+    const double r = std::min(size * 0.4, (y1 - y0) / 2);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - r, y0 + r, r, -kPi / 2, 0);
+    cairo_arc(cr, x1 - r, y1 - r, r, 0, kPi / 2);
+    cairo_arc(cr, x0 + r, y1 - r, r, kPi / 2, kPi);
+    cairo_arc(cr, x0 + r, y0 + r, r, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
 }
 
 }  // namespace
@@ -75,18 +110,17 @@ scene::TBoxI TOverlay::BoxOf(const TText& text, const scene::TBoxI& frame) const
     const double size = LetterSize(text, frame.Width(), frame.Height());
     PangoLayout* layout = LayOut(cr, text, size);
     double x = 0, y = 0;
-    Origin(text, layout, frame.Width(), frame.Height(), Scale_, x, y);
-    PangoRectangle ink, logical;
-    pango_layout_get_pixel_extents(layout, &ink, &logical);
+    Origin(text, layout, frame.Width(), frame.Height(), Scale_, size, x, y);
+    const TExtent letters = ExtentOf(layout, x, y);
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
-    // The letters' edge is stroked half its width outside them, and smoothed a pixel further.
-    const double edge = size / 16 + 2;
-    const double x0 = x + std::min(ink.x, logical.x) - edge;
-    const double y0 = y + std::min(ink.y, logical.y) - edge;
-    const double x1 = x + std::max(ink.x + ink.width, logical.x + logical.width) + edge;
-    const double y1 = y + std::max(ink.y + ink.height, logical.y + logical.height) + edge;
+    // The letters' edge is stroked half its width outside them, a backing box stands its pad
+    // outside them; either is smoothed a pixel further.
+    const double edgeX = text.Backed ? PadX(size) + 2 : size / 16 + 2;
+    const double edgeY = text.Backed ? PadY(size) + 2 : size / 16 + 2;
+    const double x0 = letters.X0 - edgeX, y0 = letters.Y0 - edgeY;
+    const double x1 = letters.X1 + edgeX, y1 = letters.Y1 + edgeY;
     const auto clampTo = [](double v, int lo, int hi) {
         return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
     };
@@ -128,14 +162,21 @@ void TOverlay::Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& b
         const double size = LetterSize(item.Text, width, height);
         PangoLayout* layout = LayOut(cr, item.Text, size);
         double x = 0, y = 0;
-        Origin(item.Text, layout, width, height, Scale_, x, y);
+        Origin(item.Text, layout, width, height, Scale_, size, x, y);
+        // White on a dark box, or with a dark edge: legible over whatever the frame shows.
+        if (item.Text.Backed) {
+            BackingPath(cr, ExtentOf(layout, x, y), size);
+            cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 0.62);
+            cairo_fill(cr);
+        }
         cairo_move_to(cr, x, y);
-        // White with a dark edge: legible over whatever the frame shows.
         pango_cairo_layout_path(cr, layout);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_line_width(cr, size / 8);
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        cairo_stroke_preserve(cr);
+        if (!item.Text.Backed) {
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_set_line_width(cr, size / 8);
+            cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+            cairo_stroke_preserve(cr);
+        }
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);
         g_object_unref(layout);

@@ -39,6 +39,9 @@ public:
         // The least distance of the text's top from the frame's top, in the form's units: a
         // text over a short field stays clear of what the field shows along its top.
         double TopUnits = 0;
+        // Whether the letters stand on a translucent dark box with rounded corners, in place
+        // of their dark edge: for a small line, whose edge would fill the gaps of its letters.
+        bool Backed = false;
     };
     using TId = std::size_t;
 

@@ -76,6 +76,20 @@ void KeepWindowOnScreen(SDL_Window* window) {
     if (inX != x || inY != y) SDL_SetWindowPosition(window, inX, inY);
 }
 
+void CentreWindowOnScreen(SDL_Window* window) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (!UsableBounds(window, usable)) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    // Where it is larger than the screen, its top left stays on it.
+    const int x = usable.x + left + std::max(0, (usable.w - w - left - right) / 2);
+    const int y = usable.y + top + std::max(0, (usable.h - h - top - bottom) / 2);
+    SDL_SetWindowPosition(window, x, y);
+}
+
 void FitWindowToScreen(SDL_Window* window, double width, double height) {
     const double fit = ScreenFit(window, width, height);
     SDL_SetWindowSize(window, std::max(1, static_cast<int>(std::lround(width * fit))),

@@ -27,6 +27,11 @@ double ScreenFit(SDL_Window* window, double width, double height, int frameWidth
 // far as it fits.
 void KeepWindowOnScreen(SDL_Window* window);
 
+// Moves a window, with the window manager's frame around it, to the middle of the usable
+// bounds of its screen; on window systems where the compositor places every window, such as
+// Wayland, this does nothing.
+void CentreWindowOnScreen(SDL_Window* window);
+
 // Asks for a `width` × `height` window (in window coordinates), scaled down to fit the usable
 // bounds of the window's screen, and moves a window that would then cross the screen's edge
 // back onto it.

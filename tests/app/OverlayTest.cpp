@@ -127,39 +127,51 @@ TEST_F(OverlayLayer, PausedDimsTheFrameOnceAndAFrameWithNothingNewCostsNothing) 
 
 TEST_F(OverlayLayer, ATextDrawsOnlyWhereItStandsAndAChangedOneWhereBothStood) {
     const std::vector<std::uint32_t> plain = Kept();
-    const app::TOverlay::TId line =
-        Add({.Text = "0:12 / 1:30", .X = 0.5, .Y = 0.9, .Size = 1.0 / 16, .MinPixels = 10});
-    Show(line, true);
-    const std::vector<TBoxI> shown = Frame();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_LT(shown[0].Width(), 480);
-    EXPECT_GT(shown[0].Y0, 360 / 2) << "the text stands low in the frame";
-    const std::vector<std::uint32_t> with = Kept();
-    EXPECT_EQ(with, Whole());
-    std::size_t changed = 0;
-    for (int y = 0; y < 360; ++y)
-        for (int x = 0; x < 480; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * 480 + x;
-            if (with[i] == plain[i]) continue;
-            ++changed;
-            ASSERT_TRUE(Covers(shown, x, y)) << "outside the text's box: " << x << ", " << y;
+    // With a dark edge, and on a dark box, which reaches further than the letters.
+    for (const bool backed : {false, true}) {
+        SCOPED_TRACE(backed ? "backed" : "edged");
+        const app::TOverlay::TId line = Add({.Text = "0:12 / 1:30",
+                                             .X = 0.5,
+                                             .Y = 0.9,
+                                             .Size = 1.0 / 16,
+                                             .MinPixels = 10,
+                                             .Backed = backed});
+        Show(line, true);
+        const std::vector<TBoxI> shown = Frame();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_LT(shown[0].Width(), 480);
+        EXPECT_GT(shown[0].Y0, 360 / 2) << "the text stands low in the frame";
+        const std::vector<std::uint32_t> with = Kept();
+        EXPECT_EQ(with, Whole());
+        std::size_t changed = 0;
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 480; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * 480 + x;
+                if (with[i] == plain[i]) continue;
+                ++changed;
+                ASSERT_TRUE(Covers(shown, x, y)) << "outside the text's box: " << x << ", " << y;
+            }
+        EXPECT_GT(changed, 0u);
+        const std::size_t beside =
+            static_cast<std::size_t>((shown[0].Y0 + shown[0].Y1) / 2) * 480 + shown[0].X0 + 4;
+        if (backed) {
+            EXPECT_LT(with[beside] & 0xFF, plain[beside] & 0xFF) << "no box beside it";
         }
-    EXPECT_GT(changed, 0u);
 
-    // A shorter text leaves pixels of the longer one behind unless both boxes are drawn.
-    SetText(line, "0:13");
-    const std::vector<TBoxI> shorter = Frame();
-    for (int x = shown[0].X0; x < shown[0].X1; ++x)
-        ASSERT_TRUE(Covers(shorter, x, shown[0].Y0)) << x;
-    EXPECT_EQ(Kept(), Whole());
-    SetText(line, "0:13");
-    EXPECT_FALSE(overlay.Changed()) << "the same text again is no change";
+        // A shorter text leaves pixels of the longer one behind unless both boxes are drawn.
+        SetText(line, "0:13");
+        const std::vector<TBoxI> shorter = Frame();
+        for (int x = shown[0].X0; x < shown[0].X1; ++x)
+            ASSERT_TRUE(Covers(shorter, x, shown[0].Y0)) << x;
+        EXPECT_EQ(Kept(), Whole());
+        SetText(line, "0:13");
+        EXPECT_FALSE(overlay.Changed()) << "the same text again is no change";
 
-    Show(line, false);
-    EXPECT_FALSE(Frame().empty());
-    EXPECT_EQ(Kept(), plain) << "the hidden text left pixels behind";
+        Show(line, false);
+        EXPECT_FALSE(Frame().empty());
+        EXPECT_EQ(Kept(), plain) << "the hidden text left pixels behind";
+    }
 }
-
 
 // Over a short field a text near the top keeps below the band it is given, at the frame's
 // scale; where the field is tall enough it stands where its share puts it.

@@ -351,6 +351,7 @@ TEST_F(SessionViewer, StepsWhilePausedSeeksAndEnds) {
         testing::internal::CaptureStdout();
         for (int i = 0; i < 5; ++i) ASSERT_TRUE(session.ViewerKey(app::TViewerKey::NextGame));
         EXPECT_TRUE(timeline.AtEnd());
+        EXPECT_EQ(viewer.Viewer->MiddleText(), "End of the replay");
         see();
         viewer.RunFor(1000);
         ASSERT_TRUE(session.ViewerKey(app::TViewerKey::Start));
@@ -478,6 +479,9 @@ TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
                 // It plays at its pace to its end, where the loop sleeps.
                 for (int turn = 0; turn < 100000 && loop.Turn();) ++turn;
                 EXPECT_TRUE(timeline.AtEnd());
+                // Its end says how to go back.
+                EXPECT_EQ(mode->Viewer()->MiddleText(),
+                          "End of the replay\nR or Escape: back to the result");
                 EXPECT_GT(timeline.Steps(), 0u);
                 ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Forward));
                 ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Back));

@@ -5,7 +5,7 @@
 #     units, so the game is the one played on any screen;
 #   - under a window manager (openbox) the window and its frame are fitted together: the
 #     manager does not cut the window's height to make room for its title bar, which would
-#     take units from the field;
+#     take units from the field, and the window stands in the middle of the screen;
 #   - the screensaver (the X server's, its timeout 2 s): it comes on while a game waits for
 #     its first press and while its result shows, not while the demo plays, and again once
 #     the demo is paused.
@@ -79,6 +79,13 @@ wait_for 10 framed || fail "the framed window is ${ww}x${wh} (${extents:-no fram
 told_framed() { grep 'drawable ' "$err" | tail -1 | grep -q "drawable ${ww}x${wh} for 640x480$"; }
 wait_for 10 told_framed ||
     fail "the form has not 640x480 units in the framed window: $(grep 'drawable ' "$err" | tail -1)"
+# Centred on the screen, its frame's room on the left as on the right, above as below.
+centred() {
+    geometry
+    local l=$((wx - left)) r=$((1280 - wx - ww - right)) t=$((wy - top)) b=$((800 - wy - wh - bottom))
+    [ $((l - r)) -le 2 ] && [ $((r - l)) -le 2 ] && [ $((t - b)) -le 2 ] && [ $((b - t)) -le 2 ]
+}
+wait_for 10 centred || fail "the fitted window in its frame stands at ${wx},${wy} (${ww}x${wh}, $extents), not centred on the 1280x800 screen"
 ok "the window fitted with its frame ($extents) to the 1280x800 screen at 2x: ${ww}x${wh} pixels for 640x480 units"
 close_and_wait "$wid"
 kill "$wm"

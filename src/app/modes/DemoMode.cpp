@@ -20,9 +20,10 @@ void TDemoMode::Start(const TModeContext& context) {
     Sign_ = context.Window->Overlay().Add({.Text = "Demo",
                                            .X = 0.5,
                                            .Y = 0.14,
-                                           .Size = 1.0 / 30,
-                                           .MinPixels = 11,
-                                           .TopUnits = kTopBandUnits});
+                                           .Size = 1.0 / 27,
+                                           .MinPixels = 13,
+                                           .TopUnits = kTopBandUnits,
+                                           .Backed = true});
     context.Window->Overlay().Show(Sign_, true);
 }
 

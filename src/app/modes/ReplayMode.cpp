@@ -108,9 +108,10 @@ void TReplayMode::Start(const TModeContext& context) {
         Corner_ = overlay.Add({.Text = "",
                                .X = 0.5,
                                .Y = 0.14,
-                               .Size = 1.0 / 30,
-                               .MinPixels = 11,
-                               .TopUnits = kTopBandUnits});
+                               .Size = 1.0 / 27,
+                               .MinPixels = 13,
+                               .TopUnits = kTopBandUnits,
+                               .Backed = true});
         // Below the result, which the end of a recording often shows.
         Middle_ = overlay.Add(
             {.Text = "", .X = 0.5, .Y = 0.7, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
@@ -275,7 +276,9 @@ std::string TReplayMode::MiddleText() const {
     if (timeline.FaultReached())
         return "The recording stops at line " + std::to_string(timeline.Fault()->Line) + ":\n" +
                Wrapped(timeline.Fault()->Message, 36);
-    if (timeline.AtEnd()) return "End of the replay";
+    if (timeline.AtEnd())
+        return LastGame_ ? "End of the replay\nR or Escape: back to the result"
+                         : "End of the replay";
     if (StarvedSince_ && Context_->NowMs() - *StarvedSince_ >= kWaitShownMs)
         return "waiting for the recording";
     return "";
