@@ -75,7 +75,8 @@ public:
         f.LayoutBird->Position().SetY(static_cast<float>(height / 2 + height / 4 * std::sin(t)));
         f.LayoutBird->SetRotationAngle(static_cast<float>(-10 + 40 * (1 + std::sin(t * 1.3))));
         f.FluegelPie1->SetEndAngle(static_cast<float>(90 * std::sin(t * 7)));
-        if (Frame_ % 40 == 0) f.PointsLabel2->SetText("Current Score:" + std::to_string(Frame_ / 40));
+        if (Frame_ % 40 == 0)
+            f.PointsLabel2->SetText("Current Score:" + std::to_string(Frame_ / 40));
     }
 
 private:
@@ -106,8 +107,8 @@ double ScaleArg(const benchmark::State& state) { return static_cast<double>(stat
 
 // The game in play at the benchmark's size, scale and course.
 TPlay PlayFor(const benchmark::State& state) {
-    return TPlay(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), ScaleArg(state),
-                 state.range(3) != 0);
+    return TPlay(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                 ScaleArg(state), state.range(3) != 0);
 }
 
 void BM_FrameFromScratch(benchmark::State& state) {
@@ -161,8 +162,10 @@ void BM_FrameIncremental(benchmark::State& state) {
         sprites += static_cast<std::int64_t>(renderer.LastFrame().SpritesPainted);
         painted += static_cast<std::int64_t>(renderer.LastFrame().Painted);
     }
-    state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
-    state.counters["painted"] = benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
+    state.counters["sprites"] =
+        benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
+    state.counters["painted"] =
+        benchmark::Counter(static_cast<double>(painted), benchmark::Counter::kAvgIterations);
     const scene::TBoxI size = render::TRenderer::DeviceSize(play.Form(), scale);
     state.counters["damaged"] = benchmark::Counter(
         static_cast<double>(damaged) / (static_cast<double>(size.Width()) * size.Height()),
@@ -191,10 +194,9 @@ void BM_BirdSprites(benchmark::State& state) {
         return false;
     };
     render::TTextCache texts;
-    const render::TTextSource text = [&texts](const scene::TTextControl& c,
-                                              const scene::TMatrix& m) -> const render::TTextLayout& {
-        return texts.Get(c, m);
-    };
+    const render::TTextSource text =
+        [&texts](const scene::TTextControl& c,
+                 const scene::TMatrix& m) -> const render::TTextLayout& { return texts.Get(c, m); };
     const scene::TBoxI frame = render::TRenderer::DeviceSize(play.Form(), scale);
     render::TSpritePainter painter;
     render::TItemStates states;
@@ -209,13 +211,15 @@ void BM_BirdSprites(benchmark::State& state) {
                 ++sprites;
             }
     }
-    state.counters["sprites"] = benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
+    state.counters["sprites"] =
+        benchmark::Counter(static_cast<double>(sprites), benchmark::Counter::kAvgIterations);
 }
 
 // What the kept display list asks of the renderer, without the renderer: text layouts only.
 class TTextOnly : public render::TItemSource {
 public:
-    const render::TTextLayout& Text(const scene::TTextControl& c, const scene::TMatrix& device) override {
+    const render::TTextLayout& Text(const scene::TTextControl& c,
+                                    const scene::TMatrix& device) override {
         return Texts_.Get(c, device);
     }
     void Dropped(std::uint64_t serial) override { Texts_.Forget(serial); }
@@ -257,7 +261,8 @@ void BM_KeptListScroll(benchmark::State& state) {
             const float x = c->Position().X() - 0.5f;
             c->Position().SetX(x < -4 ? x + 640 : x);
         }
-        benchmark::DoNotOptimize(kept.Update(form, scene::TMatrix::Identity(), frame, frame, source));
+        benchmark::DoNotOptimize(
+            kept.Update(form, scene::TMatrix::Identity(), frame, frame, source));
     }
 }
 
@@ -274,8 +279,17 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FrameNaive)->Apply(Sizes);
 BENCHMARK(BM_FrameFromScratch)->Apply(Sizes);
 BENCHMARK(BM_FrameIncremental)->Apply(Sizes);
-BENCHMARK(BM_BirdSprites)->ArgNames({"w", "h", "scale%", "gaps"})->Args({640, 480, 100, 1})->Args({1920, 1080, 150, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BirdSprites)
+    ->ArgNames({"w", "h", "scale%", "gaps"})
+    ->Args({640, 480, 100, 1})
+    ->Args({1920, 1080, 150, 1})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameUnchanged)->Args({640, 480, 100, 1})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-BENCHMARK(BM_KeptListScroll)->ArgName("columns")->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeptListScroll)
+    ->ArgName("columns")
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(256)
+    ->Unit(benchmark::kMicrosecond);

@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
     std::printf("steps per second %.0f (%llu steps in %.1f s after the warm-up)\n",
                 static_cast<double>(steps - warmUp) / seconds,
                 static_cast<unsigned long long>(steps - warmUp), seconds);
-    std::printf("VmRSS            %ld kB at start, %ld kB after %llu warm-up steps, %ld kB at the end\n",
-                atStart, afterWarmUp, static_cast<unsigned long long>(warmUp), atEnd);
+    std::printf(
+        "VmRSS            %ld kB at start, %ld kB after %llu warm-up steps, %ld kB at the end\n",
+        atStart, afterWarmUp, static_cast<unsigned long long>(warmUp), atEnd);
     // Allocators keep some slack; a leak of even a few bytes per step would show as megabytes.
     const long growth = atEnd - afterWarmUp;
     std::printf("growth           %ld kB\n", growth);

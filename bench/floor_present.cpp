@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
                 lastFrame = SDL_GetPerformanceCounter();
                 if (frames++ == 0) {
                     firstFrame = lastFrame;
-                    if (stats) std::fprintf(stderr, "floor_present: first frame at %lld ns\n", WallNs());
+                    if (stats)
+                        std::fprintf(stderr, "floor_present: first frame at %lld ns\n", WallNs());
                 }
             }
             due = false;
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
         }
     }
     if (stats && frames > 1) {
-        const double span = static_cast<double>(lastFrame - firstFrame) / static_cast<double>(frequency);
+        const double span =
+            static_cast<double>(lastFrame - firstFrame) / static_cast<double>(frequency);
         std::fprintf(stderr, "floor_present: %llu frames in %.3f s: %.2f frames/s\n",
                      static_cast<unsigned long long>(frames), span,
                      static_cast<double>(frames - 1) / span);

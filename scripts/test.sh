@@ -21,6 +21,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 
+# The sources keep .clang-format's layout: a file that differs fails the run before anything is
+# built, and is named (scripts/check_format.sh --fix formats it).
+scripts/check_format.sh
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # The window tests that the sanitizer build runs too: those whose code no other test reaches

@@ -12,7 +12,7 @@ namespace {
 // Destroyed only by ShutdownAniThread, never by the exit handlers: at exit the timer service
 // it holds may be gone already, whichever order other files' objects are destroyed in.
 TAniThread* ProcessClock = nullptr;
-}
+}  // namespace
 
 TAniThread& AniThread() {
     if (!ProcessClock) ProcessClock = new TAniThread(TimerService());

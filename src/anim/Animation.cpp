@@ -22,8 +22,8 @@ const scene::TTypeInfo& TAnimation::StaticTypeInfo() {
     static const scene::TTypeInfo info(
         "TAnimation", &scene::TObject::StaticTypeInfo(),
         {
-            props::Enum<T, TAnimationType>("AnimationType", AnimationTypeNames(),
-                                           &T::AnimationType, &T::SetAnimationType),
+            props::Enum<T, TAnimationType>("AnimationType", AnimationTypeNames(), &T::AnimationType,
+                                           &T::SetAnimationType),
             props::Boolean<T>("AutoReverse", &T::AutoReverse, &T::SetAutoReverse),
             props::Boolean<T>("Enabled", &T::Enabled, &T::SetEnabled),
             props::Float<T>("Delay", &T::Delay, &T::SetDelay),

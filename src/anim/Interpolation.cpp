@@ -22,12 +22,9 @@ float NormalizedProgress(TInterpolationType interpolation, TAnimationType type, 
     if (interpolation == TInterpolationType::Linear) return tau;
     constexpr double pi = std::numbers::pi;
     switch (type) {
-        case TAnimationType::In:
-            return static_cast<float>(1.0 - std::cos(tau * pi / 2));
-        case TAnimationType::Out:
-            return static_cast<float>(std::sin(tau * pi / 2));
-        case TAnimationType::InOut:
-            return static_cast<float>((1.0 - std::cos(pi * tau)) / 2);
+        case TAnimationType::In: return static_cast<float>(1.0 - std::cos(tau * pi / 2));
+        case TAnimationType::Out: return static_cast<float>(std::sin(tau * pi / 2));
+        case TAnimationType::InOut: return static_cast<float>((1.0 - std::cos(pi * tau)) / 2);
     }
     return tau;
 }

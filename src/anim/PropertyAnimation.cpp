@@ -42,8 +42,8 @@ scene::TPropRef ResolveAnimatedProperty(scene::TObject& parent, std::string_view
         }
         // Not an object of the current target: a sibling object of the animation, such as
         // "Rectangle2.Fill.Color" on an animation inside a column.
-        const std::string_view rest = path.substr(static_cast<std::size_t>(
-            segments[i + 1].data() - path.data()));
+        const std::string_view rest =
+            path.substr(static_cast<std::size_t>(segments[i + 1].data() - path.data()));
         scene::TObject* found = nullptr;
         for (std::size_t c = 0; c < parent.ChildrenCount() && !found; ++c) {
             scene::TObject* child = parent.Children(c);

@@ -53,9 +53,9 @@ protected:
     }
     void ProcessAnimation() override {
         if (const scene::TPropRef* target = TargetOfKind(TValueKind<V>::Kind))
-            target->Set(scene::TValue(std::in_place_type<V>,
-                                      TValueKind<V>::Interpolate(StartValue_, StopValue_,
-                                                                 NormalizedTime())));
+            target->Set(scene::TValue(
+                std::in_place_type<V>,
+                TValueKind<V>::Interpolate(StartValue_, StopValue_, NormalizedTime())));
     }
 
 private:

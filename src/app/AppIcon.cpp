@@ -17,8 +17,7 @@ cairo_surface_t* NewAppIconImage(const binding::TIconPainter& paint, int size) {
 void SetAppIcon(SDL_Window* window, const binding::TIconPainter& paint, int size) {
     if (!paint) return;
     cairo_surface_t* image = NewAppIconImage(paint, size);
-    SDL_Surface* icon =
-        SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
     if (icon && cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
         // Cairo keeps colours premultiplied by alpha, SDL wants them straight.
         const unsigned char* src = cairo_image_surface_get_data(image);
@@ -34,7 +33,9 @@ void SetAppIcon(SDL_Window* window, const binding::TIconPainter& paint, int size
                     out[x] = 0;
                     continue;
                 }
-                auto straight = [a](Uint32 c) { return std::min<Uint32>(255, (c * 255 + a / 2) / a); };
+                auto straight = [a](Uint32 c) {
+                    return std::min<Uint32>(255, (c * 255 + a / 2) / a);
+                };
                 out[x] = (a << 24) | (straight((p >> 16) & 0xFF) << 16) |
                          (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
             }

@@ -2,12 +2,12 @@
 // loop.
 //
 // On X11 and Wayland it sleeps in poll() on the display connection, on the end signals'
-// pipe and on the input devices' watch, and lets SDL read the events after waking. SDL's own event wait cannot be woken by
-// that pipe, and on X11 it also leaves a wake-up pending that the next event queued on the
-// loop's own thread sends to a window over a second connection to the server; at exit that
-// message can arrive after the window's destruction, and the X error it then earns ends the
-// process with status 1. Elsewhere SDL's own wait is used, in slices short enough for an end
-// signal to be seen.
+// pipe and on the input devices' watch, and lets SDL read the events after waking. SDL's own event
+// wait cannot be woken by that pipe, and on X11 it also leaves a wake-up pending that the next
+// event queued on the loop's own thread sends to a window over a second connection to the server;
+// at exit that message can arrive after the window's destruction, and the X error it then earns
+// ends the process with status 1. Elsewhere SDL's own wait is used, in slices short enough for an
+// end signal to be seen.
 //
 // A connection that the display server has closed ends the process through DisplayLost
 // before anything else uses it.

@@ -23,9 +23,9 @@ std::vector<scene::TBoxI> TGhostLayer::TakeDamage(const scene::TBoxI& frame) {
     scene::TBoxI now;
     if (Ghost_) {
         const scene::TBoxI box = Ghost_->Box(Scale_);
-        now = scene::TBoxI{box.X0 - Area_.X0, box.Y0 - Area_.Y0, box.X1 - Area_.X0,
-                           box.Y1 - Area_.Y0}
-                  .Intersect(frame);
+        now =
+            scene::TBoxI{box.X0 - Area_.X0, box.Y0 - Area_.Y0, box.X1 - Area_.X0, box.Y1 - Area_.Y0}
+                .Intersect(frame);
     }
     std::vector<scene::TBoxI> damage;
     const scene::TBoxI before = Drawn_.Intersect(frame);

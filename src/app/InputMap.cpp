@@ -60,9 +60,7 @@ std::optional<scene::TMouseButton> SceneButton(Uint8 button) {
 }
 
 // A window coordinate in the form's units.
-float UnitsOf(Sint32 coordinate, double scale) {
-    return static_cast<float>(coordinate / scale);
-}
+float UnitsOf(Sint32 coordinate, double scale) { return static_cast<float>(coordinate / scale); }
 
 scene::TInput MouseButton(const SDL_MouseButtonEvent& e, bool down, double scale) {
     scene::TInput input;
@@ -87,7 +85,7 @@ scene::TInput KeyInput(scene::TKey key) {
 }
 
 std::optional<scene::TInput> KeyDown(const SDL_KeyboardEvent& e, bool fullscreen,
-                                  TWindowCommand& command) {
+                                     TWindowCommand& command) {
     if (e.repeat) return std::nullopt;
     if (e.keysym.sym == SDLK_F11 && !(e.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) {
         command = TWindowCommand::ToggleFullscreen;

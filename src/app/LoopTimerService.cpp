@@ -44,7 +44,8 @@ void TLoopTimerService::Resume() {
     if (--Pauses_ == 0) Skipped_ += ClockMs() - PausedAt_;
 }
 
-anim::TTimerHandle TLoopTimerService::CreateTimer(std::uint32_t periodMs, anim::TTimerProc callback) {
+anim::TTimerHandle TLoopTimerService::CreateTimer(std::uint32_t periodMs,
+                                                  anim::TTimerProc callback) {
     if (!callback) return 0;
     periodMs = std::max<std::uint32_t>(periodMs, 1);
     const anim::TTimerHandle handle = NextHandle_++;

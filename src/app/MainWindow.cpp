@@ -152,8 +152,7 @@ void TMainWindow::HandleEvent(const SDL_Event& event) {
             if (Form_) {
                 int w = 0, h = 0;
                 SDL_GetWindowSize(Window_, &w, &h);
-                for (const scene::TInput& input :
-                     TouchInputsOf(event, w, h, Sizing_.WindowScale()))
+                for (const scene::TInput& input : TouchInputsOf(event, w, h, Sizing_.WindowScale()))
                     if (!OnInput || OnInput(input)) Form_->Deliver(input);
             }
             break;
@@ -218,10 +217,10 @@ void TMainWindow::TellDrawable() {
     ToldWidth_ = Surface_->Width();
     ToldHeight_ = Surface_->Height();
     const char* driver = SDL_GetCurrentVideoDriver();
-    OnDrawable("video driver " + std::string(driver ? driver : "none") +
-               ", presenting through " + Surface_->Kind() + ", drawable " +
-               std::to_string(ToldWidth_) + "x" + std::to_string(ToldHeight_) + " for " +
-               std::to_string(Form_->ClientWidth()) + "x" + std::to_string(Form_->ClientHeight()));
+    OnDrawable("video driver " + std::string(driver ? driver : "none") + ", presenting through " +
+               Surface_->Kind() + ", drawable " + std::to_string(ToldWidth_) + "x" +
+               std::to_string(ToldHeight_) + " for " + std::to_string(Form_->ClientWidth()) + "x" +
+               std::to_string(Form_->ClientHeight()));
 }
 
 }  // namespace app

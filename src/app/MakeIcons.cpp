@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path dir = outDir / dim;
         std::filesystem::create_directories(dir);
         const std::string file = (dir / (name + (scalable ? ".svg" : ".png"))).string();
-        const cairo_status_t status = scalable ? WriteSvg(paint, file) : WritePng(paint, file, size);
+        const cairo_status_t status =
+            scalable ? WriteSvg(paint, file) : WritePng(paint, file, size);
         if (status != CAIRO_STATUS_SUCCESS) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", argv[0], file.c_str(),
                          cairo_status_to_string(status));

@@ -44,10 +44,11 @@ void TRunStats::Report() const {
     if (!Enabled_) return;
     const double span = static_cast<double>(BestSpan_) / static_cast<double>(Frequency_);
     const double rate = span > 0 ? static_cast<double>(BestSteps_ - 1) / span : 0.0;
-    std::fprintf(stderr,
-                 "plumwick: %llu steps, %llu frames; longest run %llu steps in %.3f s: %.2f steps/s\n",
-                 static_cast<unsigned long long>(Steps_), static_cast<unsigned long long>(Frames_),
-                 static_cast<unsigned long long>(BestSteps_), span, rate);
+    std::fprintf(
+        stderr,
+        "plumwick: %llu steps, %llu frames; longest run %llu steps in %.3f s: %.2f steps/s\n",
+        static_cast<unsigned long long>(Steps_), static_cast<unsigned long long>(Frames_),
+        static_cast<unsigned long long>(BestSteps_), span, rate);
 }
 
 }  // namespace app

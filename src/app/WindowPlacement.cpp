@@ -53,12 +53,11 @@ bool UsableBounds(SDL_Window* window, SDL_Rect& usable) {
 
 }  // namespace
 
-double ScreenFit(SDL_Window* window, double width, double height, int frameWidth,
-                 int frameHeight) {
+double ScreenFit(SDL_Window* window, double width, double height, int frameWidth, int frameHeight) {
     SDL_Rect usable{0, 0, 0, 0};
     if (!UsableBounds(window, usable) || !(width > 0) || !(height > 0)) return 1.0;
-    const double fit = std::min({1.0, (usable.w - frameWidth) / width,
-                                 (usable.h - frameHeight) / height});
+    const double fit =
+        std::min({1.0, (usable.w - frameWidth) / width, (usable.h - frameHeight) / height});
     return fit > 0 ? fit : 1.0;
 }
 

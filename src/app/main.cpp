@@ -9,16 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <iostream>
 #include <string>
 #include <variant>
 
 #include "app/Application.h"
 #include "app/modes/DemoMode.h"
-#include "app/modes/LastGameMode.h"
 #include "app/modes/GhostMode.h"
+#include "app/modes/LastGameMode.h"
 #include "app/modes/RecordMode.h"
 #include "app/modes/ReplayMode.h"
 #include "app/modes/Session.h"
@@ -31,7 +31,8 @@ namespace {
 
 constexpr cli::TOption kOptions[] = {
     {"record", "FILE", "write the games played to FILE, which plumwick-sim and --replay play"},
-    {"replay", "FILE", "watch the recording FILE in the window, from its start at its recorded pace"},
+    {"replay", "FILE",
+     "watch the recording FILE in the window, from its start at its recorded pace"},
     {"speed", "X", "start the replay at X times its pace: 1/4, 1/2, 1, 2, 4 or 8"},
     {"demo", "", "let the bird play by itself"},
     {"ghost", "FILE", "race a ghost of the best game of the recording FILE (G hides it)"},
@@ -136,8 +137,10 @@ std::optional<int> Prepare(const cli::TCommandLine& line, const binding::TGameBi
     std::optional<int> quarters = app::TReplayMode::kNormalSpeed;
     if (speed) quarters = Quarters(*speed);
     if (!quarters || (speed && !replay)) {
-        std::cerr << "plumwick: --speed " << (quarters ? "needs --replay" : "takes 1/4, 1/2, 1, "
-                                                                            "2, 4 or 8")
+        std::cerr << "plumwick: --speed "
+                  << (quarters ? "needs --replay"
+                               : "takes 1/4, 1/2, 1, "
+                                 "2, 4 or 8")
                   << "\nTry 'plumwick --help'.\n";
         return cli::kExitUsage;
     }

@@ -51,8 +51,8 @@ void PrintHelp(const TProgram& program, std::ostream& out) {
     // The columns of GNU's help: the long options indented past where a short one would be.
     for (const TOption* option : all) {
         const std::string synopsis = Synopsis(*option);
-        out << "      " << synopsis << std::string(width - synopsis.size() + 2, ' ')
-            << option->Help << '\n';
+        out << "      " << synopsis << std::string(width - synopsis.size() + 2, ' ') << option->Help
+            << '\n';
     }
     if (!program.Epilogue.empty()) out << '\n' << program.Epilogue << '\n';
 }
@@ -93,14 +93,15 @@ TCommandLine Read(const TProgram& program, int argc, const char* const* argv, st
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(2, equals == arg.npos ? arg.npos : equals - 2);
-        const auto found = std::find_if(all.begin(), all.end(),
-                                        [&](const TOption* option) { return option->Name == name; });
+        const auto found = std::find_if(
+            all.begin(), all.end(), [&](const TOption* option) { return option->Name == name; });
         if (found == all.end()) return fail(Message("unrecognized option ", arg));
         const TOption& option = **found;
         std::string value;
         if (option.Argument.empty()) {
             if (equals != arg.npos) {
-                return fail(Message("option ", arg.substr(0, equals), " doesn't allow an argument"));
+                return fail(
+                    Message("option ", arg.substr(0, equals), " doesn't allow an argument"));
             }
         } else if (equals != arg.npos) {
             value = arg.substr(equals + 1);
@@ -119,8 +120,8 @@ TCommandLine Read(const TProgram& program, int argc, const char* const* argv, st
         if (!option.Argument.empty() &&
             std::any_of(line.Options.begin(), line.Options.end(),
                         [&](const auto& given) { return given.first == option.Name; })) {
-            return fail(Message("option ", "--" + std::string(option.Name),
-                                " may be given only once"));
+            return fail(
+                Message("option ", "--" + std::string(option.Name), " may be given only once"));
         }
         line.Options.emplace_back(option.Name, std::move(value));
     }

@@ -11,8 +11,8 @@ namespace PlumwickUnit1 {
 
 enum class TCue : binding::TCue { Wing, Point, Crash, Bottom, Click };
 
-inline constexpr std::array<TCue, 5> kCues = {TCue::Wing, TCue::Point, TCue::Crash,
-                                               TCue::Bottom, TCue::Click};
+inline constexpr std::array<TCue, 5> kCues = {TCue::Wing, TCue::Point, TCue::Crash, TCue::Bottom,
+                                              TCue::Click};
 
 constexpr std::string_view CueName(TCue cue) {
     switch (cue) {

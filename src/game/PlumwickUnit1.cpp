@@ -21,8 +21,8 @@ double CourseRandom() {
 namespace {
 
 using scene::TControl;
-using scene::TObject;
 using scene::TLayout;
+using scene::TObject;
 
 // The rules of flight and of the course, per frame tick or per tap.
 // Each tick the course scrolls this far left, and the bird sinks (or climbs) by this share of
@@ -127,17 +127,14 @@ TPlumwickForm::TPlumwickForm() {
     PublishField("Layout1", Layout1);
 
     PublishMethod("FormCreate", scene::TNotifyEvent([this](TObject* s) { FormCreate(s); }));
-    PublishMethod("LayoutWorldMouseDown",
-                  scene::TMouseEvent([this](TObject* s, scene::TMouseButton b,
-                                            scene::TShiftState sh, float x, float y) {
-                      LayoutWorldMouseDown(s, b, sh, x, y);
-                  }));
-    PublishMethod("FloatAnimationFlugelShlagProcess", scene::TNotifyEvent([this](TObject* s) {
-                      FloatAnimationFlugelShlagProcess(s);
-                  }));
-    PublishMethod("FloatAnimationFliegenFinish", scene::TNotifyEvent([this](TObject* s) {
-                      FloatAnimationFliegenFinish(s);
-                  }));
+    PublishMethod(
+        "LayoutWorldMouseDown",
+        scene::TMouseEvent([this](TObject* s, scene::TMouseButton b, scene::TShiftState sh, float x,
+                                  float y) { LayoutWorldMouseDown(s, b, sh, x, y); }));
+    PublishMethod("FloatAnimationFlugelShlagProcess",
+                  scene::TNotifyEvent([this](TObject* s) { FloatAnimationFlugelShlagProcess(s); }));
+    PublishMethod("FloatAnimationFliegenFinish",
+                  scene::TNotifyEvent([this](TObject* s) { FloatAnimationFliegenFinish(s); }));
     PublishMethod("StartButton1Click",
                   scene::TNotifyEvent([this](TObject* s) { StartButton1Click(s); }));
     // The stored layout binds no key handler: the keyboard is the program's addition.
@@ -194,12 +191,12 @@ void TPlumwickForm::Reset() {
         }
     }
 
-    const float freeX = static_cast<float>(static_cast<double>(LayoutWorld->Width()) -
-                                           LayoutBird->Width());
-    const float freeY = static_cast<float>(static_cast<double>(LayoutWorld->Height()) -
-                                           LayoutBird->Height());
-    LayoutBird->Position().SetPoint({static_cast<float>(freeX * 0.5),
-                                     static_cast<float>(freeY * 0.5)});
+    const float freeX =
+        static_cast<float>(static_cast<double>(LayoutWorld->Width()) - LayoutBird->Width());
+    const float freeY =
+        static_cast<float>(static_cast<double>(LayoutWorld->Height()) - LayoutBird->Height());
+    LayoutBird->Position().SetPoint(
+        {static_cast<float>(freeX * 0.5), static_cast<float>(freeY * 0.5)});
     LayoutBird->SetRotationAngle(0);
     FluegelPie1->SetEndAngle(RestingWingAngle);
     // Drawn after the columns, so the bird flies in front of the pipes.
@@ -240,8 +237,8 @@ void TPlumwickForm::GameOver() {
     const std::int32_t score = StartButton1->Tag();
     const std::int32_t best = LayoutWorld->Tag();
     // "Best:" shows the best score of the earlier games, before this one counts.
-    StartButton1->SetText("Game Over\nScore: " + std::to_string(score) + "\nBest:" +
-                          std::to_string(best) + "\n- - - -\nClick me");
+    StartButton1->SetText("Game Over\nScore: " + std::to_string(score) +
+                          "\nBest:" + std::to_string(best) + "\n- - - -\nClick me");
     StartButton1->SetVisible(true);
     StartButton1->BringToFront();
     // It takes no focus: the keyboard's click waits until it has stood a while (FormKeyDown).
@@ -257,8 +254,7 @@ void TPlumwickForm::StartButton1Click(TObject* /*Sender*/) {
 
 void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
     // Keeps the bird in the middle also after the window has been resized.
-    const double centreX =
-        (static_cast<double>(LayoutWorld->Width()) - LayoutBird->Width()) * 0.5;
+    const double centreX = (static_cast<double>(LayoutWorld->Width()) - LayoutBird->Width()) * 0.5;
     if (LayoutBird->Position().X() != centreX)
         LayoutBird->Position().SetX(static_cast<float>(centreX));
 
@@ -272,8 +268,8 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
         return;
     }
 
-    LayoutBird->Position().SetY(static_cast<float>(
-        static_cast<double>(LayoutBird->Position().Y()) + LayoutBird->RotationAngle() * TiltStep));
+    LayoutBird->Position().SetY(static_cast<float>(static_cast<double>(LayoutBird->Position().Y()) +
+                                                   LayoutBird->RotationAngle() * TiltStep));
     const scene::TRectF bird = LayoutBird->AbsoluteRect();
 
     // After a collision the course stands and nothing is scored.
@@ -318,8 +314,8 @@ void TPlumwickForm::FloatAnimationFlugelShlagProcess(TObject* /*Sender*/) {
                 LayoutBird->Width()));
             WayMaker(*column);
         } else {
-            column->Position().SetX(static_cast<float>(
-                static_cast<double>(column->Position().X()) - ColumnStep));
+            column->Position().SetX(
+                static_cast<float>(static_cast<double>(column->Position().X()) - ColumnStep));
         }
     }
 }

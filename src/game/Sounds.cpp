@@ -41,8 +41,10 @@ private:
 class TSweep {
 public:
     TSweep(double from, double to, double length, int rate)
-        : Frequency_(from), Step_(std::pow(to / from, 1.0 / (length * rate))),
-          Glide_(static_cast<long>(length * rate)), Rate_(rate) {}
+        : Frequency_(from),
+          Step_(std::pow(to / from, 1.0 / (length * rate))),
+          Glide_(static_cast<long>(length * rate)),
+          Rate_(rate) {}
     double Next() {
         Phase_ += kTwoPi * Frequency_ / Rate_;
         if (Glide_-- > 0) Frequency_ *= Step_;
@@ -130,8 +132,8 @@ std::vector<float> Bottom(int rate) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
         const double tone = Envelope(t, kLength, 0.01, 0.12, 0.04) * fall.Next();
-        const double bump = Envelope(t - 0.2, kLength - 0.2, 0.004, 0.04, 0.03) *
-                            muffle.Next(noise.Next()) * 6;
+        const double bump =
+            Envelope(t - 0.2, kLength - 0.2, 0.004, 0.04, 0.03) * muffle.Next(noise.Next()) * 6;
         out[i] = static_cast<float>(0.7 * tone + 0.5 * bump);
     }
     return out;

@@ -125,7 +125,9 @@ std::variant<TGame, replay::TLineError> BestGame(std::istream& recording,
 
 TGhost::TGhost(const binding::TGameBinding& binding, TGame game, std::int32_t width,
                std::int32_t height, std::uint32_t counterMs)
-    : Binding_(binding), Game_(std::move(game)), Clock_(&Timers_),
+    : Binding_(binding),
+      Game_(std::move(game)),
+      Clock_(&Timers_),
       Driver_(Timers_, Binding_.State) {
     Timers_.SetCounter(counterMs);
     Enter();
@@ -182,9 +184,8 @@ render::TDisplayList TGhost::PieceItems(
             texts.push_back(std::make_unique<render::TTextLayout>(render::MakeTextKey(c, m)));
             return *texts.back();
         });
-    std::erase_if(items, [piece](const render::TDrawItem& item) {
-        return !Within(item.Control, piece);
-    });
+    std::erase_if(items,
+                  [piece](const render::TDrawItem& item) { return !Within(item.Control, piece); });
     return items;
 }
 

@@ -18,9 +18,9 @@
 #include "anim/AniThread.h"
 #include "anim/ScriptedTimerService.h"
 #include "binding/GameBinding.h"
-#include "replay/Driver.h"
 #include "render/DisplayList.h"
 #include "render/TextLayout.h"
+#include "replay/Driver.h"
 #include "replay/Reader.h"
 #include "scene/Input.h"
 

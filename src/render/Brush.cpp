@@ -48,10 +48,9 @@ bool SetBrush(cairo_t* cr, const scene::TBrush& brush, const scene::TRectD& area
     const double w = area.Right - area.Left, h = area.Bottom - area.Top;
     cairo_pattern_t* p = nullptr;
     if (g.Style() == scene::TGradientStyle::Linear) {
-        p = cairo_pattern_create_linear(area.Left + w * g.StartPosition().X(),
-                                        area.Top + h * g.StartPosition().Y(),
-                                        area.Left + w * g.StopPosition().X(),
-                                        area.Top + h * g.StopPosition().Y());
+        p = cairo_pattern_create_linear(
+            area.Left + w * g.StartPosition().X(), area.Top + h * g.StartPosition().Y(),
+            area.Left + w * g.StopPosition().X(), area.Top + h * g.StopPosition().Y());
         for (const scene::TGradientPoint& pt : g.Points()) AddStop(p, pt.Offset, pt.Color, opacity);
     } else {
         if (!(w > 0) || !(h > 0)) return false;

@@ -17,7 +17,8 @@ void CompositeImage(cairo_surface_t* target, const TImage& image, int x, int y, 
     cairo_surface_flush(target);
     for (; first != last; ++first) {
         image.CompositeOver(target, x, y, *first);
-        cairo_surface_mark_dirty_rectangle(target, first->X0, first->Y0, first->Width(), first->Height());
+        cairo_surface_mark_dirty_rectangle(target, first->X0, first->Y0, first->Width(),
+                                           first->Height());
     }
 }
 
@@ -80,7 +81,8 @@ void TCompositor::Compose(TFrameContext& frame, const TComposition& c, const TBo
         const TItemState& state = (*c.States)[i];
         if (painted) (*painted)[i] = true;
         if (state.Sprite)
-            CompositeImage(target, c.Sprite(item, state), state.SpriteBox.X0, state.SpriteBox.Y0, part, partEnd);
+            CompositeImage(target, c.Sprite(item, state), state.SpriteBox.X0, state.SpriteBox.Y0,
+                           part, partEnd);
         if (PaintsDirect(item, state, textSprites))
             for (const TBoxI* b = part; b != partEnd; ++b) {
                 cairo_t* cr = frame.Get();
@@ -91,7 +93,8 @@ void TCompositor::Compose(TFrameContext& frame, const TComposition& c, const TBo
                 cairo_restore(cr);
             }
         if (item.Text && textSprites)
-            CompositeImage(target, c.Text(item, state), state.TextBox.X0, state.TextBox.Y0, part, partEnd);
+            CompositeImage(target, c.Text(item, state), state.TextBox.X0, state.TextBox.Y0, part,
+                           partEnd);
     }
 }
 
@@ -114,7 +117,9 @@ bool LayersOf(const TBoxI& area, const TComposition& c, std::vector<TPlacedImage
     for (std::size_t k = known; k < items.size(); ++k) {
         const TDrawItem& item = list[items[k]];
         const TItemState& state = (*c.States)[items[k]];
-        if (state.Sprite) layers.push_back({c.Sprite(item, state).Image(), state.SpriteBox.X0, state.SpriteBox.Y0});
+        if (state.Sprite)
+            layers.push_back(
+                {c.Sprite(item, state).Image(), state.SpriteBox.X0, state.SpriteBox.Y0});
         if (item.Text) layers.push_back({&c.Text(item, state), state.TextBox.X0, state.TextBox.Y0});
     }
     return true;

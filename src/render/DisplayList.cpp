@@ -69,7 +69,8 @@ bool Usable(const TMatrix& m) {
            std::isfinite(m.E) && std::isfinite(m.F) && std::isfinite(det) && det != 0;
 }
 
-bool Reaches(const TControl& c, const TMatrix& parent, double opacity, TMatrix& device, double& op) {
+bool Reaches(const TControl& c, const TMatrix& parent, double opacity, TMatrix& device,
+             double& op) {
     if (!c.Visible() || !(c.Width() >= 1) || !(c.Height() >= 1)) return false;
     op = opacity * std::clamp(static_cast<double>(c.Opacity()), 0.0, 1.0);
     if (!(op > 0)) return false;
@@ -77,8 +78,9 @@ bool Reaches(const TControl& c, const TMatrix& parent, double opacity, TMatrix& 
     return Usable(device);
 }
 
-bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double op, const TBoxI& frame,
-              const TBoxI& canvas, const TTextLayout* text, TDrawItem& item, TItemState& state) {
+bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double op,
+              const TBoxI& frame, const TBoxI& canvas, const TTextLayout* text, TDrawItem& item,
+              TItemState& state) {
     item = {};
     item.Control = &c;
     item.Serial = c.Serial();
@@ -86,8 +88,8 @@ bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double o
     item.Device = device;
     item.Opacity = op;
     if (!IsShape(kind)) item.Text = text;
-    PlaceItem(c, kind, device, op, item.Text ? &item.Text->Ink() : nullptr, frame, canvas, state, item.Box,
-              item.Opaque);
+    PlaceItem(c, kind, device, op, item.Text ? &item.Text->Ink() : nullptr, frame, canvas, state,
+              item.Box, item.Opaque);
     // A control may lie wholly beyond the frame, as most of a scrolling row of them does.
     return !item.Box.Empty();
 }
@@ -103,7 +105,8 @@ void Collect(const scene::TObject& parent, const TMatrix& m, double opacity, con
         if (!c || !Reaches(*c, m, opacity, device, op)) continue;
         if (const auto kind = DrawKindOf(*c)) {
             const TTextLayout* layout =
-                HasText(*kind) ? &text(static_cast<const scene::TTextControl&>(*c), device) : nullptr;
+                HasText(*kind) ? &text(static_cast<const scene::TTextControl&>(*c), device)
+                               : nullptr;
             TDrawItem item;
             TItemState state;
             if (MakeItem(*c, *kind, device, op, frame, canvas, layout, item, state)) {

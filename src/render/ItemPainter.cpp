@@ -13,7 +13,8 @@ void PaintBackground(cairo_t* cr, const TBoxI* first, const TBoxI* last) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgb(cr, ((FormBackground >> 16) & 0xFF) / 255.0,
                          ((FormBackground >> 8) & 0xFF) / 255.0, (FormBackground & 0xFF) / 255.0);
-    for (; first != last; ++first) cairo_rectangle(cr, first->X0, first->Y0, first->Width(), first->Height());
+    for (; first != last; ++first)
+        cairo_rectangle(cr, first->X0, first->Y0, first->Width(), first->Height());
     cairo_fill(cr);
     cairo_restore(cr);
 }

@@ -48,7 +48,8 @@ constexpr TChange OwnChange = OwnPaint | TChange::Opacity | TChange::Visibility;
 // One update: the marks worked off in order, the damage gathered on the way.
 class TKeptList::TWork {
 public:
-    TWork(TKeptList& list, const TForm& form, const TBoxI& frame, const TBoxI& canvas, TItemSource& source)
+    TWork(TKeptList& list, const TForm& form, const TBoxI& frame, const TBoxI& canvas,
+          TItemSource& source)
         : L_(list), Form_(form), Frame_(frame), Canvas_(canvas), Source_(source), Damage_(frame) {}
 
     // Brings the list up to the form from `marks`; false where they cannot tell where the
@@ -70,8 +71,8 @@ private:
                TItemStates& states);
     std::optional<std::size_t> Locate(const TObject& o, std::vector<TNode*>& chain);
     TNode* Find(const TObject& o, std::vector<TNode*>& chain, std::size_t& pos);
-    void Splice(std::size_t pos, std::size_t count, const TDisplayList& items, const TItemStates& states,
-                const std::vector<TNode*>& chain);
+    void Splice(std::size_t pos, std::size_t count, const TDisplayList& items,
+                const TItemStates& states, const std::vector<TNode*>& chain);
     void LeaveChildren(const TObject& parent);
     void EnterChildren(const TObject& parent);
     void Subtrees(const TObject& parent, std::vector<const TControl*>& controls);
@@ -124,7 +125,8 @@ void TKeptList::TWork::Build(const TControl& c, const TMatrix& m, double opacity
     const std::size_t start = items.size();
     if (const auto kind = DrawKindOf(c)) {
         const TTextLayout* text =
-            HasText(*kind) ? &Source_.Text(static_cast<const scene::TTextControl&>(c), node.Device) : nullptr;
+            HasText(*kind) ? &Source_.Text(static_cast<const scene::TTextControl&>(c), node.Device)
+                           : nullptr;
         TDrawItem item;
         TItemState state;
         if (MakeItem(c, *kind, node.Device, node.Opacity, Frame_, Canvas_, text, item, state)) {
@@ -182,7 +184,8 @@ std::optional<std::size_t> TKeptList::TWork::Locate(const TObject& o, std::vecto
 
 // The node of a drawn object, with the nodes above it and its own in `chain`, and the position
 // of its own item in `pos`; null when it is not drawn.
-TKeptList::TNode* TKeptList::TWork::Find(const TObject& o, std::vector<TNode*>& chain, std::size_t& pos) {
+TKeptList::TNode* TKeptList::TWork::Find(const TObject& o, std::vector<TNode*>& chain,
+                                         std::size_t& pos) {
     const auto it = L_.Nodes_.find(o.Serial());
     if (it == L_.Nodes_.end()) return nullptr;
     const auto at = Locate(o, chain);
@@ -199,7 +202,8 @@ void TKeptList::TWork::Splice(std::size_t pos, std::size_t count, const TDisplay
                               const TItemStates& states, const std::vector<TNode*>& chain) {
     TDisplayList& list = L_.Items_;
     bool pairs = count == items.size();
-    for (std::size_t k = 0; pairs && k < count; ++k) pairs = list[pos + k].Serial == items[k].Serial;
+    for (std::size_t k = 0; pairs && k < count; ++k)
+        pairs = list[pos + k].Serial == items[k].Serial;
     if (pairs) {
         for (std::size_t k = 0; k < count; ++k)
             if (Holds(Own_, items[k].Control) || !items[k].SameAs(list[pos + k])) {
@@ -208,7 +212,8 @@ void TKeptList::TWork::Splice(std::size_t pos, std::size_t count, const TDisplay
                 First_ = std::min(First_, pos + k);
             }
         std::copy(items.begin(), items.end(), list.begin() + static_cast<std::ptrdiff_t>(pos));
-        std::copy(states.begin(), states.end(), L_.States_.begin() + static_cast<std::ptrdiff_t>(pos));
+        std::copy(states.begin(), states.end(),
+                  L_.States_.begin() + static_cast<std::ptrdiff_t>(pos));
         return;
     }
     std::vector<std::uint64_t> kept;
@@ -251,7 +256,8 @@ void TKeptList::TWork::LeaveChildren(const TObject& parent) {
     std::size_t last = 0;
     bool any = false;
     for (const std::uint64_t child : now) {
-        const auto j = static_cast<std::size_t>(std::find(old.begin(), old.end(), child) - old.begin());
+        const auto j =
+            static_cast<std::size_t>(std::find(old.begin(), old.end(), child) - old.begin());
         if (j == old.size() || (any && j < last)) continue;
         stays[j] = true;
         last = j;
@@ -304,15 +310,18 @@ void TKeptList::TWork::Subtrees(const TObject& parent, std::vector<const TContro
     std::size_t pos = 0;
     const TNode* node = Find(parent, chain, pos);
     if (!node) return;
-    const auto bySerial = [](const TControl* a, const TControl* b) { return a->Serial() < b->Serial(); };
+    const auto bySerial = [](const TControl* a, const TControl* b) {
+        return a->Serial() < b->Serial();
+    };
     std::sort(controls.begin(), controls.end(), bySerial);
     std::size_t at = pos + (node->HasItem ? 1 : 0), placed = 0;
     TDisplayList items;
     TItemStates states;
     for (const std::uint64_t child : node->Children) {
         const std::size_t count = L_.CountOf(child);
-        const auto it = std::partition_point(controls.begin(), controls.end(),
-                                             [child](const TControl* c) { return c->Serial() < child; });
+        const auto it =
+            std::partition_point(controls.begin(), controls.end(),
+                                 [child](const TControl* c) { return c->Serial() < child; });
         if (it == controls.end() || (*it)->Serial() != child) {
             at += count;
             continue;
@@ -336,10 +345,12 @@ void TKeptList::TWork::Own(const TControl& c) {
     if (!found) return;
     TNode& node = *found;
     const TTextLayout* text =
-        HasText(*kind) ? &Source_.Text(static_cast<const scene::TTextControl&>(c), node.Device) : nullptr;
+        HasText(*kind) ? &Source_.Text(static_cast<const scene::TTextControl&>(c), node.Device)
+                       : nullptr;
     TDisplayList items(1);
     TItemStates states(1);
-    if (!MakeItem(c, *kind, node.Device, node.Opacity, Frame_, Canvas_, text, items[0], states[0])) {
+    if (!MakeItem(c, *kind, node.Device, node.Opacity, Frame_, Canvas_, text, items[0],
+                  states[0])) {
         items.clear();
         states.clear();
     }
@@ -409,9 +420,10 @@ void TKeptList::TWork::Whole(const TMatrix& base) {
     First_ = 0;
 }
 
-TKeptUpdate TKeptList::Update(TForm& form, const TMatrix& base, const TBoxI& frame, const TBoxI& canvas,
-                              TItemSource& source) {
-    const bool complete = form.MarksTaken() == MarksTaken_ && Form_ == form.Serial() && !Nodes_.empty();
+TKeptUpdate TKeptList::Update(TForm& form, const TMatrix& base, const TBoxI& frame,
+                              const TBoxI& canvas, TItemSource& source) {
+    const bool complete =
+        form.MarksTaken() == MarksTaken_ && Form_ == form.Serial() && !Nodes_.empty();
     const std::vector<TChangeMark> marks = form.TakeMarks();
     MarksTaken_ = form.MarksTaken();
     Form_ = form.Serial();

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "render/Brush.h"
 #include "render/FrameArea.h"
 #include "render/ItemPainter.h"
 #include "render/ShapePath.h"
-#include "render/Brush.h"
 #include "render/Sprite.h"
 #include "scene/Form.h"
 #include "scene/Shapes.h"
@@ -38,7 +38,8 @@ void PaintDisplayList(cairo_surface_t* target, const TBoxI& frame, const TDispla
         if (state.Sprite) {
             // The sprite writes the target's pixels itself, past Cairo.
             cairo_surface_flush(target);
-            sprites.Paint(item, state).CompositeOver(target, state.SpriteBox.X0, state.SpriteBox.Y0, box);
+            sprites.Paint(item, state)
+                .CompositeOver(target, state.SpriteBox.X0, state.SpriteBox.Y0, box);
             cairo_surface_mark_dirty_rectangle(target, box.X0, box.Y0, box.Width(), box.Height());
         }
         if ((!state.Sprite && item.Kind != TDrawKind::Label) || item.Text) {
@@ -83,7 +84,8 @@ TSurfacePtr NewFrame(const scene::TForm& form, double scale) {
 bool Invertible(const TMatrix& m) {
     cairo_matrix_t c;
     cairo_matrix_init(&c, m.A, m.B, m.C, m.D, m.E, m.F);
-    return std::isfinite(m.E) && std::isfinite(m.F) && cairo_matrix_invert(&c) == CAIRO_STATUS_SUCCESS;
+    return std::isfinite(m.E) && std::isfinite(m.F) &&
+           cairo_matrix_invert(&c) == CAIRO_STATUS_SUCCESS;
 }
 
 void PaintControls(cairo_t* cr, const scene::TObject& parent, const TMatrix& m, double opacity) {
@@ -99,9 +101,12 @@ void PaintControls(cairo_t* cr, const scene::TObject& parent, const TMatrix& m, 
             PaintButtonFace(cr, *button, op);
         } else if (const auto* shape = dynamic_cast<const scene::TShape*>(c)) {
             TDrawKind kind = TDrawKind::Rectangle;
-            if (dynamic_cast<const scene::TPie*>(c)) kind = TDrawKind::Pie;
-            else if (dynamic_cast<const scene::TCircle*>(c)) kind = TDrawKind::Circle;
-            else if (dynamic_cast<const scene::TEllipse*>(c)) kind = TDrawKind::Ellipse;
+            if (dynamic_cast<const scene::TPie*>(c))
+                kind = TDrawKind::Pie;
+            else if (dynamic_cast<const scene::TCircle*>(c))
+                kind = TDrawKind::Circle;
+            else if (dynamic_cast<const scene::TEllipse*>(c))
+                kind = TDrawKind::Ellipse;
             PaintShape(cr, *shape, kind, op);
         }
         if (const auto* text = dynamic_cast<const scene::TTextControl*>(c)) {

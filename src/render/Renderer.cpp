@@ -120,12 +120,15 @@ TKeptUpdate TRenderer::Update(TForm& form) {
     TMatrix base = TMatrix::Scale(Scale_, Scale_);
     if (Size_.X0 != 0 || Size_.Y0 != 0) base = TMatrix::Translate(-Size_.X0, -Size_.Y0) * base;
     const TBoxI whole = DeviceSize(form, Scale_);
-    return Kept_.Update(form, base, FrameBox(Size_),
-                        TBoxI{whole.X0 - Size_.X0, whole.Y0 - Size_.Y0, whole.X1 - Size_.X0, whole.Y1 - Size_.Y0},
-                        *this);
+    return Kept_.Update(
+        form, base, FrameBox(Size_),
+        TBoxI{whole.X0 - Size_.X0, whole.Y0 - Size_.Y0, whole.X1 - Size_.X0, whole.Y1 - Size_.Y0},
+        *this);
 }
 
-const TTextLayout& TRenderer::Text(const TTextControl& c, const TMatrix& device) { return Text_.Get(c, device); }
+const TTextLayout& TRenderer::Text(const TTextControl& c, const TMatrix& device) {
+    return Text_.Get(c, device);
+}
 
 void TRenderer::Dropped(std::uint64_t serial) {
     Text_.Forget(serial);
@@ -188,7 +191,8 @@ void TRenderer::Draw(const std::vector<TBoxI>& damage) {
         constexpr int bandBytes = 64 * 1024;
         const int band = std::max(64, bandBytes / (4 * box.Width()));
         for (int y = box.Y0; y < box.Y1; y += band)
-            Compositor_.Compose(frame, c, {box.X0, y, box.X1, std::min(box.Y1, y + band)}, &painted);
+            Compositor_.Compose(frame, c, {box.X0, y, box.X1, std::min(box.Y1, y + band)},
+                                &painted);
     }
     for (const TBoxI& box : damage) Stats_.DamagedPixels += Area(box);
     cairo_surface_flush(Back_.get());

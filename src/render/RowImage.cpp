@@ -155,8 +155,10 @@ inline void StreamPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
 #if defined(__SSE2__)
     auto* begin = reinterpret_cast<unsigned char*>(d);
     unsigned char* end = begin + std::ptrdiff_t{n} * 4;
-    auto* a = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(begin) + 63) & ~std::uintptr_t{63});
-    auto* z = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(end) & ~std::uintptr_t{63});
+    auto* a = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(begin) + 63) &
+                                               ~std::uintptr_t{63});
+    auto* z = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(end) &
+                                               ~std::uintptr_t{63});
     if (a < z && (a - begin) % 4 == 0) {
         const int head = static_cast<int>((a - begin) / 4), body = static_cast<int>((z - a) / 4);
         CopyPixels(d, s, head);
@@ -173,7 +175,8 @@ inline void StreamPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
 
 }  // namespace
 
-inline void TRowImage::Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run, bool stream) {
+inline void TRowImage::Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run,
+                             bool stream) {
     const int n = run.X1 - run.X0;
     if (run.Kind != TKind::Opaque)
         BlendOver(d + run.X0, s + run.X0, n);
@@ -214,7 +217,8 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
                 if (a < b && run->Kind != TKind::Clear) runs[n++] = {a, b, run->Kind};
             }
             for (int ty = top; ty < bottom; ++ty) {
-                auto* d = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{ty} * dstStride) + x;
+                auto* d =
+                    reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{ty} * dstStride) + x;
                 for (int k = 0; k < n; ++k) Apply(d, s, runs[k], stream);
             }
         }
@@ -248,7 +252,8 @@ struct TRowImage::TCursor {
                      cairo_image_surface_get_stride(im.Surface_.get()), Segment->Source);
         Runs.clear();
         const auto first = im.Runs_.begin() + im.First_[static_cast<std::size_t>(Segment->Source)];
-        const auto last = im.Runs_.begin() + im.First_[static_cast<std::size_t>(Segment->Source) + 1];
+        const auto last =
+            im.Runs_.begin() + im.First_[static_cast<std::size_t>(Segment->Source) + 1];
         for (auto r = first; r != last && r->X0 < X1; ++r) {
             const int a = std::max(r->X0, X0), b = std::min(r->X1, X1);
             if (a < b && r->Kind != TKind::Clear) Runs.push_back({a, b, r->Kind});
@@ -278,14 +283,16 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
         if (area.Empty()) continue;
         if (a.Layers.empty() || !a.Layers[0].Image->Opaque_) return false;
         const TPlacedImage& base = a.Layers[0];
-        const TBoxI covered{base.X, base.Y, base.X + base.Image->Width_, base.Y + base.Image->Height_};
+        const TBoxI covered{base.X, base.Y, base.X + base.Image->Width_,
+                            base.Y + base.Image->Height_};
         if (!(area.Intersect(covered) == area)) return false;
         TRowImage::TAreaWork& w = work.emplace_back();
         w.Area = area;
         w.Buffer.resize(static_cast<std::size_t>(area.Width()));
         for (const TPlacedImage& layer : a.Layers) {
             const TRowImage& im = *layer.Image;
-            const TBoxI box = area.Intersect({layer.X, layer.Y, layer.X + im.Width_, layer.Y + im.Height_});
+            const TBoxI box =
+                area.Intersect({layer.X, layer.Y, layer.X + im.Width_, layer.Y + im.Height_});
             if (box.Empty()) continue;
             TRowImage::TCursor& c = w.Cursors.emplace_back();
             c.Image = &im;
@@ -331,7 +338,8 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
                     if (!c.Shown) continue;
                     std::uint32_t* d = row + c.X;
                     // Into the buffer, which is in the cache: nothing to stream.
-                    for (const TRowImage::TRun& run : c.Runs) TRowImage::Apply(d, c.Source, run, false);
+                    for (const TRowImage::TRun& run : c.Runs)
+                        TRowImage::Apply(d, c.Source, run, false);
                 }
                 w.Filled = true;
             }

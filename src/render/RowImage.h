@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/Geometry.h"
 #include "render/Pixels.h"
+#include "scene/Geometry.h"
 
 namespace render {
 

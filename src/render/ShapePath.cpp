@@ -41,9 +41,7 @@ TShapeGeometry GeometryOf(const TShape& s, TDrawKind kind) {
             g.Rectangle = true;
             g.Area = rect;
             return g;
-        case TDrawKind::Ellipse:
-            g.Area = rect;
-            return g;
+        case TDrawKind::Ellipse: g.Area = rect; return g;
         case TDrawKind::Circle:
             g.Rx = g.Ry = std::min(w, h) / 2;
             g.Area = {g.Cx - g.Rx, g.Cy - g.Ry, g.Cx + g.Rx, g.Cy + g.Ry};
@@ -73,7 +71,8 @@ TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
     const TShapeGeometry g = GeometryOf(s, kind);
     if (g.Area.Empty()) return {};
     if (g.Rectangle) {
-        cairo_rectangle(cr, g.Area.Left, g.Area.Top, g.Area.Right - g.Area.Left, g.Area.Bottom - g.Area.Top);
+        cairo_rectangle(cr, g.Area.Left, g.Area.Top, g.Area.Right - g.Area.Left,
+                        g.Area.Bottom - g.Area.Top);
     } else if (g.Whole) {
         AddEllipse(cr, g.Cx, g.Cy, g.Rx, g.Ry);
     } else {
@@ -81,8 +80,10 @@ TRectD AddShapePath(cairo_t* cr, const TShape& s, TDrawKind kind) {
         cairo_translate(cr, g.Cx, g.Cy);
         cairo_scale(cr, g.Rx, g.Ry);
         cairo_move_to(cr, 0, 0);
-        if (g.Sweep > 0) cairo_arc(cr, 0, 0, 1, g.A0, g.A0 + g.Sweep);
-        else cairo_arc_negative(cr, 0, 0, 1, g.A0, g.A0 + g.Sweep);
+        if (g.Sweep > 0)
+            cairo_arc(cr, 0, 0, 1, g.A0, g.A0 + g.Sweep);
+        else
+            cairo_arc_negative(cr, 0, 0, 1, g.A0, g.A0 + g.Sweep);
         cairo_close_path(cr);
         cairo_restore(cr);
     }
@@ -93,8 +94,9 @@ void SetStrokeStyle(cairo_t* cr, const TShape& s, TDrawKind kind) {
     cairo_set_line_width(cr, s.Stroke().Thickness());
     // An ellipse's outline is a smooth closed curve, flattened into many short segments:
     // bevelled joins between them look the same as mitred ones and cost less.
-    const bool smooth = kind == TDrawKind::Ellipse || kind == TDrawKind::Circle ||
-                        (kind == TDrawKind::Pie && std::fabs(static_cast<const TPie&>(s).Sweep()) >= 360);
+    const bool smooth =
+        kind == TDrawKind::Ellipse || kind == TDrawKind::Circle ||
+        (kind == TDrawKind::Pie && std::fabs(static_cast<const TPie&>(s).Sweep()) >= 360);
     cairo_set_line_join(cr, smooth ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
 }
 

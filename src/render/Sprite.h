@@ -27,7 +27,9 @@ public:
 
     bool Valid() const { return Valid_; }
     // The image; null for a sprite of coverage.
-    const TRowImage* Image() const { return Layers_.empty() && Image_.Surface() ? &Image_ : nullptr; }
+    const TRowImage* Image() const {
+        return Layers_.empty() && Image_.Surface() ? &Image_ : nullptr;
+    }
     // Composites the sprite with its top left corner at (x, y) of `target` over the part of
     // `area` it covers, as TRowImage::CompositeOver does.
     void CompositeOver(cairo_surface_t* target, int x, int y, const scene::TBoxI& area) const;

@@ -2,10 +2,12 @@
 
 namespace render {
 
-const TSprite& TSpriteCache::Get(const TDrawItem& item, const TItemState& state, std::size_t& painted) {
+const TSprite& TSpriteCache::Get(const TDrawItem& item, const TItemState& state,
+                                 std::size_t& painted) {
     TEntry& e = Entries_[item.Serial];
     const bool same = e.Sprite.Valid() && e.Kind == item.Kind && e.State.Covered == state.Covered &&
-                      e.Opacity == item.Opacity && e.State.SpriteBox.Width() == state.SpriteBox.Width() &&
+                      e.Opacity == item.Opacity &&
+                      e.State.SpriteBox.Width() == state.SpriteBox.Width() &&
                       e.State.SpriteBox.Height() == state.SpriteBox.Height() &&
                       e.State.SpriteMatrix == state.SpriteMatrix;
     if (!same) {
@@ -18,7 +20,8 @@ const TSprite& TSpriteCache::Get(const TDrawItem& item, const TItemState& state,
     return e.Sprite;
 }
 
-const TRowImage& TSpriteCache::GetText(const TDrawItem& item, const TItemState& state, std::size_t& painted) {
+const TRowImage& TSpriteCache::GetText(const TDrawItem& item, const TItemState& state,
+                                       std::size_t& painted) {
     TEntry& e = Entries_[item.Serial];
     // The layout's serial stands for its text, font, colour and linear transform.
     const bool same = e.TextSprite.Surface() && e.TextSerial == item.Text->Serial() &&

@@ -43,8 +43,8 @@ bool operator==(const TTextKey& x, const TTextKey& y) {
 }
 
 bool KeyMatches(const TTextKey& key, const TTextControl& control, const TMatrix& device) {
-    return key.Text == control.Text() && SameLinearPart(key, device) && key.Area == TextArea(control) &&
-           SameSettings(key.Settings, control.ResolvedText());
+    return key.Text == control.Text() && SameLinearPart(key, device) &&
+           key.Area == TextArea(control) && SameSettings(key.Settings, control.ResolvedText());
 }
 
 TTextKey MakeTextKey(const TTextControl& control, const TMatrix& device) {
@@ -111,7 +111,6 @@ const cairo_font_options_t* TextFontOptions() {
     return options;
 }
 
-
 // With no font at all Pango still lays texts out, drawing every character as a box, and
 // nothing says why: so the first text laid out in the process checks that its font is found.
 // The fonts for its description are loaded for the layout anyway, so the check costs nothing
@@ -125,7 +124,8 @@ void CheckFontFound(PangoContext* context, const PangoFontDescription* font) {
         return;
     }
     // The renderer draws for more than one program: the message carries the one running.
-    std::fprintf(stderr, "%s: no font found; texts are drawn as boxes\n", program_invocation_short_name);
+    std::fprintf(stderr, "%s: no font found; texts are drawn as boxes\n",
+                 program_invocation_short_name);
 }
 
 }  // namespace
@@ -186,7 +186,8 @@ TTextLayout::TTextLayout(TTextKey key) : Key_(std::move(key)) {
     const double lh = static_cast<double>(logical.height) / PANGO_SCALE;
     X_ = Place(s.HorzAlign, Key_.Area.Left, Key_.Area.Right, lw) - lx;
     Y_ = Place(s.VertAlign, Key_.Area.Top, Key_.Area.Bottom, lh) - ly;
-    Ink_ = {X_ + static_cast<double>(ink.x) / PANGO_SCALE, Y_ + static_cast<double>(ink.y) / PANGO_SCALE,
+    Ink_ = {X_ + static_cast<double>(ink.x) / PANGO_SCALE,
+            Y_ + static_cast<double>(ink.y) / PANGO_SCALE,
             X_ + static_cast<double>(ink.x + ink.width) / PANGO_SCALE,
             Y_ + static_cast<double>(ink.y + ink.height) / PANGO_SCALE};
 }

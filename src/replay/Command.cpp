@@ -40,7 +40,7 @@ struct TKeyName {
     std::string_view Name;
     scene::TKey Key;
 };
-constexpr TKeyName kKeys[] = {{"enter", scene::TKey::Enter}, {"space", scene::TKey::Space},
+constexpr TKeyName kKeys[] = {{"enter", scene::TKey::Enter},   {"space", scene::TKey::Space},
                               {"escape", scene::TKey::Escape}, {"left", scene::TKey::Left},
                               {"up", scene::TKey::Up},         {"right", scene::TKey::Right},
                               {"down", scene::TKey::Down},     {"other", scene::TKey::Other}};
@@ -128,8 +128,7 @@ public:
         const std::string_view t = Take("KEY");
         for (const TKeyName& k : kKeys)
             if (k.Name == t) return k.Key;
-        Fail("unknown key " + Shown(t) +
-             " (enter, space, escape, left, up, right, down or other)");
+        Fail("unknown key " + Shown(t) + " (enter, space, escape, left, up, right, down or other)");
     }
 
     // Sixteen hexadecimal digits.
@@ -199,8 +198,8 @@ private:
             Fail("malformed number " + Shown(t) + " for " + std::string(what) +
                  " (a whole number from 0 to " + std::to_string(max) + ")");
         if (ec == std::errc::result_out_of_range || v > max)
-            Fail(std::string(what) + " " + Shown(t) + " " + std::string(tooLarge) +
-                 " (at most " + std::to_string(max) + ")");
+            Fail(std::string(what) + " " + Shown(t) + " " + std::string(tooLarge) + " (at most " +
+                 std::to_string(max) + ")");
         return static_cast<std::uint32_t>(v);
     }
 
@@ -245,8 +244,8 @@ TCommand ParseButton(TArgs& a, bool down) {
     input.Point.Y = a.Coordinate("Y");
     if (!(down && a.Peek() == "double")) input.Button = a.Button();
     if (down)
-        input.Shift = scene::ButtonShift(input.Button) |
-                      (a.TakeIf("double") ? scene::TShift::ssDouble : 0);
+        input.Shift =
+            scene::ButtonShift(input.Button) | (a.TakeIf("double") ? scene::TShift::ssDouble : 0);
     a.End();
     return input;
 }
@@ -353,7 +352,6 @@ const TCommandForm* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-
 std::string FloatText(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
@@ -375,8 +373,8 @@ std::string InputText(const scene::TInput& input) {
         return "key other";
     }
     const bool down = input.Kind == TKind::Press;
-    std::string text = std::string(down ? "press " : "release ") + FloatText(input.Point.X) +
-                       " " + FloatText(input.Point.Y);
+    std::string text = std::string(down ? "press " : "release ") + FloatText(input.Point.X) + " " +
+                       FloatText(input.Point.Y);
     for (const TName& b : kButtons)
         if (b.Button == input.Button && b.Button != scene::TMouseButton::mbLeft)
             text.append(" ").append(b.Name);

@@ -66,9 +66,9 @@ struct TExpectLine {
 // at its point first, and holds of the shift state only what the line says: a press holds
 // its own button and may be the second of a double click (which a button does not click on),
 // a release holds nothing. The pointer's moves have no line.
-using TCommand = std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine,
-                              scene::TInput, TClickLine, TPauseLine, TDumpLine, TShotLine,
-                              TCloseLine, TExpectLine, TGhostLine>;
+using TCommand =
+    std::variant<TNothing, TRecordingLine, TSizeLine, TStepLine, TAdvanceLine, scene::TInput,
+                 TClickLine, TPauseLine, TDumpLine, TShotLine, TCloseLine, TExpectLine, TGhostLine>;
 
 // A line that cannot be read or run; the message names the command and what is wrong. A
 // mismatch is a well-formed check that the game's state failed.

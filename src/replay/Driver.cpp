@@ -63,9 +63,8 @@ void TFormDriver::Check(const scene::TForm& form, const TExpectLine& expected) c
     if (expected.Trail) actual.Trail = TrailAt(form);
     if (actual.Score != expected.Score || actual.Best != expected.Best ||
         actual.Steps != expected.Steps || actual.Trail != expected.Trail)
-        throw EScriptError("expect: the game is at " + Describe(actual) + ", not " +
-                               Describe(expected),
-                           true);
+        throw EScriptError(
+            "expect: the game is at " + Describe(actual) + ", not " + Describe(expected), true);
 }
 
 std::optional<std::uint64_t> TFormDriver::TrailAt(const scene::TForm& form) const {

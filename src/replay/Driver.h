@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "anim/ScriptedTimerService.h"
+#include "binding/GameBinding.h"
 #include "replay/Command.h"
 #include "replay/Trail.h"
-#include "binding/GameBinding.h"
 #include "scene/Form.h"
 
 namespace replay {

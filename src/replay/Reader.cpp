@@ -66,8 +66,9 @@ std::variant<TScriptLine, std::nullopt_t, TLineError> TScriptReader::Next() {
         if (read == TLineRead::End) {
             if (In_.bad()) return fail(Number_, "cannot read the input");
             if (!Started_)
-                return fail(Number_, RequireRecording_ ? "the recording is empty"
-                                                       : "the script is empty: it holds no command");
+                return fail(Number_, RequireRecording_
+                                         ? "the recording is empty"
+                                         : "the script is empty: it holds no command");
             if (Recording_ && !LastWasCheck_) return fail(Number_, CutShort(Number_).Message);
             return std::nullopt;
         }
@@ -91,9 +92,8 @@ std::variant<TScriptLine, std::nullopt_t, TLineError> TScriptReader::Next() {
         if (!Started_ && RequireRecording_ && !header)
             return fail(Number_, "not a recording: its first command is no 'recording' line");
         if (Started_ && header)
-            return fail(Number_,
-                        "recording: only the first command may say that the script is a "
-                        "recording");
+            return fail(Number_, "recording: only the first command may say that the script is a "
+                                 "recording");
         Started_ = true;
         if (Recording_) {
             if (read == TLineRead::Unterminated) return fail(Number_, CutShort(Number_).Message);
@@ -127,13 +127,12 @@ std::optional<TLineError> TScriptReader::Check(const TCommand& command) {
         Steps_ += step->Count;
         const std::uint64_t free = Version_ == 1 ? 0 : kFreeRecordedSteps;
         if (Steps_ > free + Bytes_)
-            return TLineError{
-                Number_, "step: the recording would run " + std::to_string(Steps_) +
-                             " steps by this line, more than a recording of " +
-                             std::to_string(Bytes_) + " bytes runs (" +
-                             (free ? std::to_string(free) + " and one for each byte"
-                                   : std::string("in version 1, one for each byte")) +
-                             ")"};
+            return TLineError{Number_, "step: the recording would run " + std::to_string(Steps_) +
+                                           " steps by this line, more than a recording of " +
+                                           std::to_string(Bytes_) + " bytes runs (" +
+                                           (free ? std::to_string(free) + " and one for each byte"
+                                                 : std::string("in version 1, one for each byte")) +
+                                           ")"};
     }
     return std::nullopt;
 }

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <utility>
 
+#include "binding/GameBinding.h"
 #include "replay/Command.h"
 #include "replay/Trail.h"
-#include "binding/GameBinding.h"
 #include "scene/Form.h"
 
 namespace replay {

@@ -106,9 +106,7 @@ void AppendValue(std::string& out, const scene::TPropInfo& info, const scene::TV
         std::string& Out;
         const scene::TPropInfo& Info;
         void operator()(float v) const { AppendJsonFloat(Out, v); }
-        void operator()(scene::TAlphaColor v) const {
-            AppendJsonString(Out, scene::ColorToHex(v));
-        }
+        void operator()(scene::TAlphaColor v) const { AppendJsonString(Out, scene::ColorToHex(v)); }
         void operator()(std::int32_t v) const { Out += std::to_string(v); }
         void operator()(bool v) const { Out += v ? "true" : "false"; }
         void operator()(const std::string& v) const { AppendJsonString(Out, v); }

@@ -32,8 +32,9 @@ void AlignChildren(TObject& parent, TRectF area) {
     // Top and bottom strips are stacked in order of the children's present vertical position,
     // the topmost first at the top and the lowest first at the bottom.
     auto tops = AlignedAs(parent, TAlignLayout::Top);
-    std::stable_sort(tops.begin(), tops.end(),
-                     [](TControl* a, TControl* c) { return a->Position().Y() < c->Position().Y(); });
+    std::stable_sort(tops.begin(), tops.end(), [](TControl* a, TControl* c) {
+        return a->Position().Y() < c->Position().Y();
+    });
     for (TControl* c : tops) {
         const TRectF m = c->Margins().Rect();
         const double h = static_cast<double>(c->Height()) + m.Top + m.Bottom;
@@ -41,8 +42,9 @@ void AlignChildren(TObject& parent, TRectF area) {
         t += h;
     }
     auto bottoms = AlignedAs(parent, TAlignLayout::Bottom);
-    std::stable_sort(bottoms.begin(), bottoms.end(),
-                     [](TControl* a, TControl* c) { return a->Position().Y() > c->Position().Y(); });
+    std::stable_sort(bottoms.begin(), bottoms.end(), [](TControl* a, TControl* c) {
+        return a->Position().Y() > c->Position().Y();
+    });
     for (TControl* c : bottoms) {
         const TRectF m = c->Margins().Rect();
         const double h = static_cast<double>(c->Height()) + m.Top + m.Bottom;
@@ -50,8 +52,9 @@ void AlignChildren(TObject& parent, TRectF area) {
         b -= h;
     }
     auto lefts = AlignedAs(parent, TAlignLayout::Left);
-    std::stable_sort(lefts.begin(), lefts.end(),
-                     [](TControl* a, TControl* c) { return a->Position().X() < c->Position().X(); });
+    std::stable_sort(lefts.begin(), lefts.end(), [](TControl* a, TControl* c) {
+        return a->Position().X() < c->Position().X();
+    });
     for (TControl* c : lefts) {
         const TRectF m = c->Margins().Rect();
         const double w = static_cast<double>(c->Width()) + m.Left + m.Right;
@@ -59,8 +62,9 @@ void AlignChildren(TObject& parent, TRectF area) {
         l += w;
     }
     auto rights = AlignedAs(parent, TAlignLayout::Right);
-    std::stable_sort(rights.begin(), rights.end(),
-                     [](TControl* a, TControl* c) { return a->Position().X() > c->Position().X(); });
+    std::stable_sort(rights.begin(), rights.end(), [](TControl* a, TControl* c) {
+        return a->Position().X() > c->Position().X();
+    });
     for (TControl* c : rights) {
         const TRectF m = c->Margins().Rect();
         const double w = static_cast<double>(c->Width()) + m.Left + m.Right;

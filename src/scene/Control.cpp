@@ -171,7 +171,8 @@ TMatrix TControl::LocalMatrix() const {
     const double sx = Scale_.X(), sy = Scale_.Y();
     // Most controls are not turned: a scale and a move, which the products below come to.
     if (!(std::fabs(static_cast<double>(RotationAngle_)) > 0.0001))
-        return {sx, 0, 0, sy, static_cast<double>(Position_.X()), static_cast<double>(Position_.Y())};
+        return {
+            sx, 0, 0, sy, static_cast<double>(Position_.X()), static_cast<double>(Position_.Y())};
     const double cx = static_cast<double>(RotationCenter_.X()) * Width_ * sx;
     const double cy = static_cast<double>(RotationCenter_.Y()) * Height_ * sy;
     const TMatrix m = TMatrix::Translate(cx, cy) * TMatrix::Rotate(RotationAngle_) *

@@ -33,7 +33,9 @@ const TTypeInfo& TForm::StaticTypeInfo() {
     return info;
 }
 
-TForm::TForm() { Padding_.OnChange = [this] { Realign(); }; }
+TForm::TForm() {
+    Padding_.OnChange = [this] { Realign(); };
+}
 
 TForm::~TForm() {
     // Objects that nobody here owns may outlive the form and join another.

@@ -81,8 +81,8 @@ struct TMatrix {
 
     // (this * m)(p) == this(m(p)): m is applied first.
     TMatrix operator*(const TMatrix& m) const {
-        return {A * m.A + C * m.B,     B * m.A + D * m.B,     A * m.C + C * m.D,
-                B * m.C + D * m.D,     A * m.E + C * m.F + E, B * m.E + D * m.F + F};
+        return {A * m.A + C * m.B, B * m.A + D * m.B,     A * m.C + C * m.D,
+                B * m.C + D * m.D, A * m.E + C * m.F + E, B * m.E + D * m.F + F};
     }
     void Map(double x, double y, double& ox, double& oy) const {
         ox = A * x + C * y + E;

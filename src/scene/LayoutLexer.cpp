@@ -18,9 +18,7 @@ std::string Describe(const TToken& t) {
 
 namespace {
 
-bool IsIdentStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
@@ -114,8 +112,7 @@ TToken TLexer::ScanString() {
             if (highSurrogate) unpaired();
             ++Pos_;
             for (;;) {
-                if (AtEnd() || Cur() == '\n' || Cur() == '\r')
-                    Fail(line, "unterminated string");
+                if (AtEnd() || Cur() == '\n' || Cur() == '\r') Fail(line, "unterminated string");
                 if (Cur() == '\'') {
                     if (At(Pos_ + 1) != '\'') break;
                     ++Pos_;
@@ -130,8 +127,8 @@ TToken TLexer::ScanString() {
         const bool hex = At(Pos_) == '$';
         if (hex) ++Pos_;
         const std::size_t start = Pos_;
-        while (!AtEnd() && (hex ? std::isxdigit(static_cast<unsigned char>(Cur())) != 0
-                                : IsDigit(Cur())))
+        while (!AtEnd() &&
+               (hex ? std::isxdigit(static_cast<unsigned char>(Cur())) != 0 : IsDigit(Cur())))
             ++Pos_;
         std::uint32_t code = 0;
         const auto digits = Text_.substr(start, Pos_ - start);

@@ -222,8 +222,8 @@ public:
                             (h.Class.size() > formClass.size() + 1 &&
                              h.Class.starts_with(formClass) && h.Class[formClass.size()] == '_');
             if (!ok)
-                Fail(h.Line, "the view is for class '" + h.Class + "', the form is a '" +
-                                 formClass + "'");
+                Fail(h.Line,
+                     "the view is for class '" + h.Class + "', the form is a '" + formClass + "'");
         }
         ReadBody(Form_, h);
         const TToken& rest = Lex_.Peek();
@@ -248,8 +248,8 @@ private:
     TToken Expect(char symbol, const std::string& context) {
         TToken t = Lex_.Next();
         if (!t.IsSymbol(symbol))
-            Fail(t.Line, std::string("expected '") + symbol + "' " + context + ", not " +
-                             Describe(t));
+            Fail(t.Line,
+                 std::string("expected '") + symbol + "' " + context + ", not " + Describe(t));
         return t;
     }
 
@@ -301,8 +301,8 @@ private:
         TObject* child = nullptr;
         if (h.Keyword == "object") {
             if (Mode_ == TReadMode::View)
-                Fail(h.Line, "a view changes existing objects only: expected 'inherited " +
-                                 h.Name + "'");
+                Fail(h.Line,
+                     "a view changes existing objects only: expected 'inherited " + h.Name + "'");
             if (Form_.FindComponent(h.Name))
                 Fail(h.Line, "duplicate component name '" + h.Name + "'");
             auto made = TClassRegistry::Instance().Create(h.Class);
@@ -321,12 +321,12 @@ private:
             child = Form_.FindComponent(h.Name);
             if (!child) Fail(h.Line, "no component named '" + h.Name + "' to change");
             if (child->ClassName() != h.Class)
-                Fail(h.Line, "'" + h.Name + "' is a '" + child->ClassName() + "', not a '" +
-                                 h.Class + "'");
+                Fail(h.Line,
+                     "'" + h.Name + "' is a '" + child->ClassName() + "', not a '" + h.Class + "'");
             if (child->Parent() != &parent)
-                Fail(h.Line, "'" + h.Name + "' is not a child of " +
-                                 (&parent == &Form_ ? std::string("the form")
-                                                    : "'" + parent.Name() + "'"));
+                Fail(h.Line,
+                     "'" + h.Name + "' is not a child of " +
+                         (&parent == &Form_ ? std::string("the form") : "'" + parent.Name() + "'"));
         }
         ++Depth_;
         ReadBody(*child, h);
@@ -370,8 +370,8 @@ private:
             return;
         }
         if (isPoints)
-            Fail(Lex_.Peek().Line, "'" + path + "' is a collection: expected '<', not " +
-                                       Describe(Lex_.Peek()));
+            Fail(Lex_.Peek().Line,
+                 "'" + path + "' is a collection: expected '<', not " + Describe(Lex_.Peek()));
 
         const TPropInfo* info = owner->TypeInfo().Find(last);
         if (!info) unknown();

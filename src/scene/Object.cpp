@@ -124,8 +124,6 @@ const TMethod* TObject::FindMethod(std::string_view name) const {
     return o->FindMethod(name);
 }
 
-void TObject::MarkChanged(TChange what) {
-    Root()->SceneChanged(*this, what);
-}
+void TObject::MarkChanged(TChange what) { Root()->SceneChanged(*this, what); }
 
 }  // namespace scene

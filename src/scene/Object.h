@@ -136,7 +136,9 @@ TEvent<F> TObject::BindEvent(const TObject& self, const std::string& name) {
 namespace props {
 template <class T, class F>
 TPropInfo Event(std::string name, TEvent<F> T::*member) {
-    return {std::move(name), TPropKind::Event, {},
+    return {std::move(name),
+            TPropKind::Event,
+            {},
             [member](const TPersistent& o) -> TValue {
                 return TEventValue{(static_cast<const T&>(o).*member).Name};
             },

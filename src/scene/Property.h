@@ -105,15 +105,20 @@ namespace props {
 
 template <class T>
 TPropInfo Float(std::string name, float (T::*get)() const, void (T::*set)(float)) {
-    return {std::move(name), TPropKind::Float, {},
-            [get](const TPersistent& o) -> TValue { return (static_cast<const T&>(o).*get)(); },
-            [set](TPersistent& o, const TValue& v) { (static_cast<T&>(o).*set)(std::get<float>(v)); },
-            {}};
+    return {
+        std::move(name),
+        TPropKind::Float,
+        {},
+        [get](const TPersistent& o) -> TValue { return (static_cast<const T&>(o).*get)(); },
+        [set](TPersistent& o, const TValue& v) { (static_cast<T&>(o).*set)(std::get<float>(v)); },
+        {}};
 }
 
 template <class T>
 TPropInfo Color(std::string name, TAlphaColor (T::*get)() const, void (T::*set)(TAlphaColor)) {
-    return {std::move(name), TPropKind::Color, {},
+    return {std::move(name),
+            TPropKind::Color,
+            {},
             [get](const TPersistent& o) -> TValue { return (static_cast<const T&>(o).*get)(); },
             [set](TPersistent& o, const TValue& v) {
                 (static_cast<T&>(o).*set)(std::get<TAlphaColor>(v));
@@ -123,7 +128,9 @@ TPropInfo Color(std::string name, TAlphaColor (T::*get)() const, void (T::*set)(
 
 template <class T>
 TPropInfo Integer(std::string name, std::int32_t (T::*get)() const, void (T::*set)(std::int32_t)) {
-    return {std::move(name), TPropKind::Integer, {},
+    return {std::move(name),
+            TPropKind::Integer,
+            {},
             [get](const TPersistent& o) -> TValue { return (static_cast<const T&>(o).*get)(); },
             [set](TPersistent& o, const TValue& v) {
                 (static_cast<T&>(o).*set)(std::get<std::int32_t>(v));
@@ -133,16 +140,21 @@ TPropInfo Integer(std::string name, std::int32_t (T::*get)() const, void (T::*se
 
 template <class T>
 TPropInfo Boolean(std::string name, bool (T::*get)() const, void (T::*set)(bool)) {
-    return {std::move(name), TPropKind::Boolean, {},
-            [get](const TPersistent& o) -> TValue { return (static_cast<const T&>(o).*get)(); },
-            [set](TPersistent& o, const TValue& v) { (static_cast<T&>(o).*set)(std::get<bool>(v)); },
-            {}};
+    return {
+        std::move(name),
+        TPropKind::Boolean,
+        {},
+        [get](const TPersistent& o) -> TValue { return (static_cast<const T&>(o).*get)(); },
+        [set](TPersistent& o, const TValue& v) { (static_cast<T&>(o).*set)(std::get<bool>(v)); },
+        {}};
 }
 
 template <class T>
 TPropInfo Text(std::string name, const std::string& (T::*get)() const,
                void (T::*set)(const std::string&)) {
-    return {std::move(name), TPropKind::Text, {},
+    return {std::move(name),
+            TPropKind::Text,
+            {},
             [get](const TPersistent& o) -> TValue { return (static_cast<const T&>(o).*get)(); },
             [set](TPersistent& o, const TValue& v) {
                 (static_cast<T&>(o).*set)(std::get<std::string>(v));
@@ -154,7 +166,9 @@ template <class T, class E>
 TPropInfo Enum(std::string name, std::vector<std::string> names, E (T::*get)() const,
                void (T::*set)(E)) {
     const auto count = static_cast<int>(names.size());
-    return {std::move(name), TPropKind::Enumeration, std::move(names),
+    return {std::move(name),
+            TPropKind::Enumeration,
+            std::move(names),
             [get](const TPersistent& o) -> TValue {
                 return TEnumValue{static_cast<int>((static_cast<const T&>(o).*get)())};
             },
@@ -169,7 +183,9 @@ TPropInfo Enum(std::string name, std::vector<std::string> names, E (T::*get)() c
 template <class T>
 TPropInfo Set(std::string name, std::vector<std::string> names, std::uint32_t (T::*get)() const,
               void (T::*set)(std::uint32_t)) {
-    return {std::move(name), TPropKind::Set, std::move(names),
+    return {std::move(name),
+            TPropKind::Set,
+            std::move(names),
             [get](const TPersistent& o) -> TValue {
                 return TSetValue{(static_cast<const T&>(o).*get)()};
             },

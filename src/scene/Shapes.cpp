@@ -20,8 +20,7 @@ const TTypeInfo& TGradient::StaticTypeInfo() {
     return info;
 }
 
-TGradient::TGradient()
-    : Points_{{TAlphaColors::Black, 0}, {TAlphaColors::White, 1}} {
+TGradient::TGradient() : Points_{{TAlphaColors::Black, 0}, {TAlphaColors::White, 1}} {
     StartPosition_.OnChange = [this] { Changed(); };
     StopPosition_.OnChange = [this] { Changed(); };
 }
@@ -144,9 +143,10 @@ const TTypeInfo& TCircle::StaticTypeInfo() {
 }
 
 const TTypeInfo& TPie::StaticTypeInfo() {
-    static const TTypeInfo info("TPie", &TEllipse::StaticTypeInfo(),
-                                {props::Float("StartAngle", &TPie::StartAngle, &TPie::SetStartAngle),
-                                 props::Float("EndAngle", &TPie::EndAngle, &TPie::SetEndAngle)});
+    static const TTypeInfo info(
+        "TPie", &TEllipse::StaticTypeInfo(),
+        {props::Float("StartAngle", &TPie::StartAngle, &TPie::SetStartAngle),
+         props::Float("EndAngle", &TPie::EndAngle, &TPie::SetEndAngle)});
     return info;
 }
 

@@ -51,7 +51,9 @@ const TTypeInfo& TTextSettings::StaticTypeInfo() {
     return info;
 }
 
-TTextSettings::TTextSettings() { Font_.OnChange = [this] { Changed(); }; }
+TTextSettings::TTextSettings() {
+    Font_.OnChange = [this] { Changed(); };
+}
 
 void TTextSettings::SetFontColor(TAlphaColor v) {
     if (v == FontColor_) return;
@@ -83,8 +85,8 @@ const TTypeInfo& TTextControl::StaticTypeInfo() {
     static const TTypeInfo info(
         "TTextControl", &TControl::StaticTypeInfo(),
         {props::Text("Text", &TTextControl::Text, &TTextControl::SetText),
-         props::Object("TextSettings",
-                       static_cast<TTextSettings& (TTextControl::*)()>(&TTextControl::TextSettings)),
+         props::Object("TextSettings", static_cast<TTextSettings& (TTextControl::*)()>(
+                                           &TTextControl::TextSettings)),
          props::Set("StyledSettings", {"Family", "Size", "Style", "FontColor", "Other"},
                     &TTextControl::StyledSettings, &TTextControl::SetStyledSettings)});
     return info;

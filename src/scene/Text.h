@@ -142,6 +142,7 @@ public:
 
 protected:
     void TextChanged() override;
+
 private:
     void ApplyAutoSize();
     bool AutoSize_ = false;

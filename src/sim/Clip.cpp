@@ -32,16 +32,15 @@ std::optional<TClipMark> ParseClipMark(std::string_view text) {
         text.remove_prefix(kGame.size());
         std::int32_t game = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), game);
-        if (ec != std::errc() || end != text.data() + text.size() || game < 1)
-            return std::nullopt;
+        if (ec != std::errc() || end != text.data() + text.size() || game < 1) return std::nullopt;
         return TClipMark{.Ms = std::nullopt, .Game = game};
     }
     if (text.ends_with('s')) text.remove_suffix(1);
     double seconds = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
     // At most about 49 days: the game's clock counts milliseconds in 32 bits.
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() ||
-        !(seconds >= 0) || seconds > 4294967.0)
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !(seconds >= 0) ||
+        seconds > 4294967.0)
         return std::nullopt;
     return TClipMark{.Ms = static_cast<std::int64_t>(std::llround(seconds * 1000)),
                      .Game = std::nullopt};
@@ -63,7 +62,9 @@ struct TClipState {
 
 TClipRecorder::TClipRecorder(TSimulator& simulator, TClipOptions options,
                              const binding::TGameBinding& game)
-    : Simulator_(simulator), Options_(std::move(options)), Probe_(game.State),
+    : Simulator_(simulator),
+      Options_(std::move(options)),
+      Probe_(game.State),
       S_(std::make_unique<TClipState>()) {
     S_->Renderer.SetScale(Options_.Scale);
     S_->Mixer.emplace(std::make_shared<const audio::TSoundBank>(game.Cues, kRate));
@@ -101,8 +102,7 @@ void TClipRecorder::WatchGames() {
     ResultShows_ = shows;
 }
 
-std::optional<std::string> TClipRecorder::Run(const replay::TCommand& command,
-                                              std::ostream& out) {
+std::optional<std::string> TClipRecorder::Run(const replay::TCommand& command, std::ostream& out) {
     if (const auto* step = std::get_if<replay::TStepLine>(&command)) {
         // One step at a time: the frames between two steps show the first one's scene.
         for (std::uint32_t i = 0; i < step->Count; ++i) {

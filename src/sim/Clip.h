@@ -5,14 +5,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "replay/Command.h"
 #include "binding/GameBinding.h"
+#include "replay/Command.h"
 #include "video/VideoWriter.h"
 
 namespace sim {

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "cli/CommandLine.h"
-#include "sim/Clip.h"
 #include "replay/Command.h"
 #include "replay/Reader.h"
+#include "sim/Clip.h"
 
 namespace sim {
 
@@ -114,8 +114,7 @@ std::optional<TClipOptions> ReadClipOptions(const cli::TCommandLine& line, std::
             int fps = 0;
             const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
             if (ec != std::errc() || end != value.data() + value.size() || fps < 1 || fps > 240)
-                return fail("--fps: " + replay::Shown(value) +
-                            " is no whole number from 1 to 240");
+                return fail("--fps: " + replay::Shown(value) + " is no whole number from 1 to 240");
             options.Fps = fps;
         } else if (name == "from" || name == "to") {
             const auto mark = ParseClipMark(value);
@@ -201,8 +200,8 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
     return kExitOk;
 }
 
-int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const binding::TGameBinding& game, bool errIsTerminal) {
+int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
+         const binding::TGameBinding& game, bool errIsTerminal) {
     const cli::TCommandLine line = cli::Read(Program(), argc, argv, out, err);
     if (line.Exit) return *line.Exit;
     int status = kExitOk;

@@ -30,7 +30,7 @@ int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, st
 // The whole program: reads its command line, then SCRIPT, or `in` without one or for `-`, and
 // plays it on a new simulator of `game`. Returns the exit status. `errIsTerminal` tells
 // whether `err` shows on a terminal, where a clip's progress is rewritten in place.
-int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-         std::ostream& err, const binding::TGameBinding& game, bool errIsTerminal = false);
+int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,
+         const binding::TGameBinding& game, bool errIsTerminal = false);
 
 }  // namespace sim

@@ -1,23 +1,23 @@
 #include "sim/Simulator.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <exception>
+#include <fstream>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
 
 #include "anim/AniThread.h"
 #include "anim/TimerService.h"
-#include "scene/Form.h"
 #include "render/Renderer.h"
-#include "sim/PngFile.h"
-#include "replay/SceneDump.h"
 #include "replay/Command.h"
+#include "replay/SceneDump.h"
+#include "scene/Form.h"
+#include "sim/PngFile.h"
 
 namespace sim {
 
@@ -153,8 +153,7 @@ void TSimulator::Release(float x, float y, scene::TMouseButton button) {
 }
 
 std::string TSimulator::Dump() const {
-    return replay::DumpState(Timers_.Counter(), Game_.CourseSeed ? Game_.CourseSeed() : 0,
-                             *Form_);
+    return replay::DumpState(Timers_.Counter(), Game_.CourseSeed ? Game_.CourseSeed() : 0, *Form_);
 }
 
 std::optional<std::string> TSimulator::Shot(const std::string& file, double scale) {
@@ -165,8 +164,8 @@ std::optional<std::string> TSimulator::Shot(const std::string& file, double scal
         std::max(0.0, render::TRenderer::DevicePixels(Form_->ClientWidth(), scale));
     const double height =
         std::max(0.0, render::TRenderer::DevicePixels(Form_->ClientHeight(), scale));
-    const std::string pixels = "the image would be " + WholeNumber(width) + " x " +
-                               WholeNumber(height) + " pixels";
+    const std::string pixels =
+        "the image would be " + WholeNumber(width) + " x " + WholeNumber(height) + " pixels";
     if (width < 1 || height < 1) return pixels;
     constexpr double kCairoLimit = 32767;
     if (width > kCairoLimit || height > kCairoLimit)
@@ -177,8 +176,8 @@ std::optional<std::string> TSimulator::Shot(const std::string& file, double scal
     render::TRenderer renderer;
     renderer.SetScale(scale);
     const scene::TBoxI size = render::TRenderer::DeviceSize(*Form_, scale);
-    const render::TSurfacePtr image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(),
-                                                               size.Height()));
+    const render::TSurfacePtr image(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
     if (const cairo_status_t status = cairo_surface_status(image.get()))
         return "cannot make an image of " + std::to_string(size.Width()) + " x " +
                std::to_string(size.Height()) + " pixels: " + cairo_status_to_string(status);

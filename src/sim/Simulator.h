@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "anim/ScriptedTimerService.h"
+#include "binding/GameBinding.h"
 #include "ghost/Ghost.h"
 #include "replay/Driver.h"
 #include "scene/Events.h"
-#include "binding/GameBinding.h"
 
 namespace scene {
 class TForm;

@@ -71,9 +71,7 @@ void SetVideoOptions(TFormat format, AVCodecContext* c) {
             av_opt_set(c->priv_data, "preset", "veryfast", 0);
             av_opt_set(c->priv_data, "crf", "17", 0);
             break;
-        case TFormat::Matroska:
-            av_opt_set_int(c->priv_data, "context", 1, 0);
-            break;
+        case TFormat::Matroska: av_opt_set_int(c->priv_data, "context", 1, 0); break;
     }
 }
 
@@ -180,8 +178,8 @@ struct TVideoWriter::TState {
         frame->sample_rate = Audio->sample_rate;
         Check(av_frame_get_buffer(frame.get(), 0), "out of memory");
         const auto* in = reinterpret_cast<const std::uint8_t*>(Pending.data());
-        const int converted = swr_convert(Resampler, frame->data, frame->nb_samples, &in,
-                                          static_cast<int>(count));
+        const int converted =
+            swr_convert(Resampler, frame->data, frame->nb_samples, &in, static_cast<int>(count));
         Check(converted, "cannot convert the sound");
         frame->pts = SoundFrames;
         SoundFrames += static_cast<std::int64_t>(count);
@@ -191,8 +189,8 @@ struct TVideoWriter::TState {
 
     // Whole encoder frames of what is pending; with `all`, the rest too.
     void FlushSound(bool all) {
-        const auto size = static_cast<std::size_t>(
-            Audio->frame_size > 0 ? Audio->frame_size : 1024);
+        const auto size =
+            static_cast<std::size_t>(Audio->frame_size > 0 ? Audio->frame_size : 1024);
         while (Pending.size() >= size) SendSound(size);
         if (all && !Pending.empty()) SendSound(Pending.size());
     }
@@ -262,8 +260,7 @@ TVideoWriter::TVideoWriter(const std::string& path, const TVideoSettings& settin
     s.AudioStream->time_base = a->time_base;
 
     s.Scaler = sws_getContext(s.CodedWidth, s.CodedHeight, AV_PIX_FMT_BGR0, s.CodedWidth,
-                              s.CodedHeight, info.Pixels, SWS_BILINEAR, nullptr, nullptr,
-                              nullptr);
+                              s.CodedHeight, info.Pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.Scaler) throw EVideoError("cannot convert the pixels");
     AVChannelLayout mono;
     av_channel_layout_default(&mono, 1);
@@ -310,8 +307,7 @@ TVideoWriter::TVideoWriter(const std::string& path, const TVideoSettings& settin
 
 TVideoWriter::~TVideoWriter() = default;
 
-void TVideoWriter::Frame(const std::uint8_t* pixels, std::ptrdiff_t stride, int width,
-                         int height) {
+void TVideoWriter::Frame(const std::uint8_t* pixels, std::ptrdiff_t stride, int width, int height) {
     TState& s = *S_;
     Check(av_frame_make_writable(s.Picture.get()), "out of memory");
     if (width < 1 || height < 1) {
@@ -347,8 +343,7 @@ void TVideoWriter::Frame(const std::uint8_t* pixels, std::ptrdiff_t stride, int 
         stride = static_cast<std::ptrdiff_t>(row);
     }
     const int padded[1] = {static_cast<int>(stride)};
-    sws_scale(s.Scaler, &pixels, padded, 0, s.CodedHeight, s.Picture->data,
-              s.Picture->linesize);
+    sws_scale(s.Scaler, &pixels, padded, 0, s.CodedHeight, s.Picture->data, s.Picture->linesize);
     s.Picture->pts = s.Frames++;
     s.Send(s.Video.get(), s.VideoStream, s.Picture.get());
 }

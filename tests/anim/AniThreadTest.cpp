@@ -148,8 +148,7 @@ TEST_F(ClockTest, LastRegisteredIsProcessedFirst) {
     EXPECT_EQ(Log, (std::vector<std::string>{"C:process", "B:process", "A:process"}));
     // Starting a registered animation again keeps its place.
     a->Start();
-    EXPECT_EQ(anim::CurrentAniThread()->Animations(),
-              (std::vector<anim::TAnimation*>{a, b, c}));
+    EXPECT_EQ(anim::CurrentAniThread()->Animations(), (std::vector<anim::TAnimation*>{a, b, c}));
 }
 
 TEST_F(ClockTest, AnimationRegisteredDuringAStepIsFirstProcessedInTheNext) {
@@ -242,8 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
         TRemovalCase{"first", {0}, {"D:process", "A:finish", "C:process", "B:process"}},
         TRemovalCase{"next", {2}, {"D:process", "C:finish", "B:process", "A:process"}},
         TRemovalCase{"first and next", {0, 2}, {"D:process", "A:finish", "C:finish", "B:process"}},
-        TRemovalCase{"itself and first", {3, 0}, {"D:process", "D:finish", "A:finish", "C:process",
-                                                  "B:process"}}),
+        TRemovalCase{"itself and first",
+                     {3, 0},
+                     {"D:process", "D:finish", "A:finish", "C:process", "B:process"}}),
     [](const ::testing::TestParamInfo<TRemovalCase>& param) {
         std::string name = param.param.Name;
         for (char& ch : name)

@@ -161,8 +161,7 @@ TEST_F(StartTest, OnFinishMayStartAnotherAnimation) {
     for (int i = 0; i < 20; ++i) Step();
     EXPECT_FALSE(fly->Running());
     EXPECT_TRUE(fall->Running());
-    EXPECT_EQ(anim::CurrentAniThread()->Animations(),
-              (std::vector<anim::TAnimation*>{wing, fall}));
+    EXPECT_EQ(anim::CurrentAniThread()->Animations(), (std::vector<anim::TAnimation*>{wing, fall}));
     // The fall's delay counts from the next step: it runs out 20 steps later.
     for (int i = 0; i < 19; ++i) Step();
     EXPECT_EQ(Count("fall:process"), 0);

@@ -6,8 +6,8 @@
 
 #include "AnimFixture.h"
 #include "anim/Registration.h"
-#include "scene/Form.h"
 #include "scene/ClassRegistry.h"
+#include "scene/Form.h"
 #include "scene/LayoutReader.h"
 
 namespace animtest {
@@ -47,21 +47,19 @@ TEST_P(ResolveTest, FollowsObjectsThenChildrenByName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveTest,
-    ::testing::Values(TPathCase{"Own", "RotationAngle", true, scene::TPropKind::Float},
-                      TPathCase{"ObjectProperty", "Position.Y", true, scene::TPropKind::Float},
-                      TPathCase{"ChildByName", "Wing.EndAngle", true, scene::TPropKind::Float},
-                      TPathCase{"ChildThenObject", "Pipe.Fill.Color", true,
-                                scene::TPropKind::Color},
-                      TPathCase{"ChildNameIgnoresCase", "wing.EndAngle", true,
-                                scene::TPropKind::Float},
-                      TPathCase{"Empty", "", false, scene::TPropKind::Float},
-                      TPathCase{"Unknown", "NoSuchProperty", false, scene::TPropKind::Float},
-                      TPathCase{"UnknownLeaf", "Position.Z", false, scene::TPropKind::Float},
-                      TPathCase{"ObjectAsLeaf", "Position", false, scene::TPropKind::Float},
-                      TPathCase{"NoSuchChild", "Nobody.EndAngle", false, scene::TPropKind::Float},
-                      TPathCase{"ChildWithoutIt", "Pipe.EndAngle", false,
-                                scene::TPropKind::Float},
-                      TPathCase{"TrailingDot", "Position.", false, scene::TPropKind::Float}),
+    ::testing::Values(
+        TPathCase{"Own", "RotationAngle", true, scene::TPropKind::Float},
+        TPathCase{"ObjectProperty", "Position.Y", true, scene::TPropKind::Float},
+        TPathCase{"ChildByName", "Wing.EndAngle", true, scene::TPropKind::Float},
+        TPathCase{"ChildThenObject", "Pipe.Fill.Color", true, scene::TPropKind::Color},
+        TPathCase{"ChildNameIgnoresCase", "wing.EndAngle", true, scene::TPropKind::Float},
+        TPathCase{"Empty", "", false, scene::TPropKind::Float},
+        TPathCase{"Unknown", "NoSuchProperty", false, scene::TPropKind::Float},
+        TPathCase{"UnknownLeaf", "Position.Z", false, scene::TPropKind::Float},
+        TPathCase{"ObjectAsLeaf", "Position", false, scene::TPropKind::Float},
+        TPathCase{"NoSuchChild", "Nobody.EndAngle", false, scene::TPropKind::Float},
+        TPathCase{"ChildWithoutIt", "Pipe.EndAngle", false, scene::TPropKind::Float},
+        TPathCase{"TrailingDot", "Position.", false, scene::TPropKind::Float}),
     [](const auto& tp) { return std::string(tp.param.Name); });
 
 using TargetTest = AnimFixture;
@@ -346,7 +344,8 @@ TEST_F(ClassTest, StoredLayoutSetsEverySettingByName) {
     TTestForm form;
     const std::string text = LayoutWith("False");
     form.CreateFromLayout({"TEST", text}, {});
-    auto* wing = dynamic_cast<anim::TFloatAnimation*>(form.FindComponent("FloatAnimationFlugelShlag"));
+    auto* wing =
+        dynamic_cast<anim::TFloatAnimation*>(form.FindComponent("FloatAnimationFlugelShlag"));
     auto* fly = dynamic_cast<anim::TFloatAnimation*>(form.FindComponent("FloatAnimationFliegen"));
     auto* flash = dynamic_cast<anim::TColorAnimation*>(form.FindComponent("ColorAnimation1"));
     ASSERT_TRUE(wing && fly && flash);

@@ -106,7 +106,8 @@ TEST(BufferPoolTest, EveryBufferShownHoldsTheWholeFrame) {
             if (index == static_cast<int>(buffers.size())) buffers.emplace_back(W * H, -1);
             for (const SDL_Rect& r : pool.Repairs(index, damage.data(), int(damage.size())))
                 for (int y = r.y; y < r.y + r.h; ++y)
-                    for (int x = r.x; x < r.x + r.w; ++x) buffers[index][y * W + x] = frame[y * W + x];
+                    for (int x = r.x; x < r.x + r.w; ++x)
+                        buffers[index][y * W + x] = frame[y * W + x];
             pool.Shown(index, damage.data(), int(damage.size()));
             damage.clear();
             ASSERT_EQ(buffers[index], frame) << "frame " << n << ", buffer " << index;

@@ -86,8 +86,8 @@ public:
         SetCaption("Throwing");
         auto* pad = Own(std::make_unique<scene::TRectangle>());
         pad->SetSize(200, 200);
-        pad->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton, scene::TShiftState,
-                                 float, float) { throw std::runtime_error("a press handler failed"); };
+        pad->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton, scene::TShiftState, float,
+                                 float) { throw std::runtime_error("a press handler failed"); };
         AddObject(pad);
         auto* ticker = Own(std::make_unique<TTicker>());
         ticker->SetDuration(1);

@@ -68,8 +68,8 @@ protected:
 
 // Every press of a mouse button starts the game, the side buttons too.
 TEST_F(InputMapTest, EveryMouseButtonTaps) {
-    for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_X1,
-                         SDL_BUTTON_X2}) {
+    for (Uint8 button :
+         {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_X1, SDL_BUTTON_X2}) {
         SCOPED_TRACE(static_cast<int>(button));
         Recreate();
         Deliver(Mouse(SDL_MOUSEBUTTONDOWN, button, 100, 300));
@@ -103,10 +103,18 @@ TEST_F(InputMapTest, HeldKeyTapsOnce) {
 // window's own keys.
 TEST_F(InputMapTest, OtherKeysAndShortcutsDoNotTap) {
     const SDL_Event keys[] = {
-        Key(SDLK_RETURN),          Key(SDLK_KP_ENTER),        Key(SDLK_DOWN),
-        Key(SDLK_LEFT),            Key(SDLK_RIGHT),           Key(SDLK_ESCAPE),
-        Key(SDLK_a),               Key(SDLK_F11),             Key(SDLK_SPACE, KMOD_LCTRL),
-        Key(SDLK_SPACE, KMOD_LALT), Key(SDLK_UP, KMOD_RGUI),  Key(SDLK_RETURN, KMOD_LALT),
+        Key(SDLK_RETURN),
+        Key(SDLK_KP_ENTER),
+        Key(SDLK_DOWN),
+        Key(SDLK_LEFT),
+        Key(SDLK_RIGHT),
+        Key(SDLK_ESCAPE),
+        Key(SDLK_a),
+        Key(SDLK_F11),
+        Key(SDLK_SPACE, KMOD_LCTRL),
+        Key(SDLK_SPACE, KMOD_LALT),
+        Key(SDLK_UP, KMOD_RGUI),
+        Key(SDLK_RETURN, KMOD_LALT),
     };
     for (const SDL_Event& e : keys) Deliver(e);
     EXPECT_FALSE(Running());
@@ -155,8 +163,8 @@ TEST_F(InputMapTest, ATouchIsOneTapAndClicksTheResult) {
         for (const scene::TInput& input :
              app::TouchInputsOf(Finger(SDL_FINGERDOWN, x, y), 1280, 960, 2))
             Form->Deliver(input);
-        SDL_Event emulated = Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT,
-                                   static_cast<int>(x * 1280), static_cast<int>(y * 960));
+        SDL_Event emulated = Mouse(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, static_cast<int>(x * 1280),
+                                   static_cast<int>(y * 960));
         emulated.button.which = SDL_TOUCH_MOUSEID;
         Deliver(emulated);
         emulated.type = SDL_MOUSEBUTTONUP;
@@ -250,10 +258,10 @@ TEST(InputMapWindowKeys, FullscreenKeysBelongToTheWindow) {
         {ControllerButton(SDL_CONTROLLER_BUTTON_BACK), false, TWindowCommand::None, {}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(::testing::Message() << row.Event.key.keysym.sym << " mod "
-                                          << row.Event.key.keysym.mod << " repeat "
-                                          << int(row.Event.key.repeat) << " fullscreen "
-                                          << row.Fullscreen);
+        SCOPED_TRACE(::testing::Message()
+                     << row.Event.key.keysym.sym << " mod " << row.Event.key.keysym.mod
+                     << " repeat " << int(row.Event.key.repeat) << " fullscreen "
+                     << row.Fullscreen);
         scene::TForm form;
         std::vector<scene::TKey> delivered;
         form.OnKeyDown.Fn = [&](scene::TObject*, scene::TKey key) { delivered.push_back(key); };

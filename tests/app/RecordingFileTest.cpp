@@ -30,7 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kFirstBlock = "recording 1\nsize 640 480\nexpect score 0 best 0 steps 0 trail 0123456789abcdef\n";
+constexpr std::string_view kFirstBlock =
+    "recording 1\nsize 640 480\nexpect score 0 best 0 steps 0 trail 0123456789abcdef\n";
 
 class RecordingFileTest : public ::testing::Test {
 protected:
@@ -137,9 +138,8 @@ TEST_F(RecordingFileTest, OfTwoRecordersStartedTogetherOnANewFileOneIsRefused) {
                 file.emplace(target.string());
                 if (file->Write("recording " + std::to_string(i) + "\n")) result = '?';
             } catch (const app::ERecordingFile& e) {
-                result = std::string_view(e.what()) == "another program is recording into it"
-                             ? 'x'
-                             : '?';
+                result = std::string_view(e.what()) == "another program is recording into it" ? 'x'
+                                                                                              : '?';
             }
             const char message[2] = {static_cast<char>('0' + i), result};
             if (::write(told[1], message, 2) != 2) ::_exit(1);
@@ -173,13 +173,14 @@ TEST_F(RecordingFileTest, OfTwoRecordersStartedTogetherOnANewFileOneIsRefused) {
 // same file under every name, a link still a link. Until the first block is written nothing is
 // changed or added, so that a start that fails leaves all as it was.
 TEST_F(RecordingFileTest, EveryFileTheUserCanWriteIsRecordedAndStaysTheSameFile) {
-    const std::string old = "an earlier recording, longer than the new one\n" + std::string(500, '#');
+    const std::string old =
+        "an earlier recording, longer than the new one\n" + std::string(500, '#');
     const std::string recording = std::string(kFirstBlock) + "step 10\n";
     const std::string longName(251, 'n');
     const struct {
         const char* What;
         std::function<void()> Make;
-        fs::path Name;           // recorded into
+        fs::path Name;                  // recorded into
         std::vector<fs::path> Holders;  // the names that hold the recording then
     } cases[] = {
         {"a file", [&] { std::ofstream(Dir / "a.sim") << old; }, Dir / "a.sim", {Dir / "a.sim"}},
@@ -189,16 +190,22 @@ TEST_F(RecordingFileTest, EveryFileTheUserCanWriteIsRecordedAndStaysTheSameFile)
              std::ofstream(Dir / "a.sim") << old;
              fs::create_hard_link(Dir / "a.sim", Dir / "b.sim");
          },
-         Dir / "a.sim", {Dir / "a.sim", Dir / "b.sim"}},
+         Dir / "a.sim",
+         {Dir / "a.sim", Dir / "b.sim"}},
         {"a link to a file",
          [&] {
              std::ofstream(Dir / "a.sim") << old;
              fs::create_symlink("a.sim", Dir / "link.sim");
          },
-         Dir / "link.sim", {Dir / "a.sim", Dir / "link.sim"}},
-        {"a link to no file yet", [&] { fs::create_symlink("a.sim", Dir / "link.sim"); },
-         Dir / "link.sim", {Dir / "a.sim", Dir / "link.sim"}},
-        {"a long name", [&] { std::ofstream(Dir / longName) << old; }, Dir / longName,
+         Dir / "link.sim",
+         {Dir / "a.sim", Dir / "link.sim"}},
+        {"a link to no file yet",
+         [&] { fs::create_symlink("a.sim", Dir / "link.sim"); },
+         Dir / "link.sim",
+         {Dir / "a.sim", Dir / "link.sim"}},
+        {"a long name",
+         [&] { std::ofstream(Dir / longName) << old; },
+         Dir / longName,
          {Dir / longName}},
     };
     for (const auto& c : cases) {
@@ -210,8 +217,9 @@ TEST_F(RecordingFileTest, EveryFileTheUserCanWriteIsRecordedAndStaysTheSameFile)
             std::vector<std::string> all;
             for (const auto& name : Files()) {
                 const fs::path path = Dir / name;
-                all.push_back(name + (fs::is_symlink(path) ? " -> " + fs::read_symlink(path).string()
-                                                           : ": " + Read(path)));
+                all.push_back(name + (fs::is_symlink(path)
+                                          ? " -> " + fs::read_symlink(path).string()
+                                          : ": " + Read(path)));
             }
             std::sort(all.begin(), all.end());
             return all;
@@ -264,7 +272,8 @@ TEST_F(RecordingFileTest, AnEndAtOnceBeforeTheFirstBlockLeavesNothingOfTheRecord
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-        EXPECT_EQ(Files(), existed ? std::vector<std::string>{"game.sim"} : std::vector<std::string>{});
+        EXPECT_EQ(Files(),
+                  existed ? std::vector<std::string>{"game.sim"} : std::vector<std::string>{});
         EXPECT_EQ(Read(Target), existed ? "an earlier recording\n" : "");
     }
 }
@@ -375,7 +384,8 @@ TEST_F(RecordingFileTest, ATargetThatTakesNoDataEndsTheRecordingWithoutHoldingTh
 // A file that can grow no further (a full disk) in the middle of the second block: the file
 // ends with the first block, whole.
 TEST_F(RecordingFileTest, AWriteThatFailsMidwayIsCutBackToTheLastWholeBlock) {
-    const std::string second = "step 10\n" + std::string(4096, '#') + "\nexpect score 1 best 1 steps 1 trail 0123456789abcdef\n";
+    const std::string second = "step 10\n" + std::string(4096, '#') +
+                               "\nexpect score 1 best 1 steps 1 trail 0123456789abcdef\n";
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

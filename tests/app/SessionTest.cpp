@@ -28,14 +28,14 @@
 #include "anim/TimerService.h"
 #include "app/LoopTimerService.h"
 #include "app/modes/DemoMode.h"
-#include "app/modes/LastGameMode.h"
 #include "app/modes/GhostMode.h"
+#include "app/modes/LastGameMode.h"
 #include "app/modes/RecordMode.h"
 #include "app/modes/ReplayMode.h"
 #include "app/modes/Session.h"
+#include "game/Binding.h"
 #include "game/PlumwickUnit1.h"
 #include "game/Resources.h"
-#include "game/Binding.h"
 #include "replay/Driver.h"
 #include "replay/Reader.h"
 #include "replay/SceneDump.h"
@@ -115,8 +115,8 @@ TEST(SessionDemo, PlaysGameAfterGameWithNothingFromOutsideToWakeTheLoop) {
     // A game of the autopilot lasts some thousands of steps; the cap only ends a loop that
     // runs without sleeping.
     for (int turn = 0; loop.Session.GamesOver() < 3 && turn < 1000000; ++turn)
-        ASSERT_TRUE(loop.Turn()) << "the loop sleeps for good after "
-                                 << loop.Session.GamesOver() << " games over, at " << loop.Now
+        ASSERT_TRUE(loop.Turn()) << "the loop sleeps for good after " << loop.Session.GamesOver()
+                                 << " games over, at " << loop.Now
                                  << " ms: " << loop.Session.Summary();
     EXPECT_GE(loop.Session.GamesOver(), 3u) << loop.Session.Summary();
     // The next game is under way, not waiting for a press.
@@ -168,8 +168,8 @@ TEST(SessionPause, StopsTheStepsAndResumesWithoutAJump) {
     for (int turn = 0; turn < 10; ++turn) ASSERT_TRUE(loop.Turn());
     ASSERT_GT(steps.size(), before + 5);
     for (std::size_t i = 1; i < steps.size(); ++i)
-        EXPECT_LE(steps[i] - steps[i - 1], 0.0105) << "a step of " << steps[i] - steps[i - 1]
-                                                   << " s after step " << i;
+        EXPECT_LE(steps[i] - steps[i - 1], 0.0105)
+            << "a step of " << steps[i] - steps[i - 1] << " s after step " << i;
     EXPECT_TRUE(loop.Tap());
 
     loop.Session.Finish();
@@ -311,12 +311,12 @@ TEST_F(SessionViewer, StepsWhilePausedSeeksAndEnds) {
         app::TSession& session = viewer.Loop->Session;
         const auto& timeline = viewer.Viewer->Timeline();
         auto see = [&] {
-            seen.emplace_back(timeline.LinesPlayed(),
-                              replay::DumpState(static_cast<anim::TScriptedTimerService&>(
-                                                    *session.Timers())
-                                                    .Counter(),
-                                                PlumwickUnit1::CourseSeed, *viewer.Loop->Form) +
-                                  " steps " + std::to_string(timeline.Steps()));
+            seen.emplace_back(
+                timeline.LinesPlayed(),
+                replay::DumpState(
+                    static_cast<anim::TScriptedTimerService&>(*session.Timers()).Counter(),
+                    PlumwickUnit1::CourseSeed, *viewer.Loop->Form) +
+                    " steps " + std::to_string(timeline.Steps()));
         };
         viewer.RunFor(7000);
         session.TogglePause();
@@ -376,9 +376,7 @@ TEST_F(SessionViewer, StepsWhilePausedSeeksAndEnds) {
 TEST_F(SessionViewer, ACutRecordingPlaysToItsLastGoodStep) {
     const std::string cut = support::TempPath("session-viewer-cut.sim");
     const std::size_t at = Text->find("\nstep ", Text->size() / 2);
-    {
-        std::ofstream(cut) << Text->substr(0, at + 4);
-    }
+    { std::ofstream(cut) << Text->substr(0, at + 4); }
     const long lines = std::count(Text->begin(), Text->begin() + at + 1, '\n');
     TViewerLoop viewer(cut, 32);
     for (int i = 0; i < 5; ++i) viewer.Loop->Session.ViewerKey(app::TViewerKey::NextGame);
@@ -386,8 +384,9 @@ TEST_F(SessionViewer, ACutRecordingPlaysToItsLastGoodStep) {
     EXPECT_EQ(timeline.LinesPlayed(), timeline.LinesRead());
     EXPECT_EQ(viewer.Viewer->Status(), 2);
     EXPECT_EQ(viewer.Viewer->MiddleText().rfind("The recording stops at line " +
-                                                    std::to_string(lines + 1) + ":\nthe recording "
-                                                                                "ends without its\n",
+                                                    std::to_string(lines + 1) +
+                                                    ":\nthe recording "
+                                                    "ends without its\n",
                                                 0),
               0u)
         << viewer.Viewer->MiddleText();
@@ -486,7 +485,8 @@ TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
                 ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Forward));
                 ASSERT_TRUE(loop.Session.ViewerKey(app::TViewerKey::Back));
                 EXPECT_FALSE(timeline.AtEnd());
-                for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {}
+                for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {
+                }
                 if (run == LeftPaused) {
                     loop.Session.TogglePause();
                     ASSERT_TRUE(loop.Session.Paused());
@@ -506,7 +506,8 @@ TEST(SessionLastGame, WatchingItChangesNothingOfTheNextGame) {
             }
             // Its result dismissed, the next game is played as the first.
             ASSERT_TRUE(loop.Tap());
-            for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {}
+            for (int turn = 0; turn < 100 && loop.Turn(); ++turn) {
+            }
             PlayToResult(loop);
             loop.Session.Finish();
         }
@@ -589,7 +590,6 @@ TEST(SessionGhost, TheBestGameOfTheRunRacesTheNextGameStepForStep) {
     EXPECT_EQ(ghost.Ghost(), nullptr);
     loop.Session.Finish();
 }
-
 
 // A ghost that outlasts the game it races stands over that game's result, and goes when the
 // result is dismissed: the next game waits for its first tap with no bird of the last one

@@ -37,8 +37,8 @@ public:
         SetCaption("Plumwick");
         auto* field = Own(std::make_unique<scene::TRectangle>());
         field->SetAlign(scene::TAlignLayout::Client);
-        field->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton button,
-                                   scene::TShiftState, float, float) {
+        field->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton button, scene::TShiftState,
+                                   float, float) {
             switch (button) {
                 case scene::TMouseButton::mbLeft: Give(TCue::Wing); break;
                 case scene::TMouseButton::mbRight: Give(TCue::Point); break;
@@ -58,8 +58,7 @@ public:
 
 int main(int argc, char** argv) {
     const bool muted = argc > 1 && std::strcmp(argv[1], "--mute") == 0;
-    app::Application.SetSound(
-        std::make_unique<app::TSound>(muted, PlumwickUnit1::Binding().Cues));
+    app::Application.SetSound(std::make_unique<app::TSound>(muted, PlumwickUnit1::Binding().Cues));
     Sound = app::Application.Sound();
     app::Application.Initialize();
     app::Application.CreateForm([] { return std::make_unique<TCueForm>(); });

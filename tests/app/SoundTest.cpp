@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,7 +52,8 @@ std::vector<float> MixFrames(TSoundMixer& mixer, std::size_t frames, std::size_t
 }
 
 std::shared_ptr<const audio::TSoundBank> Bank() {
-    static const auto bank = std::make_shared<const audio::TSoundBank>(PlumwickUnit1::CueSounds(), kRate);
+    static const auto bank =
+        std::make_shared<const audio::TSoundBank>(PlumwickUnit1::CueSounds(), kRate);
     return bank;
 }
 
@@ -246,8 +247,8 @@ TEST(MuteKey, IsMAloneAndNotHeld) {
         event.key.keysym.mod = c.Mod;
         event.key.repeat = c.Repeat;
         EXPECT_EQ(app::IsMuteKey(event), c.Mute)
-            << SDL_GetKeyName(c.Key) << " mod " << c.Mod << " repeat " << int{c.Repeat}
-            << " type " << c.Type;
+            << SDL_GetKeyName(c.Key) << " mod " << c.Mod << " repeat " << int{c.Repeat} << " type "
+            << c.Type;
     }
 }
 
@@ -261,18 +262,12 @@ TEST(VolumeKeys, MinusStepsDownPlusAndEqualsUp) {
         Uint32 Type;
         int Steps;
     } cases[] = {
-        {SDLK_MINUS, KMOD_NONE, 0, SDL_KEYDOWN, -1},
-        {SDLK_KP_MINUS, KMOD_NUM, 0, SDL_KEYDOWN, -1},
-        {SDLK_EQUALS, KMOD_NONE, 0, SDL_KEYDOWN, 1},
-        {SDLK_EQUALS, KMOD_LSHIFT, 0, SDL_KEYDOWN, 1},
-        {SDLK_PLUS, KMOD_RSHIFT, 0, SDL_KEYDOWN, 1},
-        {SDLK_KP_PLUS, KMOD_NONE, 0, SDL_KEYDOWN, 1},
-        {SDLK_MINUS, KMOD_NONE, 1, SDL_KEYDOWN, 0},
-        {SDLK_EQUALS, KMOD_NONE, 0, SDL_KEYUP, 0},
-        {SDLK_MINUS, KMOD_LCTRL, 0, SDL_KEYDOWN, 0},
-        {SDLK_EQUALS, KMOD_LALT, 0, SDL_KEYDOWN, 0},
-        {SDLK_KP_PLUS, KMOD_RGUI, 0, SDL_KEYDOWN, 0},
-        {SDLK_m, KMOD_NONE, 0, SDL_KEYDOWN, 0},
+        {SDLK_MINUS, KMOD_NONE, 0, SDL_KEYDOWN, -1},  {SDLK_KP_MINUS, KMOD_NUM, 0, SDL_KEYDOWN, -1},
+        {SDLK_EQUALS, KMOD_NONE, 0, SDL_KEYDOWN, 1},  {SDLK_EQUALS, KMOD_LSHIFT, 0, SDL_KEYDOWN, 1},
+        {SDLK_PLUS, KMOD_RSHIFT, 0, SDL_KEYDOWN, 1},  {SDLK_KP_PLUS, KMOD_NONE, 0, SDL_KEYDOWN, 1},
+        {SDLK_MINUS, KMOD_NONE, 1, SDL_KEYDOWN, 0},   {SDLK_EQUALS, KMOD_NONE, 0, SDL_KEYUP, 0},
+        {SDLK_MINUS, KMOD_LCTRL, 0, SDL_KEYDOWN, 0},  {SDLK_EQUALS, KMOD_LALT, 0, SDL_KEYDOWN, 0},
+        {SDLK_KP_PLUS, KMOD_RGUI, 0, SDL_KEYDOWN, 0}, {SDLK_m, KMOD_NONE, 0, SDL_KEYDOWN, 0},
     };
     for (const TCase& c : cases) {
         SDL_Event event{};
@@ -295,10 +290,9 @@ protected:
     }
     void Make(const char* driver, bool muted = false) {
         setenv("SDL_AUDIODRIVER", driver, 1);
-        Sound = std::make_unique<app::TSound>(muted, PlumwickUnit1::CueSounds(),
-                                              [this](const std::string& line) {
-                                                  Lines.push_back(line);
-                                              });
+        Sound = std::make_unique<app::TSound>(
+            muted, PlumwickUnit1::CueSounds(),
+            [this](const std::string& line) { Lines.push_back(line); });
         Sound->SetClock([this] { return Now; });
     }
     static bool AudioUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
@@ -487,8 +481,7 @@ TEST_F(SoundDevice, TheApplicationGivesTheSoundTheLoopsClock) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::uint64_t now = 50000;
     int waitMs = -2;
-    const int quiet =
-        Bank()->DurationMs(Cue(TCue::Wing)) + static_cast<int>(app::TSound::kQuietMs);
+    const int quiet = Bank()->DurationMs(Cue(TCue::Wing)) + static_cast<int>(app::TSound::kQuietMs);
     app::TApplication application;
     application.SetSound(std::make_unique<app::TSound>(false, PlumwickUnit1::CueSounds()));
     app::TSound& sound = *application.Sound();

@@ -15,8 +15,8 @@ public:
         SetCaption("Plumwick throwing test");
         auto* target = Own(std::make_unique<scene::TRectangle>());
         target->SetAlign(scene::TAlignLayout::Client);
-        target->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton, scene::TShiftState,
-                                    float, float) { throw std::runtime_error("test failure"); };
+        target->OnMouseDown.Fn = [](scene::TObject*, scene::TMouseButton, scene::TShiftState, float,
+                                    float) { throw std::runtime_error("test failure"); };
         AddObject(target);
     }
 };

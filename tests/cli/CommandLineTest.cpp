@@ -17,13 +17,12 @@ constexpr cli::TOption kOptions[] = {
     {"demo", "", "play by itself"},
 };
 
-constexpr cli::TProgram kProgram{
-    .Name = "tool",
-    .Operands = "[INPUT]",
-    .MaxOperands = 1,
-    .Description = "Does a thing.",
-    .Options = kOptions,
-    .Epilogue = "More words."};
+constexpr cli::TProgram kProgram{.Name = "tool",
+                                 .Operands = "[INPUT]",
+                                 .MaxOperands = 1,
+                                 .Description = "Does a thing.",
+                                 .Options = kOptions,
+                                 .Epilogue = "More words."};
 
 struct TResult {
     cli::TCommandLine Line;
@@ -118,16 +117,15 @@ TEST(CommandLine, ErrorsAreOneLineAndAPointerToTheHelp) {
 }
 
 TEST(CommandLine, HelpListsEveryOptionInColumns) {
-    const std::string help =
-        "Usage: tool [OPTION]... [INPUT]\n"
-        "Does a thing.\n"
-        "\n"
-        "      --record=FILE  write the game to FILE\n"
-        "      --demo         play by itself\n"
-        "      --help         display this help and exit\n"
-        "      --version      output version information and exit\n"
-        "\n"
-        "More words.\n";
+    const std::string help = "Usage: tool [OPTION]... [INPUT]\n"
+                             "Does a thing.\n"
+                             "\n"
+                             "      --record=FILE  write the game to FILE\n"
+                             "      --demo         play by itself\n"
+                             "      --help         display this help and exit\n"
+                             "      --version      output version information and exit\n"
+                             "\n"
+                             "More words.\n";
     // Help wins over what comes after it, and over operands too many.
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"--demo", "--help", "--bogus"}, {"a", "b", "--help"}}) {
@@ -139,12 +137,11 @@ TEST(CommandLine, HelpListsEveryOptionInColumns) {
     }
 
     const cli::TProgram bare{.Name = "bare", .Description = "Nothing else."};
-    EXPECT_EQ(Read({"--help"}, bare).Out,
-              "Usage: bare [OPTION]...\n"
-              "Nothing else.\n"
-              "\n"
-              "      --help     display this help and exit\n"
-              "      --version  output version information and exit\n");
+    EXPECT_EQ(Read({"--help"}, bare).Out, "Usage: bare [OPTION]...\n"
+                                          "Nothing else.\n"
+                                          "\n"
+                                          "      --help     display this help and exit\n"
+                                          "      --version  output version information and exit\n");
     EXPECT_EQ(Read({"x"}, bare).Err, "bare: extra operand 'x'\nTry 'bare --help'.\n");
 }
 

@@ -18,10 +18,10 @@
 #include "game/Autopilot.h"
 #include "game/Binding.h"
 #include "game/PlumwickUnit1.h"
-#include "scene/Form.h"
-#include "scene/LayoutReader.h"
 #include "replay/Command.h"
 #include "replay/Reader.h"
+#include "scene/Form.h"
+#include "scene/LayoutReader.h"
 #include "sim/Script.h"
 #include "sim/Simulator.h"
 
@@ -74,7 +74,8 @@ void Exercise(TStandInForm& form, anim::TScriptedTimerService& timers) {
         form.SetClientSize(w, h);
         for (scene::TControl* c : controls) {
             const scene::TRectF r = c->AbsoluteRect();
-            for (scene::TPointF p : {scene::TPointF{r.Left, r.Top}, {r.Right, r.Bottom},
+            for (scene::TPointF p : {scene::TPointF{r.Left, r.Top},
+                                     {r.Right, r.Bottom},
                                      {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}}) {
                 form.MouseMove(0, p.X, p.Y);
                 form.MouseDown(scene::TMouseButton::mbLeft, scene::TShift::ssLeft, p.X, p.Y);
@@ -185,9 +186,8 @@ std::optional<std::string> NotAsRecorded(std::string_view script) {
         bytes += end + 1 - begin;
         begin = end + 1;
         if (t.empty() || t[0].starts_with('#')) continue;
-        static constexpr std::string_view kRecorded[] = {"recording", "size",    "step", "advance",
-                                                         "press",     "release", "key",  "pause",
-                                                         "expect"};
+        static constexpr std::string_view kRecorded[] = {
+            "recording", "size", "step", "advance", "press", "release", "key", "pause", "expect"};
         if (std::find(std::begin(kRecorded), std::end(kRecorded), t[0]) == std::end(kRecorded))
             return "it holds '" + std::string(t[0]) + "'";
         if (t[0] == "expect" && std::find(t.begin(), t.end(), "trail") == t.end())
@@ -253,8 +253,7 @@ std::optional<std::string> FuzzSimScript(std::string_view data) {
     if (verdict) return verdict;
 
     const std::string message = err.str();
-    if (status == sim::kExitOk && !message.empty())
-        return "status 0 with a message: " + message;
+    if (status == sim::kExitOk && !message.empty()) return "status 0 with a message: " + message;
     if (status == sim::kExitOk && IsRecording(data))
         if (const auto why = NotAsRecorded(data)) return "a recording passed, though " + *why;
     // What the window's replay refuses before it plays, the driver refuses at the same line
@@ -315,17 +314,16 @@ private:
 // A client size: the sizes that matter (nothing, the gap's edge at 154, the stored size,
 // 8K) or any multiple of 64 up to 8128.
 std::int32_t Dimension(std::uint8_t b) {
-    static constexpr std::int32_t kSizes[] = {0,   0,   1,    2,    25,   100,  153,  154,
-                                              155, 320, 480,  640,  800,  1080, 4096, 8192};
+    static constexpr std::int32_t kSizes[] = {0,   0,   1,   2,   25,  100,  153,  154,
+                                              155, 320, 480, 640, 800, 1080, 4096, 8192};
     return b < 128 ? kSizes[b & 15] : (b & 127) * 64;
 }
 
 // Step lengths: a timer expiry in the same millisecond, one millisecond, the period, late
 // expiries, and gaps of a minute, five minutes, an hour and half the counter's range.
 std::uint32_t StepLength(std::uint8_t b) {
-    static constexpr std::uint32_t kLengths[] = {0,   1,    1,     10,     10,     10,      10,
-                                                 16,  33,   100,   250,    1000,   60000,   300000,
-                                                 3600000, 0x7FFFFFFF};
+    static constexpr std::uint32_t kLengths[] = {
+        0, 1, 1, 10, 10, 10, 10, 16, 33, 100, 250, 1000, 60000, 300000, 3600000, 0x7FFFFFFF};
     return kLengths[b & 15];
 }
 
@@ -363,11 +361,11 @@ private:
                         (r.Top + r.Bottom) / 2 + (b - 128) / 4.0f};
             }
             case 3:
-                return f.FluegelPie1->LocalToAbsolute({Fraction(a) * f.FluegelPie1->Width(),
-                                                       Fraction(b) * f.FluegelPie1->Height()});
+                return f.FluegelPie1->LocalToAbsolute(
+                    {Fraction(a) * f.FluegelPie1->Width(), Fraction(b) * f.FluegelPie1->Height()});
             case 4:
-                return f.LayoutBird->LocalToAbsolute({Fraction(a) * f.LayoutBird->Width(),
-                                                      Fraction(b) * f.LayoutBird->Height()});
+                return f.LayoutBird->LocalToAbsolute(
+                    {Fraction(a) * f.LayoutBird->Width(), Fraction(b) * f.LayoutBird->Height()});
             case 5: return {(a & 1) ? Width() : 0.0f, (a & 2) ? Height() : 0.0f};
             case 6: {
                 const auto& column =
@@ -379,9 +377,7 @@ private:
             default: return {Width() / 8, Height() / 2};
         }
     }
-    scene::TMouseButton Button() {
-        return static_cast<scene::TMouseButton>(Bytes_.Next() % 3);
-    }
+    scene::TMouseButton Button() { return static_cast<scene::TMouseButton>(Bytes_.Next() % 3); }
 
     // Keeps the first broken rule, with the moment it was found.
     void Check(const std::string& after,

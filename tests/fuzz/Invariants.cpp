@@ -76,8 +76,9 @@ std::optional<std::string> TInvariantWatch::Check(const TPlumwickForm& constForm
                    std::to_string(column->ChildrenCount()) + " children, not 2";
         for (std::size_t k = 0; k < 2; ++k) {
             const auto* pipe = dynamic_cast<const scene::TControl*>(column->Children(k));
-            if (!pipe) return "pipe " + std::to_string(k) + " of column " + std::to_string(i) +
-                              " is not a control";
+            if (!pipe)
+                return "pipe " + std::to_string(k) + " of column " + std::to_string(i) +
+                       " is not a control";
             now.PipeHeights[2 * i + k] = pipe->Height();
         }
         if (column->Tag() != 0 && column->Tag() != 1)

@@ -80,10 +80,8 @@ TEST_F(InvariantsTest, EachBrokenRuleIsReported) {
          "LayoutBird is not the last child"},
         {"column flag", nothing, [](TPlumwickForm& f) { f.LayoutHindernis->SetTag(2); },
          "has Tag 2"},
-        {"gap value", nothing, [](TPlumwickForm& f) { f.SetTagFloat(1.5f); },
-         "last gap value"},
-        {"score", nothing, [](TPlumwickForm& f) { f.StartButton1->SetTag(-1); },
-         "the score is -1"},
+        {"gap value", nothing, [](TPlumwickForm& f) { f.SetTagFloat(1.5f); }, "last gap value"},
+        {"score", nothing, [](TPlumwickForm& f) { f.StartButton1->SetTag(-1); }, "the score is -1"},
         {"best score", nothing, [](TPlumwickForm& f) { f.LayoutWorld->SetTag(-3); },
          "the best score is -3"},
         {"deep NaN", nothing, [](TPlumwickForm& f) { f.Circle2->Position().SetX(kNaN); },
@@ -91,7 +89,10 @@ TEST_F(InvariantsTest, EachBrokenRuleIsReported) {
         {"infinite angle", nothing, [](TPlumwickForm& f) { f.LayoutBird->SetRotationAngle(kInf); },
          "LayoutBird.RotationAngle"},
         {"infinite transform above", nothing,
-         [](TPlumwickForm& f) { f.LayoutBird->Scale().SetX(3e38f); f.LayoutBird->Position().SetX(3e38f); },
+         [](TPlumwickForm& f) {
+             f.LayoutBird->Scale().SetX(3e38f);
+             f.LayoutBird->Position().SetX(3e38f);
+         },
          "AbsoluteRect is not finite"},
         {"button in play", inPlay, [](TPlumwickForm& f) { f.StartButton1->SetVisible(true); },
          "button shows"},
@@ -99,17 +100,26 @@ TEST_F(InvariantsTest, EachBrokenRuleIsReported) {
          "none is waiting"},
         {"back in play", crashed, [](TPlumwickForm& f) { f.LayoutWorld->SetHitTest(true); },
          "without a Reset"},
-        {"frozen course", crashed,
-         [](TPlumwickForm& f) { f.LayoutHindernis->Position().SetX(1); },
+        {"frozen course", crashed, [](TPlumwickForm& f) { f.LayoutHindernis->Position().SetX(1); },
          "column moved out of play"},
         {"frozen gaps", crashed,
-         [](TPlumwickForm& f) { static_cast<scene::TControl*>(f.LayoutHindernis->Children(0))->SetHeight(7); },
+         [](TPlumwickForm& f) {
+             static_cast<scene::TControl*>(f.LayoutHindernis->Children(0))->SetHeight(7);
+         },
          "gap changed out of play"},
         {"frozen score", crashed, [](TPlumwickForm& f) { f.StartButton1->SetTag(9); },
          "score changed out of play"},
-        {"score falls", [](TPlumwickForm& f) { Tap(f); f.StartButton1->SetTag(5); },
+        {"score falls",
+         [](TPlumwickForm& f) {
+             Tap(f);
+             f.StartButton1->SetTag(5);
+         },
          [](TPlumwickForm& f) { f.StartButton1->SetTag(2); }, "score fell from 5 to 2"},
-        {"best after a game", [](TPlumwickForm& f) { Tap(f); f.StartButton1->SetTag(3); },
+        {"best after a game",
+         [](TPlumwickForm& f) {
+             Tap(f);
+             f.StartButton1->SetTag(3);
+         },
          [](TPlumwickForm& f) {
              f.FloatAnimationFlugelShlag->StopAtCurrent();
              f.LayoutWorld->SetHitTest(false);

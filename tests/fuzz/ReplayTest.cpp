@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path FuzzDir() {
-    if (const char* dir = std::getenv("PLUMWICK_SOURCE_DIR")) return fs::path(dir) / "tests" / "fuzz";
+    if (const char* dir = std::getenv("PLUMWICK_SOURCE_DIR"))
+        return fs::path(dir) / "tests" / "fuzz";
     return fs::path(__FILE__).parent_path();
 }
 

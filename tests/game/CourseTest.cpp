@@ -31,8 +31,8 @@ int DrawsBetween(std::uint32_t from, std::uint32_t to) {
 }
 
 // The top pipe heights of the fifteen columns on a field 480 high, left to right.
-constexpr double TopPipes480[] = {12.23, 68.04,  90.97,  105.89, 54.75,  123.35, 140.77, 156.78,
-                                  97.61, 121.94, 108.90, 101.97, 55.02,  109.42, 153.92};
+constexpr double TopPipes480[] = {12.23, 68.04,  90.97,  105.89, 54.75, 123.35, 140.77, 156.78,
+                                  97.61, 121.94, 108.90, 101.97, 55.02, 109.42, 153.92};
 
 class CourseTest : public GameFixture {
 protected:
@@ -55,10 +55,10 @@ TEST_F(CourseTest, GeneratorFromZeroGivesTheKnownStatesAndValues) {
         std::uint32_t State;
         float Value;
     };
-    const Row rows[] = {{1, 2.3283064e-10f},         {134775814, 0.031379938f},
-                        {3698175007, 0.86104846f},   {870078620, 0.20258096f},
-                        {1172187917, 0.27292126f},   {2884733762, 0.67165440f},
-                        {1368768587, 0.31869128f},   {694906232, 0.16179547f}};
+    const Row rows[] = {{1, 2.3283064e-10f},       {134775814, 0.031379938f},
+                        {3698175007, 0.86104846f}, {870078620, 0.20258096f},
+                        {1172187917, 0.27292126f}, {2884733762, 0.67165440f},
+                        {1368768587, 0.31869128f}, {694906232, 0.16179547f}};
     CourseSeed = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.State);
@@ -121,11 +121,11 @@ TEST_F(CourseTest, ADrawOnABoundIsRejectedAndOneJustInsideTaken) {
         bool Taken;
     };
     const Row rows[] = {
-        {0.5f, 805306368u, false},        // exactly 0.1875
-        {0.5f, 805306368u + 64u, true},   // 0.1875 + 2^-26, the next float above
-        {0.5f, 3489660928u, false},       // exactly 0.8125
-        {0.5f, 3489660928u - 256u, true}, // 0.8125 - 2^-24, the next float below
-        {0.9f, 4294967295u, true},        // 1 - 2^-32 rounds to 1.0, inside (0.5875, 1.2125)
+        {0.5f, 805306368u, false},         // exactly 0.1875
+        {0.5f, 805306368u + 64u, true},    // 0.1875 + 2^-26, the next float above
+        {0.5f, 3489660928u, false},        // exactly 0.8125
+        {0.5f, 3489660928u - 256u, true},  // 0.8125 - 2^-24, the next float below
+        {0.9f, 4294967295u, true},         // 1 - 2^-32 rounds to 1.0, inside (0.5875, 1.2125)
     };
     scene::TLayout& column = *Form->LayoutHindernis;
     for (const Row& row : rows) {

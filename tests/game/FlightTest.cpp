@@ -108,8 +108,7 @@ TEST_F(FlightTest, TapDuringTheNoseOverStopsIt) {
 
 TEST_F(FlightTest, EveryButtonAndEveryPressOfADoubleClickIsATap) {
     const TMouseButton buttons[] = {TMouseButton::mbLeft, TMouseButton::mbRight,
-                                    TMouseButton::mbMiddle, TMouseButton::mbX1,
-                                    TMouseButton::mbX2};
+                                    TMouseButton::mbMiddle, TMouseButton::mbX1, TMouseButton::mbX2};
     for (TMouseButton button : buttons) {
         SCOPED_TRACE(static_cast<int>(button));
         Recreate();
@@ -161,24 +160,30 @@ constexpr auto X1 = TMouseButton::mbX1;
 
 INSTANTIATE_TEST_SUITE_P(
     Chords, ChordTest,
-    ::testing::Values(
-        TChordCase{"left_click", {{true, L, 'B'}, {false, L, 'B'}}, 1},
-        TChordCase{"right_chord_inside_a_left_click",
-                   {{true, L, 'B'}, {true, R, 'F'}, {false, R, 'F'}, {false, L, 'B'}}, 1},
-        TChordCase{"side_chord_inside_a_left_click",
-                   {{true, L, 'B'}, {true, X1, 'B'}, {false, X1, 'F'}, {false, L, 'B'}}, 1},
-        TChordCase{"left_released_before_the_right",
-                   {{true, L, 'B'}, {true, R, 'F'}, {false, L, 'B'}, {false, R, 'F'}}, 1},
-        TChordCase{"left_released_away", {{true, L, 'B'}, {false, L, 'F'}}, 0},
-        TChordCase{"right_pressed_then_left_released",
-                   {{true, R, 'B'}, {false, L, 'B'}, {false, R, 'B'}}, 0}),
-    [](const ::testing::TestParamInfo<TChordCase>& param) { return std::string(param.param.Name); });
+    ::testing::Values(TChordCase{"left_click", {{true, L, 'B'}, {false, L, 'B'}}, 1},
+                      TChordCase{"right_chord_inside_a_left_click",
+                                 {{true, L, 'B'}, {true, R, 'F'}, {false, R, 'F'}, {false, L, 'B'}},
+                                 1},
+                      TChordCase{
+                          "side_chord_inside_a_left_click",
+                          {{true, L, 'B'}, {true, X1, 'B'}, {false, X1, 'F'}, {false, L, 'B'}},
+                          1},
+                      TChordCase{"left_released_before_the_right",
+                                 {{true, L, 'B'}, {true, R, 'F'}, {false, L, 'B'}, {false, R, 'F'}},
+                                 1},
+                      TChordCase{"left_released_away", {{true, L, 'B'}, {false, L, 'F'}}, 0},
+                      TChordCase{"right_pressed_then_left_released",
+                                 {{true, R, 'B'}, {false, L, 'B'}, {false, R, 'B'}},
+                                 0}),
+    [](const ::testing::TestParamInfo<TChordCase>& param) {
+        return std::string(param.param.Name);
+    });
 
 // The keyboard: Space and Up tap the play field while it takes presses. Other keys change
 // nothing.
 TEST_F(FlightTest, SpaceAndUpAreTapsAndOtherKeysNothing) {
-    for (scene::TKey key : {scene::TKey::Enter, scene::TKey::Down, scene::TKey::Escape,
-                            scene::TKey::Other}) {
+    for (scene::TKey key :
+         {scene::TKey::Enter, scene::TKey::Down, scene::TKey::Escape, scene::TKey::Other}) {
         Form->KeyDown(key);
         EXPECT_FALSE(Running()) << static_cast<int>(key);
     }
@@ -207,8 +212,8 @@ TEST_F(FlightTest, EnterOrSpaceClicksTheResultOnceItHasStoodHalfASecond) {
         Recreate();
         Form->KeyDown(scene::TKey::Up);
         ASSERT_TRUE(StepUntilOver());
-        for (scene::TKey early : {scene::TKey::Up, scene::TKey::Other, scene::TKey::Enter,
-                                  scene::TKey::Space}) {
+        for (scene::TKey early :
+             {scene::TKey::Up, scene::TKey::Other, scene::TKey::Enter, scene::TKey::Space}) {
             Form->KeyDown(early);
             ASSERT_TRUE(Over()) << static_cast<int>(early);
         }

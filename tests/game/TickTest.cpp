@@ -143,9 +143,9 @@ TEST_F(TickTest, BottomIsTestedBeforeTheMove) {
         bool OverAfterFirst, OverAfterSecond;
     };
     const Row rows[] = {
-        {0, 455, true, true},          // Bottom exactly on the field's bottom
-        {0, 454.99f, false, false},    // level, just above: it never sinks
-        {100, 445.04f, false, true},   // 479.99 before the move, 489.99 after it
+        {0, 455, true, true},         // Bottom exactly on the field's bottom
+        {0, 454.99f, false, false},   // level, just above: it never sinks
+        {100, 445.04f, false, true},  // 479.99 before the move, 489.99 after it
         {100, 445.06f, true, true},
     };
     for (const Row& row : rows) {

@@ -35,20 +35,24 @@ protected:
             ExpectSound(line);
         }
     }
-    void ExpectSound(const std::string& after) { EXPECT_EQ(Watch.Check(Form()), std::nullopt) << after; }
+    void ExpectSound(const std::string& after) {
+        EXPECT_EQ(Watch.Check(Form()), std::nullopt) << after;
+    }
 
     // The centre of the start button, as script coordinates.
     std::string ButtonCentre() {
         const scene::TRectF r = Form().StartButton1->AbsoluteRect();
-        return std::to_string((r.Left + r.Right) / 2) + " " + std::to_string((r.Top + r.Bottom) / 2);
+        return std::to_string((r.Left + r.Right) / 2) + " " +
+               std::to_string((r.Top + r.Bottom) / 2);
     }
     bool Over() { return Form().StartButton1->Visible(); }
     bool Ticking() { return Form().FloatAnimationFlugelShlag->Running(); }
     std::vector<float> TopPipes() {
         std::vector<float> heights;
         for (std::size_t i = 0; i < 15; ++i)
-            heights.push_back(static_cast<scene::TControl*>(
-                                  Form().LayoutWorld->Children(i)->Children(0))->Height());
+            heights.push_back(
+                static_cast<scene::TControl*>(Form().LayoutWorld->Children(i)->Children(0))
+                    ->Height());
         return heights;
     }
     // Steps of 10 ms until the game is over; false when it is not over within 20 s.
@@ -79,7 +83,8 @@ TEST_F(ZeroSizeTest, OnANoHighFieldEveryColumnTakesTheFirstDraw) {
         Form().WayMaker(column);
 
         EXPECT_EQ(PlumwickUnit1::CourseSeed, row.Seed * 134775813u + 1u) << "more than one draw";
-        EXPECT_EQ(Form().TagFloat(), static_cast<float>(std::ldexp(PlumwickUnit1::CourseSeed, -32)));
+        EXPECT_EQ(Form().TagFloat(),
+                  static_cast<float>(std::ldexp(PlumwickUnit1::CourseSeed, -32)));
         for (std::size_t k = 0; k < 2; ++k) {
             const float h = static_cast<scene::TControl*>(column.Children(k))->Height();
             EXPECT_TRUE(h >= 0 && h <= 2) << "pipe " << k << " is " << h;
@@ -139,8 +144,8 @@ TEST_F(ZeroSizeTest, DuringPlayTheEmptyFieldEndsTheGameAtTheNextTick) {
 // system that reports no size while minimised never leaves NaN behind or breaks a rule.
 TEST_F(ZeroSizeTest, MinimisingAndRestoringInEveryStateKeepsTheRules) {
     const std::string minimise = "size 0 0\nstep 10 100\nsize 640 480\nstep 10 5\n";
-    Run(minimise);                                   // waiting
-    Run("click 100 300\nstep 10 3\n" + minimise);    // in play
+    Run(minimise);                                 // waiting
+    Run("click 100 300\nstep 10 3\n" + minimise);  // in play
     ASSERT_TRUE(Over());
     Run("click " + ButtonCentre() + "\nclick 100 300");
     // Crashed: the bird held near the middle of the field until a pipe meets it, then
@@ -151,7 +156,7 @@ TEST_F(ZeroSizeTest, MinimisingAndRestoringInEveryStateKeepsTheRules) {
     ASSERT_FALSE(Over());
     Run(minimise);
     EXPECT_TRUE(Over());
-    Run(minimise);                                   // over
+    Run(minimise);  // over
     Run("click " + ButtonCentre() + "\nstep 10 5");
     EXPECT_TRUE(Form().LayoutWorld->HitTest());
 }

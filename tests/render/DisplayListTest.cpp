@@ -50,12 +50,13 @@ protected:
 
     TDisplayList Collect(double scale = 1, TItemStates* states = nullptr) {
         const TBoxI frame{0, 0, static_cast<int>(320 * scale), static_cast<int>(240 * scale)};
-        return CollectDrawItems(form, TMatrix::Scale(scale, scale), frame,
-                                [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
-                                    texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
-                                    return *texts.back();
-                                },
-                                std::nullopt, states);
+        return CollectDrawItems(
+            form, TMatrix::Scale(scale, scale), frame,
+            [this](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+                texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
+                return *texts.back();
+            },
+            std::nullopt, states);
     }
 
     static std::vector<const TControl*> Controls(const TDisplayList& items) {
@@ -193,7 +194,8 @@ std::vector<bool> Covered(const std::vector<TBoxI>& boxes, const TBoxI& frame) {
     for (const TBoxI& d : boxes) {
         const TBoxI b = d.Intersect(frame);
         for (int y = b.Y0; y < b.Y1; ++y)
-            for (int x = b.X0; x < b.X1; ++x) in[static_cast<std::size_t>(y) * frame.Width() + x] = true;
+            for (int x = b.X0; x < b.X1; ++x)
+                in[static_cast<std::size_t>(y) * frame.Width() + x] = true;
     }
     return in;
 }
@@ -201,7 +203,9 @@ std::vector<bool> Covered(const std::vector<TBoxI>& boxes, const TBoxI& frame) {
 // What the kept list asks of its owner: text layouts, and a record of the controls dropped.
 class TTestSource : public TItemSource {
 public:
-    const TTextLayout& Text(const TTextControl& c, const TMatrix& device) override { return Texts.Get(c, device); }
+    const TTextLayout& Text(const TTextControl& c, const TMatrix& device) override {
+        return Texts.Get(c, device);
+    }
     void Dropped(std::uint64_t serial) override {
         Texts.Forget(serial);
         DroppedControls.push_back(serial);
@@ -230,11 +234,14 @@ protected:
         for (std::size_t i = 0; i < whole.size(); ++i) {
             const TDrawItem &a = items[i], &b = whole[i];
             const TItemState &sa = kept.States()[i], &sb = states[i];
-            if (a.Serial != b.Serial || a.Kind != b.Kind || !(a.Device == b.Device) || a.Opacity != b.Opacity || a.Box != b.Box ||
-                a.Opaque != b.Opaque || (a.Text == nullptr) != (b.Text == nullptr) ||
-                (a.Text && !KeyMatches(a.Text->Key(), static_cast<const TTextControl&>(*a.Control), a.Device)) ||
-                sa.Sprite != sb.Sprite || sa.Covered != sb.Covered || sa.SpriteBox != sb.SpriteBox ||
-                !(sa.SpriteMatrix == sb.SpriteMatrix) || sa.TextBox != sb.TextBox)
+            if (a.Serial != b.Serial || a.Kind != b.Kind || !(a.Device == b.Device) ||
+                a.Opacity != b.Opacity || a.Box != b.Box || a.Opaque != b.Opaque ||
+                (a.Text == nullptr) != (b.Text == nullptr) ||
+                (a.Text && !KeyMatches(a.Text->Key(), static_cast<const TTextControl&>(*a.Control),
+                                       a.Device)) ||
+                sa.Sprite != sb.Sprite || sa.Covered != sb.Covered ||
+                sa.SpriteBox != sb.SpriteBox || !(sa.SpriteMatrix == sb.SpriteMatrix) ||
+                sa.TextBox != sb.TextBox)
                 return ::testing::AssertionFailure() << "item " << i << " differs";
         }
         return ::testing::AssertionSuccess();
@@ -246,7 +253,9 @@ protected:
             if (item.Serial == serial) return item.Box;
         return {};
     }
-    static TBoxI BoxOf(const TDisplayList& items, const TControl* c) { return BoxOf(items, c->Serial()); }
+    static TBoxI BoxOf(const TDisplayList& items, const TControl* c) {
+        return BoxOf(items, c->Serial());
+    }
 
     TKeptList kept;
     TTestSource source;
@@ -322,8 +331,11 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
              columns[0]->BringToFront();
          },
          pipes[0]},
-        {"column brought to the front where it stands", [&] { columns[1]->BringToFront(); }, pipes[1]},
-        {"animation-like child added to a column", [&] { support::Add<TObject>(form, columns[2]); }, {}},
+        {"column brought to the front where it stands", [&] { columns[1]->BringToFront(); },
+         pipes[1]},
+        {"animation-like child added to a column",
+         [&] { support::Add<TObject>(form, columns[2]); },
+         {}},
         {"child removed from its parent", [&] { child->RemoveObject(grandchild); }, {grandchild}},
         {"the course scrolls, a column out of the frame between two that stay",
          [&] {
@@ -353,16 +365,19 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
             expected.push_back(was);
             expected.push_back(now);
             bounds.push_back(was.Empty() ? now
-                             : now.Empty() ? was
-                                           : TBoxI{std::min(was.X0, now.X0), std::min(was.Y0, now.Y0),
-                                                   std::max(was.X1, now.X1), std::max(was.Y1, now.Y1)});
+                             : now.Empty()
+                                 ? was
+                                 : TBoxI{std::min(was.X0, now.X0), std::min(was.Y0, now.Y0),
+                                         std::max(was.X1, now.X1), std::max(was.Y1, now.Y1)});
         }
         // All of the old and new boxes, and nothing beyond the bounds of each control's two.
         for (const TBoxI& b : expected) EXPECT_EQ(Outside(update.Damage, b), 0);
-        const std::vector<bool> damaged = Covered(update.Damage, Frame), allowed = Covered(bounds, Frame);
+        const std::vector<bool> damaged = Covered(update.Damage, Frame),
+                                allowed = Covered(bounds, Frame);
         for (std::size_t i = 0; i < damaged.size(); ++i)
             if (damaged[i] && !allowed[i]) {
-                ADD_FAILURE() << "pixel " << i % 320 << ", " << i / 320 << " damaged beyond what changed";
+                ADD_FAILURE() << "pixel " << i % 320 << ", " << i / 320
+                              << " damaged beyond what changed";
                 break;
             }
         // The controls with items that the kept list drops for its owner are among those that
@@ -370,8 +385,9 @@ TEST_F(KeptList, DamagesTheOldAndNewBoxesOfWhatChangedAndNothingElse) {
         const TDisplayList& items = kept.Items();
         for (const std::uint64_t dropped : source.DroppedControls)
             if (!BoxOf(before, dropped).Empty() || !BoxOf(items, dropped).Empty()) {
-                EXPECT_TRUE(std::any_of(changed.begin(), changed.end(),
-                                        [dropped](const TControl* control) { return control->Serial() == dropped; }));
+                EXPECT_TRUE(std::any_of(
+                    changed.begin(), changed.end(),
+                    [dropped](const TControl* control) { return control->Serial() == dropped; }));
             }
         // The items before the first that changed stand as they stood.
         for (std::size_t i = 0; i < update.Unchanged; ++i) EXPECT_TRUE(items[i].SameAs(before[i]));

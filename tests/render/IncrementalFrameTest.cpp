@@ -101,8 +101,7 @@ GameLikeScene BuildGameLikeScene(TForm& form) {
         for (int x = 0; x < w; ++x) {
             if (probe::Pixel(before, x, y) == probe::Pixel(after, x, y)) continue;
             bool inside = false;
-            for (const TBoxI& r : damage)
-                inside |= x >= r.X0 && y >= r.Y0 && x < r.X1 && y < r.Y1;
+            for (const TBoxI& r : damage) inside |= x >= r.X0 && y >= r.Y0 && x < r.X1 && y < r.Y1;
             if (!inside)
                 return ::testing::AssertionFailure()
                        << "pixel (" << x << ", " << y << ") changed outside the damage";
@@ -139,17 +138,21 @@ TEST_P(Render, IncrementalFramesMatchFramesDrawnFromScratch) {
         {"first frame", [] {}, Step::Full},
         {"columns scroll", [&] { scroll(-3); }},
         {"columns scroll again", [&] { scroll(-3); }},
-        {"bird climbs and turns", [&] {
+        {"bird climbs and turns",
+         [&] {
              g.bird->Position().SetY(95.5f);
              g.bird->SetRotationAngle(-10);
          }},
         {"wing raised", [&] { g.wing->SetEndAngle(90); }},
         {"wing gone", [&] { g.wing->SetEndAngle(0); }},
         {"wing lowered", [&] { g.wing->SetEndAngle(-90); }},
-        {"pipe tinted", [&] { static_cast<TShape*>(g.columns[1]->Children(0))->Fill().SetColor(0xFFFFA500); }},
-        {"pipe grows", [&] { static_cast<TControl*>(g.columns[2]->Children(1))->SetHeight(90.3f); }},
+        {"pipe tinted",
+         [&] { static_cast<TShape*>(g.columns[1]->Children(0))->Fill().SetColor(0xFFFFA500); }},
+        {"pipe grows",
+         [&] { static_cast<TControl*>(g.columns[2]->Children(1))->SetHeight(90.3f); }},
         {"score written", [&] { g.score->SetText("Score: 17"); }},
-        {"button shown", [&] {
+        {"button shown",
+         [&] {
              g.button->SetText("Game over\nScore: 17\n\nPlay again");
              g.button->SetVisible(true);
          }},
@@ -180,7 +183,8 @@ TEST_P(Render, IncrementalFramesMatchFramesDrawnFromScratch) {
         const TBoxI size = TRenderer::DeviceSize(form, S());
         if (cairo_image_surface_get_width(target.get()) != size.Width() ||
             cairo_image_surface_get_height(target.get()) != size.Height())
-            target.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
+            target.reset(
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
 
         const std::vector<TBoxI> damage = renderer.Render(form, target.get());
         const TFrameStats stats = renderer.LastFrame();
@@ -280,7 +284,8 @@ TEST_P(Render, AControlMadeAtAFreedControlsAddressIsDrawnAsItself) {
         TLabel* l = label.Make();
         l->Position().SetPoint({10, 150});
         l->SetSize(180, 34);
-        l->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style | TStyledSetting::FontColor);
+        l->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style |
+                             TStyledSetting::FontColor);
         l->TextSettings().Font().SetSize(25);
         l->SetText(text);
         form.AddObject(l);
@@ -290,13 +295,16 @@ TEST_P(Render, AControlMadeAtAFreedControlsAddressIsDrawnAsItself) {
         std::function<void()> before, after;
     } cases[] = {
         {"a square replaced by one of another colour in its place",
-         [&] { makeSquare(form, 20, 20, 60, 60, Red); }, [&] { makeSquare(form, 20, 20, 60, 60, Blue); }},
+         [&] { makeSquare(form, 20, 20, 60, 60, Red); },
+         [&] { makeSquare(form, 20, 20, 60, 60, Blue); }},
         {"a square replaced by a larger one elsewhere",
-         [&] { makeSquare(form, 20, 20, 60, 60, Red); }, [&] { makeSquare(form, 90.5f, 30, 80, 100, Green); }},
+         [&] { makeSquare(form, 20, 20, 60, 60, Red); },
+         [&] { makeSquare(form, 90.5f, 30, 80, 100, Green); }},
         {"a square replaced by one in another parent",
-         [&] { makeSquare(form, 20, 20, 60, 60, Red); }, [&] { makeSquare(*column, 5, 40, 30, 30, Blue); }},
-        {"a label replaced by one with other text",
-         [&] { makeLabel("Score: 0"); }, [&] { makeLabel("Game over"); }},
+         [&] { makeSquare(form, 20, 20, 60, 60, Red); },
+         [&] { makeSquare(*column, 5, 40, 30, 30, Blue); }},
+        {"a label replaced by one with other text", [&] { makeLabel("Score: 0"); },
+         [&] { makeLabel("Game over"); }},
     };
     TRenderer renderer;
     renderer.SetScale(S());
@@ -364,10 +372,12 @@ TEST_P(Render, TextSpritesAreReusedUntilTheTextOrItsPlaceOnThePixelGridChanges) 
         {"the score moves by a fraction", [&] { moveScore(0.25f); }, 1},
         {"the score is rewritten", [&] { g.score->SetText("Score: 18"); }, 1},
         {"the score is written back", [&] { g.score->SetText("Score: 0"); }, 1},
-        {"the score turns red", [&] {
+        {"the score turns red",
+         [&] {
              g.score->TextSettings().SetFontColor(Red);
              g.score->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style);
-         }, 1},
+         },
+         1},
         {"the score fades", [&] { g.score->SetOpacity(0.5f); }, 1},
         {"the button's text changes", [&] { g.button->SetText("Play again"); }, 1},
     };

@@ -38,7 +38,9 @@ protected:
 
     double S() const { return GetParam(); }
     TSurfacePtr Draw() { return DrawForm(form, S()); }
-    TAlphaColor At(const TSurfacePtr& img, double x, double y) { return probe::At(img.get(), S(), x, y); }
+    TAlphaColor At(const TSurfacePtr& img, double x, double y) {
+        return probe::At(img.get(), S(), x, y);
+    }
     probe::TInk Ink(const TSurfacePtr& img, double l, double t, double r, double b) {
         return probe::DarkInk(img.get(), S(), l, t, r, b);
     }

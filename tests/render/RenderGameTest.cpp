@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "support/GameFixture.h"
 #include "render/ReferencePainter.h"
 #include "render/RenderProbe.h"
 #include "render/Renderer.h"
+#include "support/GameFixture.h"
 
 using namespace scene;
 using namespace render;
@@ -23,7 +23,9 @@ class GameRender : public gametest::GameFixture, public ::testing::WithParamInte
 protected:
     double S() const { return GetParam(); }
     TSurfacePtr Draw() { return DrawForm(*Form, S()); }
-    TAlphaColor At(const TSurfacePtr& img, TPointF p) { return probe::At(img.get(), S(), p.X, p.Y); }
+    TAlphaColor At(const TSurfacePtr& img, TPointF p) {
+        return probe::At(img.get(), S(), p.X, p.Y);
+    }
     // The pixel under a point of a control's own coordinates.
     TAlphaColor At(const TSurfacePtr& img, const TControl& c, float x, float y) {
         return At(img, c.LocalToAbsolute({x, y}));
@@ -55,8 +57,8 @@ TEST_P(GameRender, SkyIsGreyInsideAOneUnitBlackFrame) {
     const auto img = Draw();
     EXPECT_TRUE(Near(At(img, {600, 400}), Sky));
     EXPECT_TRUE(Near(At(img, {3, 400}), Sky));
-    for (TPointF edge : {TPointF{0.5f, 400}, TPointF{639.5f, 400}, TPointF{320, 0.5f},
-                         TPointF{320, 479.5f}})
+    for (TPointF edge :
+         {TPointF{0.5f, 400}, TPointF{639.5f, 400}, TPointF{320, 0.5f}, TPointF{320, 479.5f}})
         EXPECT_TRUE(probe::IsDark(At(img, edge))) << edge.X << ", " << edge.Y;
 }
 
@@ -87,7 +89,8 @@ TEST_P(GameRender, PipesRunFromBlueToTurquoiseAndTheLastCloneFromOrange) {
         const TAlphaColor left = column == &last ? 0xFFFFA500 : 0xFF428EA6;
         for (std::size_t pipe : {0u, 1u}) {
             const TControl& p = Pipe(*column, pipe);
-            SCOPED_TRACE(::testing::Message() << (column == &last ? "last" : "first") << " pipe " << pipe);
+            SCOPED_TRACE(::testing::Message()
+                         << (column == &last ? "last" : "first") << " pipe " << pipe);
             EXPECT_TRUE(Near(At(img, p, 2.5f, p.Height() / 2), left, 12));
             EXPECT_TRUE(Near(At(img, p, 47.5f, p.Height() / 2), 0xFF6FEED3, 12));
         }
@@ -103,10 +106,10 @@ TEST_P(GameRender, BirdPartsShowTheirColoursInFrontOfThePipes) {
     Pipe(column, 0).SetHeight(300);
     Pipe(column, 1).SetHeight(0);
     const auto img = Draw();
-    EXPECT_TRUE(Near(At(img, *Form->Ellipse1, 45, 25), 0xFFA52A2A, 2));   // body
-    EXPECT_TRUE(Near(At(img, *Form->Ellipse2, 57, 25), 0xFFDEB887, 2));   // head
-    EXPECT_TRUE(Near(At(img, *Form->Circle1, 10, 25), 0xFFFFF8DC, 2));    // eye
-    EXPECT_TRUE(Near(At(img, *Form->Circle2, 12.5f, 12.5f), Black, 2));   // pupil
+    EXPECT_TRUE(Near(At(img, *Form->Ellipse1, 45, 25), 0xFFA52A2A, 2));  // body
+    EXPECT_TRUE(Near(At(img, *Form->Ellipse2, 57, 25), 0xFFDEB887, 2));  // head
+    EXPECT_TRUE(Near(At(img, *Form->Circle1, 10, 25), 0xFFFFF8DC, 2));   // eye
+    EXPECT_TRUE(Near(At(img, *Form->Circle2, 12.5f, 12.5f), Black, 2));  // pupil
 }
 
 TEST_P(GameRender, WingIsAbsentRaisedOrLoweredByItsEndAngle) {
@@ -170,10 +173,11 @@ TEST(GameRenderOutlines, BodyHeadAndEyeAreOutlinedInBlack) {
         SCOPED_TRACE(e.control->Name());
         int darkest = 0xFF;
         for (float y = e.y0; y <= e.y1; y += 0.05f)
-            darkest = std::min(darkest, probe::Distance(probe::At(img.get(), scale,
-                                                                  e.control->LocalToAbsolute({e.x, y}).X,
-                                                                  e.control->LocalToAbsolute({e.x, y}).Y),
-                                                        0xFF000000));
+            darkest = std::min(
+                darkest,
+                probe::Distance(probe::At(img.get(), scale, e.control->LocalToAbsolute({e.x, y}).X,
+                                          e.control->LocalToAbsolute({e.x, y}).Y),
+                                0xFF000000));
         EXPECT_LT(darkest, 0x10);
     }
     form.reset();
@@ -217,7 +221,7 @@ TEST_P(GameRender, AViewportDrawsItsPartOfTheFrame) {
     const std::vector<TBoxI> viewports = {
         {whole.X1 / 3, whole.Y1 / 4, whole.X1 / 3 + whole.X1 / 2, whole.Y1 / 4 + whole.Y1 / 2},
         {0, whole.Y1 / 2, whole.X1 / 4, whole.Y1 / 2 + whole.Y1},  // reaching out of the frame
-        {},                                                       // the whole frame
+        {},                                                        // the whole frame
         {whole.X1 / 2, 0, whole.X1 / 2 + whole.X1 / 2, whole.Y1 / 3},
     };
     TRenderer renderer;

@@ -32,13 +32,15 @@ inline scene::TAlphaColor Pixel(cairo_surface_t* s, int x, int y) {
                       << " image";
         return 0;
     }
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    const unsigned char* row =
+        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
     return 0xFF000000u | (reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu);
 }
 
 // The pixel under a point given in units, at `scale` pixels per unit.
 inline scene::TAlphaColor At(cairo_surface_t* s, double scale, double x, double y) {
-    return Pixel(s, static_cast<int>(std::floor(x * scale)), static_cast<int>(std::floor(y * scale)));
+    return Pixel(s, static_cast<int>(std::floor(x * scale)),
+                 static_cast<int>(std::floor(y * scale)));
 }
 
 // The largest difference of the three channels.
@@ -59,7 +61,9 @@ inline ::testing::AssertionResult Near(scene::TAlphaColor actual, scene::TAlphaC
 
 // Text pixels: every channel well below the light colours around them. The default limit
 // takes the cores of glyphs; a higher one takes their antialiased rims as well.
-inline bool IsDark(scene::TAlphaColor c, int limit = 0x70) { return Distance(c, 0xFF000000) < limit; }
+inline bool IsDark(scene::TAlphaColor c, int limit = 0x70) {
+    return Distance(c, 0xFF000000) < limit;
+}
 
 // The box of the dark pixels inside a rectangle given in units; empty when there are none.
 struct TInk {
@@ -109,7 +113,8 @@ inline ::testing::AssertionResult SamePixels(cairo_surface_t* a, cairo_surface_t
         for (int x = 0; x < w; ++x)
             if (Pixel(a, x, y) != Pixel(b, x, y)) {
                 if (!differing++) fx = x, fy = y;
-                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x),
+                y1 = std::max(y1, y);
             }
     if (!differing) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()

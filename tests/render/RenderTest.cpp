@@ -203,13 +203,15 @@ TEST_P(Render, ShapesAreDrawnAsAPlainCairoProgramDrawsThem) {
 
     const TSurfacePtr ours = Draw();
     const TBoxI size = TRenderer::DeviceSize(form, S());
-    const TSurfacePtr plain(cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
+    const TSurfacePtr plain(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.Width(), size.Height()));
     std::vector<std::unique_ptr<TTextLayout>> texts;
-    const auto items = CollectDrawItems(form, TMatrix::Scale(S(), S()), size,
-                                        [&texts](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
-                                            texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
-                                            return *texts.back();
-                                        });
+    const auto items =
+        CollectDrawItems(form, TMatrix::Scale(S(), S()), size,
+                         [&texts](const TTextControl& c, const TMatrix& m) -> const TTextLayout& {
+                             texts.push_back(std::make_unique<TTextLayout>(MakeTextKey(c, m)));
+                             return *texts.back();
+                         });
     cairo_t* cr = cairo_create(plain.get());
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
@@ -220,7 +222,8 @@ TEST_P(Render, ShapesAreDrawnAsAPlainCairoProgramDrawsThem) {
     double total = 0;
     for (int py = 0; py < size.Height(); ++py)
         for (int px = 0; px < size.Width(); ++px) {
-            const int d = probe::Distance(probe::Pixel(ours.get(), px, py), probe::Pixel(plain.get(), px, py));
+            const int d = probe::Distance(probe::Pixel(ours.get(), px, py),
+                                          probe::Pixel(plain.get(), px, py));
             worst = std::max(worst, d);
             total += d;
         }
@@ -269,7 +272,8 @@ TEST_P(Render, OpacityMultipliesDownTheTree) {
 
 TEST_P(Render, LabelTextIsOneLineCentredInTheLabel) {
     auto* label = Add<TLabel>(form, 10, 20, 300, 34);
-    label->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style | TStyledSetting::FontColor);
+    label->SetStyledSettings(TStyledSetting::Family | TStyledSetting::Style |
+                             TStyledSetting::FontColor);
     label->TextSettings().Font().SetSize(25);
     label->TextSettings().SetHorzAlign(TTextAlign::Center);
     label->TextSettings().SetWordWrap(false);
@@ -290,12 +294,15 @@ TEST_P(Render, LabelTextIsOneLineCentredInTheLabel) {
 std::vector<probe::TInk> InkLines(cairo_surface_t* img, double scale, double l, double t, double r,
                                   double b) {
     constexpr int rims = 0xC0;
-    const int x0 = static_cast<int>(std::ceil(l * scale)), x1 = static_cast<int>(std::floor(r * scale));
-    const int y0 = static_cast<int>(std::ceil(t * scale)), y1 = static_cast<int>(std::floor(b * scale));
+    const int x0 = static_cast<int>(std::ceil(l * scale)),
+              x1 = static_cast<int>(std::floor(r * scale));
+    const int y0 = static_cast<int>(std::ceil(t * scale)),
+              y1 = static_cast<int>(std::floor(b * scale));
     std::vector<probe::TInk> lines;
     int top = -1;
     for (int y = y0; y <= y1; ++y) {
-        const bool ink = y < y1 && probe::DarkInkPixels(img, scale, x0, y, x1, y + 1, rims).Count > 0;
+        const bool ink =
+            y < y1 && probe::DarkInkPixels(img, scale, x0, y, x1, y + 1, rims).Count > 0;
         if (ink && top < 0) top = y;
         if (!ink && top >= 0) {
             lines.push_back(probe::DarkInkPixels(img, scale, x0, top, x1, y, rims));
@@ -348,18 +355,19 @@ TEST_P(Render, ButtonFaceFollowsPointerAndPress) {
 }
 
 TEST(RenderColour, PremultipliedPixelsAreThoseCairoPaints) {
-    for (const TAlphaColor c : {0xFF8B4513u, 0xFFDEB887u, 0x80FF0000u, 0x01FFFFFFu, 0x7F123456u, 0u})
+    for (const TAlphaColor c :
+         {0xFF8B4513u, 0xFFDEB887u, 0x80FF0000u, 0x01FFFFFFu, 0x7F123456u, 0u})
         for (const double opacity : {1.0, 0.5, 0.3, 0.0}) {
             const TSurfacePtr px(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
             cairo_t* cr = cairo_create(px.get());
             cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                                  ((c >> 24) & 0xFF) / 255.0 * opacity);
+            cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                  (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0 * opacity);
             cairo_paint(cr);
             cairo_destroy(cr);
             cairo_surface_flush(px.get());
-            EXPECT_EQ(PremultipliedPixel(c, opacity),
-                      *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(px.get())))
+            EXPECT_EQ(PremultipliedPixel(c, opacity), *reinterpret_cast<const std::uint32_t*>(
+                                                          cairo_image_surface_get_data(px.get())))
                 << std::hex << c << " at " << opacity;
         }
 }

@@ -42,7 +42,9 @@ TSurfacePtr Sprite(int w, int h, std::mt19937& rng, int rowsEach = 1) {
         for (int x = 0; x < w;) {
             const int k = kind(rng), len = 1 + byte(rng) % 9;
             for (int i = 0; i < len && x < w; ++i, ++x) {
-                const std::uint32_t a = k < 2 ? 0 : k < 4 ? 255 : static_cast<std::uint32_t>(byte(rng));
+                const std::uint32_t a = k < 2   ? 0
+                                        : k < 4 ? 255
+                                                : static_cast<std::uint32_t>(byte(rng));
                 auto c = [&] { return static_cast<std::uint32_t>(byte(rng)) * a / 255; };
                 row[x] = a << 24 | c() << 16 | c() << 8 | c();
             }
@@ -68,7 +70,8 @@ TSurfacePtr Copy(cairo_surface_t* from) {
     TSurfacePtr s = Image(cairo_image_surface_get_format(from), w, h);
     cairo_surface_flush(from);
     cairo_surface_flush(s.get());
-    for (int y = 0; y < h; ++y) std::memcpy(Pixels(s.get(), y), Pixels(from, y), static_cast<std::size_t>(w) * 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(Pixels(s.get(), y), Pixels(from, y), static_cast<std::size_t>(w) * 4);
     cairo_surface_mark_dirty(s.get());
     return s;
 }
@@ -120,7 +123,8 @@ TEST(RowImage, CompositesExactlyAsCairoDoesThroughAnyArea) {
     for (const int rowsEach : {1, 12}) {
         for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
             for (const TPlacement& p : placements) {
-                SCOPED_TRACE(std::string(p.Name) + (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32") +
+                SCOPED_TRACE(std::string(p.Name) +
+                             (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32") +
                              (rowsEach > 1 ? ", rows repeated" : ""));
                 const TSurfacePtr sprite = Sprite(97, 71, rng, rowsEach);
                 const TSurfacePtr ours = Frame(format, 200, 120, rng);
@@ -152,7 +156,8 @@ TEST(RowImage, LayersComposedRowByRowGiveThePixelsOfCompositingThemInTurn) {
     const TSurfacePtr backdrop = Frame(CAIRO_FORMAT_ARGB32, 160, 100, rng);
     cairo_surface_flush(backdrop.get());
     for (int y = 1; y < 100; ++y)
-        if (y % 17 != 0) std::memcpy(Pixels(backdrop.get(), y), Pixels(backdrop.get(), y - 1), 160 * 4);
+        if (y % 17 != 0)
+            std::memcpy(Pixels(backdrop.get(), y), Pixels(backdrop.get(), y - 1), 160 * 4);
     cairo_surface_mark_dirty(backdrop.get());
     const TSurfacePtr a = Sprite(40, 30, rng), b = Sprite(25, 60, rng);
     const TRowImage base(backdrop.get()), first(a.get()), second(b.get());
@@ -213,7 +218,8 @@ TSurfacePtr Covered(std::uint32_t colour, int w, int h) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t k = y == 3 ? static_cast<std::uint32_t>(x) : rng() & 0xFF;
             std::uint32_t p = 0;
-            for (int shift = 0; shift < 32; shift += 8) p |= (((colour >> shift) & 0xFF) * k + 127) / 255 << shift;
+            for (int shift = 0; shift < 32; shift += 8)
+                p |= (((colour >> shift) & 0xFF) * k + 127) / 255 << shift;
             Pixels(image.get(), y)[x] = p;
         }
     cairo_surface_mark_dirty(image.get());
@@ -229,9 +235,12 @@ TEST(CoverageSprite, CoveredShapeComposesExactlyAsCairoDoes) {
     const int x = -1, y = 4;  // the sprite's corner on the frame
     const TBoxI area{0, 7, w + 2, 5 + h};
     std::mt19937 rng(13);
-    for (const std::uint32_t colour : {0xFF8B4513u, 0xFF000000u, 0xFFFFFFFFu, 0x80402010u, 0x01010000u, 0u}) {
+    for (const std::uint32_t colour :
+         {0xFF8B4513u, 0xFF000000u, 0xFFFFFFFFu, 0x80402010u, 0x01010000u, 0u}) {
         for (cairo_format_t format : {CAIRO_FORMAT_RGB24, CAIRO_FORMAT_ARGB32}) {
-            SCOPED_TRACE(::testing::Message() << std::hex << colour << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32"));
+            SCOPED_TRACE(::testing::Message()
+                         << std::hex << colour
+                         << (format == CAIRO_FORMAT_RGB24 ? " on RGB24" : " on ARGB32"));
             const TSurfacePtr ours = format == CAIRO_FORMAT_RGB24 ? Frame(format, w + 4, h + 8, rng)
                                                                   : Sprite(w + 4, h + 8, rng);
             const TSurfacePtr cairos = Copy(ours.get());

@@ -19,10 +19,12 @@ namespace scene {
 
 // Readable failures: "strip: Geometry|Paint".
 void PrintTo(const TChangeMark& m, std::ostream* os) {
-    static const std::pair<TChange, const char*> names[] = {
-        {TChange::Geometry, "Geometry"},     {TChange::Paint, "Paint"},
-        {TChange::Text, "Text"},             {TChange::Opacity, "Opacity"},
-        {TChange::Visibility, "Visibility"}, {TChange::Children, "Children"}};
+    static const std::pair<TChange, const char*> names[] = {{TChange::Geometry, "Geometry"},
+                                                            {TChange::Paint, "Paint"},
+                                                            {TChange::Text, "Text"},
+                                                            {TChange::Opacity, "Opacity"},
+                                                            {TChange::Visibility, "Visibility"},
+                                                            {TChange::Children, "Children"}};
     *os << (m.Object ? m.Object->Name() : "null") << ":";
     const char* sep = " ";
     for (const auto& [kind, name] : names)
@@ -172,8 +174,8 @@ TEST(ChangeMarks, ABurstOfChangesIsOneMarkAndTakingEmptiesTheSet) {
     // After a take a change is marked anew, with only what changed since.
     s.pie->SetEndAngle(30);
     s.rect->SetVisible(false);
-    EXPECT_EQ(s.form.TakeMarks(), (std::vector<TChangeMark>{{s.pie, TChange::Paint},
-                                                            {s.rect, TChange::Visibility}}));
+    EXPECT_EQ(s.form.TakeMarks(),
+              (std::vector<TChangeMark>{{s.pie, TChange::Paint}, {s.rect, TChange::Visibility}}));
 }
 
 TEST(ChangeMarks, ChildrenAddedRemovedOrReorderedMarkTheirParent) {
@@ -188,20 +190,25 @@ TEST(ChangeMarks, ChildrenAddedRemovedOrReorderedMarkTheirParent) {
         {"removed", [](Scene& s) { s.panel->RemoveObject(s.dot); }, {{"panel", Children}}},
         {"brought to the front", [](Scene& s) { s.strip->BringToFront(); }, {{"panel", Children}}},
         {"already in front", [](Scene& s) { s.spare->BringToFront(); }, {}},
-        {"moved to another parent", [](Scene& s) { s.rect->AddObject(s.dot); },
+        {"moved to another parent",
+         [](Scene& s) { s.rect->AddObject(s.dot); },
          {{"panel", Children}, {"rect", Children}}},
         {"destroyed", [](Scene& s) { s.spare.reset(); }, {{"panel", Children}}},
         // What leaves the tree takes its own marks, and those below it, along.
-        {"changed, then removed", [](Scene& s) {
+        {"changed, then removed",
+         [](Scene& s) {
              s.strip->SetOpacity(0.5f);
              s.dot->Fill().SetColor(0xFF0000FF);
              s.form.RemoveObject(s.panel);
-         }, {{"form", Children}}},
-        {"changed, then destroyed", [](Scene& s) {
+         },
+         {{"form", Children}}},
+        {"changed, then destroyed",
+         [](Scene& s) {
              s.spare->Position().SetX(1);
              s.rect->Position().SetX(1);
              s.spare.reset();
-         }, {{"rect", TChange::Geometry}, {"panel", Children}}},
+         },
+         {{"rect", TChange::Geometry}, {"panel", Children}}},
     };
     for (const Case& c : cases) {
         Scene s;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/Form.h"
 #include "scene/ClassRegistry.h"
+#include "scene/Form.h"
 #include "scene/LayoutReader.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -203,10 +203,10 @@ TEST_F(HitTesting, PointIsMappedThroughEachLevelsTransform) {
     };
     // The parent's local (x, y) lies at (300 - y, 100 + x) on the form.
     const Case cases[] = {
-        {{265, 112}, inner, {1, 5}},     // the parent's (12, 35)
-        {{255, 170}, inner, {30, 15}},   // the parent's (70, 45)
-        {{265, 108}, nullptr, {}},       // the parent's (8, 35): left of inner
-        {{240, 112}, nullptr, {}},       // the parent's (12, 60): below it
+        {{265, 112}, inner, {1, 5}},    // the parent's (12, 35)
+        {{255, 170}, inner, {30, 15}},  // the parent's (70, 45)
+        {{265, 108}, nullptr, {}},      // the parent's (8, 35): left of inner
+        {{240, 112}, nullptr, {}},      // the parent's (12, 60): below it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.At.X << "," << c.At.Y);
@@ -238,7 +238,8 @@ TEST_F(HitTesting, PieTakesOnlyItsWedge) {
         {40, 110, false},         // the lower left quarter
         {110, 40, false},         // the upper right quarter
     };
-    for (const auto& c : cases) EXPECT_EQ(pie->PointInObjectLocal(c.x, c.y), c.hit) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(pie->PointInObjectLocal(c.x, c.y), c.hit) << c.x << "," << c.y;
 
     pie->SetEndAngle(-90);  // the upper right quarter
     EXPECT_TRUE(pie->PointInObjectLocal(110, 40));
@@ -390,7 +391,8 @@ struct TProbeForm : TForm {
 
 void TLoadProbe::Loaded() {
     auto* form = dynamic_cast<TProbeForm*>(Root());
-    if (form) form->Steps.push_back(form->Probe == this && form->World ? "loaded, bound" : "loaded");
+    if (form)
+        form->Steps.push_back(form->Probe == this && form->World ? "loaded, bound" : "loaded");
 }
 
 }  // namespace
@@ -398,14 +400,13 @@ void TLoadProbe::Loaded() {
 TEST(FormCreation, FieldsAreBoundBeforeLoadingCompletesAndOnCreateComesLast) {
     TClassRegistry::Instance().Register<TLoadProbe>();
     TProbeForm form;
-    const std::string layout =
-        "object F: TProbeForm\n"
-        "  OnCreate = FormCreate\n"
-        "  object World: TLayout\n"
-        "    object Probe: TLoadProbe\n"
-        "    end\n"
-        "  end\n"
-        "end\n";
+    const std::string layout = "object F: TProbeForm\n"
+                               "  OnCreate = FormCreate\n"
+                               "  object World: TLayout\n"
+                               "    object Probe: TLoadProbe\n"
+                               "    end\n"
+                               "  end\n"
+                               "end\n";
     form.CreateFromLayout({"probe", layout}, {});
     EXPECT_EQ(form.Steps, (std::vector<std::string>{"loaded, bound", "create"}));
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/Form.h"
 #include "scene/ClassRegistry.h"
+#include "scene/Form.h"
 #include "scene/LayoutReader.h"
 #include "scene/Shapes.h"
 #include "scene/Text.h"
@@ -20,10 +20,8 @@ public:
     TSampleForm() {
         PublishMethod("GoClick",
                       TNotifyEvent([this](TObject* sender) { Clicks.push_back(sender); }));
-        PublishMethod("BoardMouseDown",
-                      TMouseEvent([this](TObject*, TMouseButton, TShiftState, float, float) {
-                          ++Presses;
-                      }));
+        PublishMethod("BoardMouseDown", TMouseEvent([this](TObject*, TMouseButton, TShiftState,
+                                                           float, float) { ++Presses; }));
     }
     static const TTypeInfo& StaticTypeInfo() {
         static const TTypeInfo info("TSampleForm", &TForm::StaticTypeInfo(), {});
@@ -246,8 +244,8 @@ TEST(LayoutReader, StringsJoinQuotedRunsCharacterCodesAndContinuations) {
         {"'a'#10'b'", "a\nb"},
         {"#$41#66'c'", "ABc"},
         {"'x' +\n    'y' + #33", "xy!"},
-        {"'\xC3\xA4'#228", "\xC3\xA4\xC3\xA4"},          // raw UTF-8 and a code for the same letter
-        {"#55357#56832", "\xF0\x9F\x98\x80"},             // a surrogate pair is one character
+        {"'\xC3\xA4'#228", "\xC3\xA4\xC3\xA4"},  // raw UTF-8 and a code for the same letter
+        {"#55357#56832", "\xF0\x9F\x98\x80"},    // a surrogate pair is one character
     };
     for (const auto& c : cases) {
         TSampleForm form;

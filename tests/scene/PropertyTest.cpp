@@ -15,12 +15,17 @@ TEST(Properties, DottedPathsReachObjectValuedProperties) {
         TPropKind kind;
     };
     const Case cases[] = {
-        {"Position.Y", TPropKind::Float},          {"Size.Width", TPropKind::Float},
-        {"Fill.Color", TPropKind::Color},          {"Fill.Kind", TPropKind::Enumeration},
+        {"Position.Y", TPropKind::Float},
+        {"Size.Width", TPropKind::Float},
+        {"Fill.Color", TPropKind::Color},
+        {"Fill.Kind", TPropKind::Enumeration},
         {"Fill.Gradient.StartPosition.X", TPropKind::Float},
-        {"Stroke.Thickness", TPropKind::Float},    {"Visible", TPropKind::Boolean},
-        {"Tag", TPropKind::Integer},               {"Align", TPropKind::Enumeration},
-        {"OnMouseDown", TPropKind::Event},         {"Margins.Top", TPropKind::Float},
+        {"Stroke.Thickness", TPropKind::Float},
+        {"Visible", TPropKind::Boolean},
+        {"Tag", TPropKind::Integer},
+        {"Align", TPropKind::Enumeration},
+        {"OnMouseDown", TPropKind::Event},
+        {"Margins.Top", TPropKind::Float},
     };
     for (const auto& c : cases) {
         TPropRef ref = ResolvePropertyPath(r, c.path);

@@ -11,11 +11,11 @@ TEST(RectF, IntersectsInclusivelyAndKeepsInvertedMeaning) {
     };
     const TRectF unit{0, 0, 10, 10};
     const Case cases[] = {
-        {unit, {5, 5, 15, 15}, true},        // overlap
-        {unit, {10, 0, 20, 10}, true},       // touching along the right edge
-        {unit, {10, 10, 20, 20}, true},      // touching at a corner
-        {unit, {10.001f, 0, 20, 10}, false}, // just apart
-        {unit, {0, -5, 10, -0.01f}, false},  // above
+        {unit, {5, 5, 15, 15}, true},         // overlap
+        {unit, {10, 0, 20, 10}, true},        // touching along the right edge
+        {unit, {10, 10, 20, 20}, true},       // touching at a corner
+        {unit, {10.001f, 0, 20, 10}, false},  // just apart
+        {unit, {0, -5, 10, -0.01f}, false},   // above
         // An inverted rectangle (Right < Left) meets only what spans from its Right to its Left.
         {{8, 0, 2, 10}, {3, 0, 7, 10}, false},
         {{8, 0, 2, 10}, {1, 0, 9, 10}, true},

@@ -39,19 +39,18 @@ constexpr int kRate = sim::TClipRecorder::kRate;
 
 // Two games, a little over two seconds: taps, a point, a crash and a fall to the bottom, the
 // result dismissed on its button, and a second game's first taps.
-constexpr const char* kScript =
-    "click 100 300\n"
-    "step 10 20\n"
-    "click 100 300\n"
-    "step 10 7\n"
-    "advance 4\n"
-    "step 10 100\n"
-    "click 320 240\n"
-    "step 10 15\n"
-    "click 100 300\n"
-    "step 10 30\n"
-    "click 100 300\n"
-    "step 10 31\n";
+constexpr const char* kScript = "click 100 300\n"
+                                "step 10 20\n"
+                                "click 100 300\n"
+                                "step 10 7\n"
+                                "advance 4\n"
+                                "step 10 100\n"
+                                "click 320 240\n"
+                                "step 10 15\n"
+                                "click 100 300\n"
+                                "step 10 30\n"
+                                "click 100 300\n"
+                                "step 10 31\n";
 
 // The script run step by step on a simulator of its own: a shot after every step (and of the
 // start), by the clock's time, and the game's events with their times.
@@ -68,9 +67,8 @@ struct TReference {
     TReference(const std::string& script, double scale) : Dir(support::TempPath("clipref")) {
         std::filesystem::create_directories(Dir);
         sim::TSimulator* running = nullptr;
-        sim::TSimulator simulator(Game, [&](binding::TCue cue) {
-            Cues.emplace_back(running->Timers().Counter(), cue);
-        });
+        sim::TSimulator simulator(
+            Game, [&](binding::TCue cue) { Cues.emplace_back(running->Timers().Counter(), cue); });
         running = &simulator;
         std::istringstream in(script);
         std::string line;
@@ -129,9 +127,9 @@ struct TReference {
         std::vector<audio::TCueAt> at;
         for (const auto& [ms, cue] : Cues)
             at.push_back({cue, static_cast<std::uint64_t>(ms * kRate / 1000)});
-        const std::vector<float> all = audio::MixCues(
-            std::make_shared<const audio::TSoundBank>(Game.Cues, kRate), at,
-            static_cast<std::size_t>(from) + samples);
+        const std::vector<float> all =
+            audio::MixCues(std::make_shared<const audio::TSoundBank>(Game.Cues, kRate), at,
+                           static_cast<std::size_t>(from) + samples);
         return std::vector<float>(all.begin() + from, all.end());
     }
 };
@@ -282,13 +280,13 @@ TEST_P(ClipTest, FramesShowTheShotsOfTheirStepsAndTheSoundTheMixOfTheCues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ClipTest,
-    ::testing::Values(TClipCase{".mkv", {}, 0, -1, 60, INFINITY},
-                      TClipCase{".mkv", {"--fps", "24", "--from", "0.255", "--to", "1.7s"}, 255,
-                                1700, 24, INFINITY},
-                      TClipCase{".mkv", {"--from", "game:2"}, -2, -1, 60, INFINITY},
-                      TClipCase{".mkv", {}, 0, -1, 60, INFINITY, true},
-                      TClipCase{".webm", {}, 0, -1, 60, 35},
-                      TClipCase{".mp4", {}, 0, -1, 60, 35}),
+    ::testing::Values(
+        TClipCase{".mkv", {}, 0, -1, 60, INFINITY},
+        TClipCase{
+            ".mkv", {"--fps", "24", "--from", "0.255", "--to", "1.7s"}, 255, 1700, 24, INFINITY},
+        TClipCase{".mkv", {"--from", "game:2"}, -2, -1, 60, INFINITY},
+        TClipCase{".mkv", {}, 0, -1, 60, INFINITY, true}, TClipCase{".webm", {}, 0, -1, 60, 35},
+        TClipCase{".mp4", {}, 0, -1, 60, 35}),
     [](const auto& param) {
         return std::string(param.param.Extension + 1) + std::to_string(param.index);
     });
@@ -331,9 +329,15 @@ TEST(ClipFile, OnlyAWholeClipOfASoundScriptTakesItsName) {
         {"check differs", wrong, 1, "line 8: expect: the game is at score 0"},
         {"cut short", good.substr(0, good.find("expect")), 2, "cut short"},
         {"bad line", "click 100 300\nstep 10 50\nstep ten\n", 2, "line 3: step"},
-        {"no game 2", "click 100 300\nstep 10 5\n", 2, "no game 2 to start at",
+        {"no game 2",
+         "click 100 300\nstep 10 5\n",
+         2,
+         "no game 2 to start at",
          {"--from", "game:2"}},
-        {"too large", good, 2, "line 5: video: the frame would be 40960 x 30720 pixels",
+        {"too large",
+         good,
+         2,
+         "line 5: video: the frame would be 40960 x 30720 pixels",
          {"--scale", "64"}},
     };
     for (const auto& c : cases) {
@@ -444,14 +448,14 @@ TEST(ClipFile, ProgressIsRewrittenOnlyOnATerminal) {
     const auto script = dir / "game.sim";
     std::ofstream(script) << "click 100 300\nstep 10 2500\n";
     const std::string clip = (dir / "clip.mkv").string();
-    const std::vector<std::string> args = {"--video", clip,  "--fps",         "1",
+    const std::vector<std::string> args = {"--video", clip,   "--fps",        "1",
                                            "--scale", "0.25", script.string()};
     const std::string end = "plumwick-sim: wrote " + clip + ": 25 frames, 25 s\n";
 
     const TRun log = RunSim(args, false);
     ASSERT_EQ(log.Status, 0) << log.Err;
-    EXPECT_EQ(log.Err, "plumwick-sim: writing " + clip + ": 10 s\n" +
-                           "plumwick-sim: writing " + clip + ": 20 s\n" + end);
+    EXPECT_EQ(log.Err, "plumwick-sim: writing " + clip + ": 10 s\n" + "plumwick-sim: writing " +
+                           clip + ": 20 s\n" + end);
 
     const TRun terminal = RunSim(args, true);
     ASSERT_EQ(terminal.Status, 0) << terminal.Err;
@@ -489,16 +493,16 @@ TEST(ClipMark, SecondsOrAGame) {
         const char* Text;
         std::optional<std::int64_t> Ms;
         std::optional<std::int32_t> Game;
-    } valid[] = {{"0", 0, {}}, {"12", 12000, {}}, {"2.5s", 2500, {}}, {"0.0005", 1, {}},
-                 {"game:1", {}, 1}, {"game:12", {}, 12}};
+    } valid[] = {{"0", 0, {}},      {"12", 12000, {}}, {"2.5s", 2500, {}},
+                 {"0.0005", 1, {}}, {"game:1", {}, 1}, {"game:12", {}, 12}};
     for (const auto& c : valid) {
         const auto mark = sim::ParseClipMark(c.Text);
         ASSERT_TRUE(mark) << c.Text;
         EXPECT_EQ(mark->Ms, c.Ms) << c.Text;
         EXPECT_EQ(mark->Game, c.Game) << c.Text;
     }
-    for (const char* text : {"", "s", "-1", "1e9", "nan", "game:", "game:0", "game:x", "2 s",
-                             "game:1.5"})
+    for (const char* text :
+         {"", "s", "-1", "1e9", "nan", "game:", "game:0", "game:x", "2 s", "game:1.5"})
         EXPECT_FALSE(sim::ParseClipMark(text)) << text;
 }
 

@@ -24,7 +24,8 @@ protected:
         std::istringstream in(script);
         std::ostringstream out;
         std::string line;
-        while (std::getline(in, line)) ASSERT_EQ(Simulator.Execute(line, out), std::nullopt) << line;
+        while (std::getline(in, line))
+            ASSERT_EQ(Simulator.Execute(line, out), std::nullopt) << line;
     }
 
     TSmallFormLog Log;
@@ -39,8 +40,8 @@ TEST_F(DriverTest, PressesReachTheTopmostHitTestableControlWithEveryButton) {
         "press 175 85 right\n"
         "press 220 129.5 middle\n"
         "click 21 31");
-    EXPECT_EQ(Log.Presses,
-              (std::vector<std::string>{"left 10 10", "right 154 55", "middle 199 99", "left 0 1"}));
+    EXPECT_EQ(Log.Presses, (std::vector<std::string>{"left 10 10", "right 154 55", "middle 199 99",
+                                                     "left 0 1"}));
     // Outside the field the press lands on the sky, which logs nothing.
     Run("press 230 140");
     EXPECT_EQ(Log.Presses.size(), 4u);
@@ -54,11 +55,11 @@ TEST_F(DriverTest, AButtonClicksOnALeftReleaseOverItAfterThePressWentToIt) {
     } kCases[] = {
         {"click 345 345", 1},
         {"press 345 345\nrelease 389 389", 1},
-        {"press 345 345\nrelease 100 100", 0},   // released elsewhere
-        {"press 100 100\nrelease 345 345", 0},   // pressed elsewhere
+        {"press 345 345\nrelease 100 100", 0},  // released elsewhere
+        {"press 100 100\nrelease 345 345", 0},  // pressed elsewhere
         {"press 345 345 right\nrelease 345 345 right", 0},
         {"press 345 345 middle\nrelease 345 345 middle", 0},
-        {"press 345 345", 0},                    // not released yet
+        {"press 345 345", 0},  // not released yet
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.Script);

@@ -36,9 +36,9 @@ protected:
 
 using TKeys = std::vector<std::string>;
 
-const TKeys kControlKeys = {"name",     "class",  "tag",    "tagFloat",
-                            "x",        "y",      "width",  "height",
-                            "rotationAngle", "visible", "hitTest", "absoluteRect"};
+const TKeys kControlKeys = {"name",    "class",       "tag",    "tagFloat",      "x",
+                            "y",       "width",       "height", "rotationAngle", "visible",
+                            "hitTest", "absoluteRect"};
 
 TKeys ControlWith(std::initializer_list<const char*> extra) {
     TKeys keys = kControlKeys;
@@ -56,8 +56,9 @@ TEST_F(DumpTest, EachKindOfObjectHasExactlyItsKeysInTheFixedOrder) {
         const char* Name;
         TKeys Keys;
     } kCases[] = {
-        {"SmallForm", {"name", "class", "tag", "tagFloat", "clientWidth", "clientHeight", "caption",
-                       "children"}},
+        {"SmallForm",
+         {"name", "class", "tag", "tagFloat", "clientWidth", "clientHeight", "caption",
+          "children"}},
         {"Sky", ControlWith({"fillColor"})},
         {"Flash", animationKeys},
         {"Field", ControlWith({})},

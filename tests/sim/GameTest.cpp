@@ -51,7 +51,8 @@ protected:
     static std::vector<const TJson*> Columns(const TJson& dump) {
         std::vector<const TJson*> columns;
         for (const TJson& c : Node(dump, "LayoutWorld").at("children"))
-            if (c.at("class").get<std::string>() == "TLayout" && c.at("name").get<std::string>() != "LayoutBird")
+            if (c.at("class").get<std::string>() == "TLayout" &&
+                c.at("name").get<std::string>() != "LayoutBird")
                 columns.push_back(&c);
         return columns;
     }
@@ -60,7 +61,8 @@ protected:
         ASSERT_EQ(columns.size(), 15u);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             SCOPED_TRACE(k);
-            EXPECT_EQ((*columns[k]).at("x").get<float>(), templateX + 280.0f * static_cast<float>(k));
+            EXPECT_EQ((*columns[k]).at("x").get<float>(),
+                      templateX + 280.0f * static_cast<float>(k));
         }
     }
     static void ExpectWaiting(const TJson& dump, int bestScore) {
@@ -161,7 +163,8 @@ TEST_F(GameTest, AGameLeftAloneEndsWithTheButtonShowingGameOver) {
     Play("click 100 100");
     const TJson over = PlayUntilGameOver();
     const TJson& button = Node(over, "StartButton1");
-    EXPECT_EQ(button.at("text").get<std::string>(), "Game Over\nScore: 0\nBest:0\n- - - -\nClick me");
+    EXPECT_EQ(button.at("text").get<std::string>(),
+              "Game Over\nScore: 0\nBest:0\n- - - -\nClick me");
     EXPECT_FALSE(Node(over, "LayoutWorld").at("hitTest").get<bool>());
     EXPECT_FALSE(Node(over, "FloatAnimationFlugelShlag").at("running").get<bool>());
     const TJson& bird = Node(over, "LayoutBird").at("absoluteRect");
@@ -232,8 +235,8 @@ TEST_F(GameTest, AShotIsTheFrameAtTheClientSizeTimesTheScale) {
         EXPECT_EQ(cairo_image_surface_get_width(png), 640 * scale);
         EXPECT_EQ(cairo_image_surface_get_height(png), 480 * scale);
         // Open sky below the clouds, left of the bird: the sky's grey.
-        const auto* row = cairo_image_surface_get_data(png) +
-                          300 * scale * cairo_image_surface_get_stride(png);
+        const auto* row =
+            cairo_image_surface_get_data(png) + 300 * scale * cairo_image_surface_get_stride(png);
         const auto pixel = reinterpret_cast<const std::uint32_t*>(row)[20 * scale];
         EXPECT_EQ(pixel & 0xFFFFFFu, 0xE0E0E0u);
         cairo_surface_destroy(png);
@@ -271,10 +274,8 @@ TEST(GameEvents, EachComesOutInTheCommandWhereItHappensOnce) {
             expected.emplace_back(TCue::Point, command);
         if (inPlay && !form.LayoutWorld->HitTest() && !form.StartButton1->Visible())
             expected.emplace_back(TCue::Crash, command);
-        if (!over && form.StartButton1->Visible())
-            expected.emplace_back(TCue::Bottom, command);
-        if (over && !form.StartButton1->Visible())
-            expected.emplace_back(TCue::Click, command);
+        if (!over && form.StartButton1->Visible()) expected.emplace_back(TCue::Bottom, command);
+        if (over && !form.StartButton1->Visible()) expected.emplace_back(TCue::Click, command);
     };
     const auto pointText = [](scene::TPointF p) {
         return std::to_string(p.X) + " " + std::to_string(p.Y);
@@ -300,9 +301,7 @@ TEST(GameEvents, EachComesOutInTheCommandWhereItHappensOnce) {
     run("click " + pointText(*button));
 
     // The script shows every event: taps and points, one crash, one bottom and one click.
-    const auto count = [&](TCue cue) {
-        return std::ranges::count(expected, cue, &TSeen::first);
-    };
+    const auto count = [&](TCue cue) { return std::ranges::count(expected, cue, &TSeen::first); };
     EXPECT_GE(count(TCue::Wing), 2);
     EXPECT_GE(count(TCue::Point), 1);
     for (const TCue cue : {TCue::Crash, TCue::Bottom, TCue::Click})

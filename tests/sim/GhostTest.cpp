@@ -98,7 +98,8 @@ protected:
     static void Run(sim::TSimulator& simulator, const std::string& lines, std::ostream& out) {
         std::istringstream in(lines);
         std::string line;
-        while (std::getline(in, line)) ASSERT_EQ(simulator.Execute(line, out), std::nullopt) << line;
+        while (std::getline(in, line))
+            ASSERT_EQ(simulator.Execute(line, out), std::nullopt) << line;
     }
 
     const std::filesystem::path Recording = support::TempPath("ghost.sim");
@@ -200,8 +201,8 @@ TEST_F(GhostTest, TheGameIsTheSameWithAGhostAndWithout) {
     for (int line = 1; std::getline(w, x) && std::getline(wo, y); ++line) {
         std::size_t at = 0;
         while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
-        ASSERT_EQ(x, y) << "dump " << line << " differs at [" << x.substr(at > 60 ? at - 60 : 0, 160)
-                        << "]";
+        ASSERT_EQ(x, y) << "dump " << line << " differs at ["
+                        << x.substr(at > 60 ? at - 60 : 0, 160) << "]";
     }
     EXPECT_EQ(with.str().size(), without.str().size());
 
@@ -244,9 +245,9 @@ TEST_F(GhostTest, AShotShowsTheGhostTranslucentOverTheGameAndNothingElseChanges)
         for (int x = 0; x < width; ++x) {
             const auto* p = reinterpret_cast<const std::uint32_t*>(
                 cairo_image_surface_get_data(with) + y * cairo_image_surface_get_stride(with));
-            const auto* q = reinterpret_cast<const std::uint32_t*>(
-                cairo_image_surface_get_data(without) +
-                y * cairo_image_surface_get_stride(without));
+            const auto* q =
+                reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(without) +
+                                                       y * cairo_image_surface_get_stride(without));
             if ((p[x] & 0xffffff) == (q[x] & 0xffffff)) continue;
             // The bird's box, and a pixel around it for its antialiased edge; the wing
             // reaches beyond its layout.

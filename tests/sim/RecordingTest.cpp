@@ -35,10 +35,10 @@ TEST(RecordingLines, EveryLineARecordingWritesReadsBackToTheSameCommand) {
         replay::TSizeLine{0, 2147483647},
         replay::TStepLine{4294967295u, 1},
         replay::TAdvanceLine{0},
-        scene::TInput{TKind::Press, {0.1f, -3.4e38f}, scene::TMouseButton::mbX2,
-                      scene::TShift::ssDouble},
-        scene::TInput{TKind::Press, {1.4e-45f, 100.0f}, scene::TMouseButton::mbLeft,
-                      scene::TShift::ssLeft},
+        scene::TInput{
+            TKind::Press, {0.1f, -3.4e38f}, scene::TMouseButton::mbX2, scene::TShift::ssDouble},
+        scene::TInput{
+            TKind::Press, {1.4e-45f, 100.0f}, scene::TMouseButton::mbLeft, scene::TShift::ssLeft},
         scene::TInput{TKind::Release, {123.456f, 1e-7f}, scene::TMouseButton::mbMiddle},
         scene::TInput{TKind::Key, {}, scene::TMouseButton::mbLeft, 0, scene::TKey::Space},
         scene::TInput{TKind::Key, {}, scene::TMouseButton::mbLeft, 0, scene::TKey::Other},
@@ -61,10 +61,10 @@ TEST(RecordingLines, EveryLineARecordingWritesReadsBackToTheSameCommand) {
             EXPECT_EQ(r.Button, b->Button);
             EXPECT_EQ(r.Key, b->Key);
             // A press holds its own button, and the double click when the line says so.
-            const scene::TShiftState shift = b->Kind == TKind::Press
-                                                 ? scene::ButtonShift(b->Button) |
-                                                       (b->Shift & scene::TShift::ssDouble)
-                                                 : 0;
+            const scene::TShiftState shift =
+                b->Kind == TKind::Press
+                    ? scene::ButtonShift(b->Button) | (b->Shift & scene::TShift::ssDouble)
+                    : 0;
             EXPECT_EQ(r.Shift, shift);
         } else {
             EXPECT_EQ(replay::FormatLine(read), line);
@@ -111,7 +111,9 @@ public:
     void Idle(std::uint32_t ms) { Timers_.Advance(ms); }
     void Press(float x, float y, bool isDouble = false) {
         using TKind = scene::TInput::TKind;
-        Input({TKind::Press, {x, y}, scene::TMouseButton::mbLeft,
+        Input({TKind::Press,
+               {x, y},
+               scene::TMouseButton::mbLeft,
                scene::TShift::ssLeft | (isDouble ? scene::TShift::ssDouble : 0)});
         Input({TKind::Release, {x, y}});
         Recorder_.Sync(*Form_, Now());
@@ -284,8 +286,13 @@ TEST_F(RecordingTest, ACutThatDoesNotEndOnACheckIsRefusedAtTheEnd) {
         return lines.size();
     };
     const std::size_t firstOver = after("# game over", 0);
-    const std::size_t cuts[] = {1, 3, after("press ", 0), after("step ", after("press ", 0)) + 50,
-                                after("size 800", 0), firstOver + 5, lines.size() - 1};
+    const std::size_t cuts[] = {1,
+                                3,
+                                after("press ", 0),
+                                after("step ", after("press ", 0)) + 50,
+                                after("size 800", 0),
+                                firstOver + 5,
+                                lines.size() - 1};
     for (const std::size_t count : cuts) {
         ASSERT_LT(count, lines.size());
         ASSERT_FALSE(lines[count - 1].starts_with("expect ")) << "cut after line " << count;
@@ -301,10 +308,11 @@ TEST_F(RecordingTest, ACutThatDoesNotEndOnACheckIsRefusedAtTheEnd) {
     const std::size_t lastLine = lines.size();
     const std::size_t trail = text.rfind(" trail ");
     ASSERT_NE(trail, std::string::npos);
-    for (const std::size_t length : {text.size() - 1, text.size() - 2, text.size() - 12,
-                                     trail, trail - 1}) {
+    for (const std::size_t length :
+         {text.size() - 1, text.size() - 2, text.size() - 12, trail, trail - 1}) {
         const TReplayRun run = Replay(text.substr(0, length));
-        EXPECT_EQ(run.Status, sim::kExitError) << "cut " << text.size() - length << " bytes before the end";
+        EXPECT_EQ(run.Status, sim::kExitError)
+            << "cut " << text.size() - length << " bytes before the end";
         EXPECT_EQ(run.Err, "plumwick-sim: line " + std::to_string(lastLine) +
                                ": the recording ends without its closing expect line: it was "
                                "cut short\n");
@@ -347,13 +355,14 @@ TEST_F(RecordingTest, AnEditedRecordingFailsWithTheLineAtFault) {
         {"a newer version", 0, "recording 3", sim::kExitError, 1},
     };
     for (const TEdit& edit : edits) {
-        SCOPED_TRACE(std::string(edit.What) + " at line " + std::to_string(edit.Line + 1) + ": " + lines[edit.Line]);
+        SCOPED_TRACE(std::string(edit.What) + " at line " + std::to_string(edit.Line + 1) + ": " +
+                     lines[edit.Line]);
         std::vector<std::string> edited = lines;
         edited[edit.Line] = edit.Text;
         const TReplayRun run = Replay(Join(edited, edited.size()));
         EXPECT_EQ(run.Status, edit.Status);
-        EXPECT_TRUE(run.Err.starts_with("plumwick-sim: line " + std::to_string(edit.ErrorLine) +
-                                        ": "))
+        EXPECT_TRUE(
+            run.Err.starts_with("plumwick-sim: line " + std::to_string(edit.ErrorLine) + ": "))
             << run.Err;
     }
 }
@@ -387,13 +396,13 @@ TEST(RecordingVersions, AKeptFirstVersionRecordingStillVerifies) {
     edited[press + 100] = "step 20";
     std::vector<std::string> relabelled = lines;
     relabelled[0] = "recording 2";
-    const std::pair<std::vector<std::string>, std::size_t> cases[] = {
-        {edited, lines.size()}, {relabelled, 4}};
+    const std::pair<std::vector<std::string>, std::size_t> cases[] = {{edited, lines.size()},
+                                                                      {relabelled, 4}};
     for (const auto& [bad, line] : cases) {
         const TReplayRun failed = Replay(join(bad));
         EXPECT_EQ(failed.Status, sim::kExitMismatch) << failed.Err;
-        EXPECT_TRUE(failed.Err.starts_with("plumwick-sim: line " + std::to_string(line) +
-                                           ": expect: "))
+        EXPECT_TRUE(
+            failed.Err.starts_with("plumwick-sim: line " + std::to_string(line) + ": expect: "))
             << failed.Err;
     }
 }

@@ -42,7 +42,9 @@ const std::string kLongName(41, 'x');
 const TBadScript kBadScripts[] = {
     {"frobnicate", "plumwick-sim: line 1: unknown command 'frobnicate'\n"},
     {"DUMP", "plumwick-sim: line 1: unknown command 'DUMP'\n"},
-    {"st\x01" "ep 10", "plumwick-sim: line 1: unknown command 'st\\x01ep'\n"},
+    {"st\x01"
+     "ep 10",
+     "plumwick-sim: line 1: unknown command 'st\\x01ep'\n"},
     {"\n# a comment\n  \t\n   # indented comment\nstep",
      "plumwick-sim: line 5: step: missing MS\n"},
     {"step ten", "plumwick-sim: line 1: step: malformed number 'ten' for MS "
@@ -151,22 +153,24 @@ const TBadScript kBadScripts[] = {
      "plumwick-sim: line 3: advance: the game is paused; a pause line resumes it\n"},
     {"pause\npause\npause\nclick 1 1",
      "plumwick-sim: line 4: click: the game is paused; a pause line resumes it\n"},
-    {"pause\nkey space", "plumwick-sim: line 2: key: the game is paused; a pause line resumes it\n"},
+    {"pause\nkey space",
+     "plumwick-sim: line 2: key: the game is paused; a pause line resumes it\n"},
     // Long input: a token in a message is cut after 40 bytes, and a line is read up to 64 KiB.
     {kLongName.substr(1), "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'\n"},
     {kLongName, "plumwick-sim: line 1: unknown command '" + kLongName.substr(1) + "'...\n"},
-    {"step " + std::string(60000, '7'), "plumwick-sim: line 1: step: MS '" +
-                                            std::string(40, '7') + "'... does not fit the 32-bit "
+    {"step " + std::string(60000, '7'), "plumwick-sim: line 1: step: MS '" + std::string(40, '7') +
+                                            "'... does not fit the 32-bit "
                                             "millisecond counter (at most 4294967295)\n"},
-    {"st\x01" + kLongName, "plumwick-sim: line 1: unknown command 'st\\x01" +
-                              kLongName.substr(4) + "'...\n"},
+    {"st\x01" + kLongName,
+     "plumwick-sim: line 1: unknown command 'st\\x01" + kLongName.substr(4) + "'...\n"},
     {"step 1 2" + std::string(30000, ' ') + "3 4 5", "plumwick-sim: line 1: step: unexpected '3' "
-                                                    "after the arguments\n"},
+                                                     "after the arguments\n"},
     {"click 1 " + std::string(32000, '2') + std::string(33000, ' '),
-     "plumwick-sim: line 1: click: Y '" + std::string(40, '2') + "'... is out of range (0, or a "
-     "magnitude from about 1.4e-45 to 3.4e38)\n"},
+     "plumwick-sim: line 1: click: Y '" + std::string(40, '2') +
+         "'... is out of range (0, or a "
+         "magnitude from about 1.4e-45 to 3.4e38)\n"},
     {"advance 1\n" + std::string(65537, '#'), "plumwick-sim: line 2: the line is longer than "
-                                               "65536 bytes\n"},
+                                              "65536 bytes\n"},
 };
 
 TEST(ScriptErrors, EachBadLineStopsTheScriptWithItsLineAndMessage) {
@@ -267,8 +271,8 @@ TEST(ScriptRun, ALastLineWithoutLineFeedRuns) {
 }
 
 TEST(ScriptRun, ALineOfTheLongestLengthRuns) {
-    const TRun run = RunOnSmallForm("#" + std::string(65535, '-') + "\n" +
-                                    "advance 3" + std::string(65527, ' ') + "\ndump\n");
+    const TRun run = RunOnSmallForm("#" + std::string(65535, '-') + "\n" + "advance 3" +
+                                    std::string(65527, ' ') + "\ndump\n");
     EXPECT_EQ(run.Status, sim::kExitOk);
     EXPECT_EQ(run.Err, "");
     EXPECT_EQ(run.Out.rfind("{\"time\": 3, ", 0), 0u) << run.Out.substr(0, 80);
@@ -312,14 +316,14 @@ protected:
         for (const auto& a : args) argv.push_back(a.c_str());
         std::istringstream in(stdinText);
         std::ostringstream out, err;
-        const int status = sim::Main(static_cast<int>(argv.size()), argv.data(), in, out, err,
-                                     SmallGame(Log));
+        const int status =
+            sim::Main(static_cast<int>(argv.size()), argv.data(), in, out, err, SmallGame(Log));
         return {status, out.str(), err.str()};
     }
     std::filesystem::path TempDir() {
-        auto dir = support::TempPath(
-            std::string("sim-test-") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        auto dir =
+            support::TempPath(std::string("sim-test-") +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         Dirs_.push_back(dir);
         return dir;
@@ -387,7 +391,8 @@ TEST_F(ProgramTest, AFormThatCannotBeCreatedIsReportedNotThrown) {
         throw std::runtime_error("layout line 3: unknown class");
     };
     EXPECT_EQ(sim::Main(1, argv.data(), in, out, err, broken), sim::kExitError);
-    EXPECT_EQ(err.str(), "plumwick-sim: cannot create the game's form: layout line 3: unknown class\n");
+    EXPECT_EQ(err.str(),
+              "plumwick-sim: cannot create the game's form: layout line 3: unknown class\n");
     EXPECT_EQ(out.str(), "");
 }
 

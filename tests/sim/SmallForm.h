@@ -56,8 +56,8 @@ public:
         Field->Position().SetPoint({20.5f, 30});
         Field->SetSize(200, 100);
         Field->SetHitTest(true);
-        Field->OnMouseDown.Fn = [this](scene::TObject*, scene::TMouseButton b,
-                                       scene::TShiftState, float x, float y) {
+        Field->OnMouseDown.Fn = [this](scene::TObject*, scene::TMouseButton b, scene::TShiftState,
+                                       float x, float y) {
             static const char* kNames[] = {"left", "right", "middle"};
             Log.Presses.push_back(std::string(kNames[static_cast<int>(b)]) + " " +
                                   std::to_string(static_cast<int>(x)) + " " +

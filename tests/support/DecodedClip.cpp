@@ -95,10 +95,9 @@ TDecodedClip DecodeClip(const std::string& path, const TFrameSink& sink) {
                 const std::size_t at = clip.Sound.size();
                 clip.Sound.resize(at + static_cast<std::size_t>(frame->nb_samples));
                 auto* out = reinterpret_cast<std::uint8_t*>(clip.Sound.data() + at);
-                const int got =
-                    swr_convert(resampler, &out, frame->nb_samples,
-                                const_cast<const std::uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+                const int got = swr_convert(resampler, &out, frame->nb_samples,
+                                            const_cast<const std::uint8_t**>(frame->extended_data),
+                                            frame->nb_samples);
                 Check(got, "convert");
                 clip.Sound.resize(at + static_cast<std::size_t>(got));
             }

@@ -19,9 +19,13 @@ TEST(VideoFormat, TheExtensionNamesTheFormat) {
         const char* Path;
         std::optional<video::TFormat> Format;
     } cases[] = {
-        {"a.webm", video::TFormat::WebM}, {"dir.mp4/a.MP4", video::TFormat::Mp4},
-        {"x.y.Mkv", video::TFormat::Matroska}, {"clip.avi", std::nullopt},
-        {"webm", std::nullopt}, {"clip.webm.part", std::nullopt}, {"", std::nullopt},
+        {"a.webm", video::TFormat::WebM},
+        {"dir.mp4/a.MP4", video::TFormat::Mp4},
+        {"x.y.Mkv", video::TFormat::Matroska},
+        {"clip.avi", std::nullopt},
+        {"webm", std::nullopt},
+        {"clip.webm.part", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(video::FormatOf(c.Path), c.Format) << c.Path;
 }

@@ -89,7 +89,8 @@ void TGhostMode::Stepped() {
         Show(std::move(ghost));
     } else if (Ghost_) {
         const scene::TForm& field = *Ghost_->Form();
-        if (field.ClientWidth() != form.ClientWidth() || field.ClientHeight() != form.ClientHeight())
+        if (field.ClientWidth() != form.ClientWidth() ||
+            field.ClientHeight() != form.ClientHeight())
             Ghost_->Resize(form.ClientWidth(), form.ClientHeight());
         Ghost_->Step(ms);
         if (!Ghost_->Present())

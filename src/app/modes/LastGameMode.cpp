@@ -86,8 +86,11 @@ void TLastGameMode::Watch() {
     static_cast<anim::TScriptedTimerService*>(Viewer_->Timers())->SetCounter(0);
     ViewForm_ = Context_->MakeForm();
     if (Context_->Window) Context_->Window->Replace(*ViewForm_);
-    ViewContext_.emplace(TModeContext{Context_->Game, *ViewForm_, Context_->Timers,
-                                      Context_->Window, [](const scene::TInput&) {},
+    ViewContext_.emplace(TModeContext{Context_->Game,
+                                      *ViewForm_,
+                                      Context_->Timers,
+                                      Context_->Window,
+                                      [](const scene::TInput&) {},
                                       [this]() -> scene::TForm& {
                                           ViewForm_.reset();
                                           anim::ShutdownAniThread();

@@ -12,8 +12,8 @@
 #include "app/InputMap.h"
 #include "app/LoopTimerService.h"
 #include "app/MainWindow.h"
-#include "scene/Form.h"
 #include "binding/GameBinding.h"
+#include "scene/Form.h"
 
 namespace app {
 

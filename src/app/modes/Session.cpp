@@ -36,8 +36,9 @@ void TSession::Start(scene::TForm& form, TLoopTimerService& timers, TRemakeForm 
     LoopTimers_ = &timers;
     Remake_ = std::move(remake);
     Make_ = std::move(make);
-    TModeContext context{Game_, form, timers, Window_,
-                         [this](const scene::TInput& input) { Deliver(input); }, {}, Make_};
+    TModeContext context{
+        Game_, form, timers, Window_, [this](const scene::TInput& input) { Deliver(input); },
+        {},    Make_};
     if (Remake_)
         context.RemakeForm = [this]() -> scene::TForm& {
             Form_ = &Remake_();

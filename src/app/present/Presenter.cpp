@@ -15,8 +15,9 @@ TPresentPath ChoosePresentPath() {
     const char* forced = std::getenv("PLUMWICK_PRESENT");
     if (forced && std::strcmp(forced, "texture") == 0) return TPresentPath::Texture;
     if (forced && *forced)
-        std::fprintf(stderr, "plumwick: PLUMWICK_PRESENT=%s is not a way of presenting this "
-                             "program knows (texture); the window is shown the usual way\n",
+        std::fprintf(stderr,
+                     "plumwick: PLUMWICK_PRESENT=%s is not a way of presenting this "
+                     "program knows (texture); the window is shown the usual way\n",
                      forced);
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "wayland") == 0) return TPresentPath::WaylandShm;
@@ -28,8 +29,8 @@ std::unique_ptr<IPresenter> MakePresenter(SDL_Window* window, TPresentPath path)
         try {
             return std::make_unique<TWaylandShmPresenter>(window);
         } catch (const EPresentError& e) {
-            throw EPresentError(std::string("cannot draw in a window on this screen: ") +
-                                e.what() + " (PLUMWICK_PRESENT=texture draws through OpenGL)");
+            throw EPresentError(std::string("cannot draw in a window on this screen: ") + e.what() +
+                                " (PLUMWICK_PRESENT=texture draws through OpenGL)");
         }
     }
     std::string noSurface;

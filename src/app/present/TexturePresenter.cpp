@@ -37,8 +37,8 @@ bool TTexturePresenter::Begin(bool& fresh) {
     Width_ = Height_ = 0;
     // XRGB8888 in native byte order, as Cairo's RGB24 frame: the rectangles are copied as
     // they are, and the renderer converts to the screen's format.
-    Texture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 w, h);
+    Texture_ =
+        SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
     if (!Texture_) throw EPresentError(std::string("cannot draw in the window: ") + SDL_GetError());
     Width_ = w;
     Height_ = h;
@@ -48,7 +48,8 @@ bool TTexturePresenter::Begin(bool& fresh) {
 
 void TTexturePresenter::Present(SDL_Rect* rects, int count, cairo_surface_t* source,
                                 SDL_Point sourceAt) {
-    if (!Texture_ || !source || cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24) return;
+    if (!Texture_ || !source || cairo_image_surface_get_format(source) != CAIRO_FORMAT_RGB24)
+        return;
     const int kept = ClipRects(rects, count, SourceArea(source, sourceAt, Width_, Height_));
     if (kept == 0) return;
     cairo_surface_flush(source);

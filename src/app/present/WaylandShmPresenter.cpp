@@ -50,7 +50,9 @@ void OnRelease(void* data, wl_buffer* buffer) {
 }
 const wl_buffer_listener BufferListener = {OnRelease};
 
-std::string SystemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string SystemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -96,12 +98,12 @@ TWaylandShmPresenter::TWaylandShmPresenter(SDL_Window* window)
     if (global.Shm) wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(global.Shm), nullptr);
     wl_event_queue_destroy(queue);
     Shm_ = global.Shm;
-    const char* missing = !answered ? "the Wayland compositor does not answer"
-                          : !Shm_   ? "the Wayland compositor offers no shared memory"
-                          : std::find(Formats_.begin(), Formats_.end(), CairoFormat) ==
-                                  Formats_.end()
-                              ? "the Wayland compositor's shared memory takes no 32-bit RGB pixels"
-                              : nullptr;
+    const char* missing =
+        !answered ? "the Wayland compositor does not answer"
+        : !Shm_   ? "the Wayland compositor offers no shared memory"
+        : std::find(Formats_.begin(), Formats_.end(), CairoFormat) == Formats_.end()
+            ? "the Wayland compositor's shared memory takes no 32-bit RGB pixels"
+            : nullptr;
     if (missing) {
         if (Shm_) wl_shm_destroy(Shm_);
         throw EPresentError(missing);
@@ -195,9 +197,11 @@ void TWaylandShmPresenter::Present(SDL_Rect* rects, int count, cairo_surface_t* 
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, Width_);
     unsigned char* to = Buffers_[Current_].Pixels;
     for (const SDL_Rect& r : repairs) {
-        const unsigned char* src = from + static_cast<std::ptrdiff_t>(r.y - sourceAt.y) * fromStride +
+        const unsigned char* src = from +
+                                   static_cast<std::ptrdiff_t>(r.y - sourceAt.y) * fromStride +
                                    std::ptrdiff_t{r.x - sourceAt.x} * 4;
-        unsigned char* dst = to + static_cast<std::ptrdiff_t>(r.y) * stride + std::ptrdiff_t{r.x} * 4;
+        unsigned char* dst =
+            to + static_cast<std::ptrdiff_t>(r.y) * stride + std::ptrdiff_t{r.x} * 4;
         for (int row = 0; row < r.h; ++row)
             std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * stride,
                         src + static_cast<std::ptrdiff_t>(row) * fromStride,
@@ -225,4 +229,3 @@ void TWaylandShmPresenter::Present(SDL_Rect* rects, int count, cairo_surface_t* 
 }
 
 }  // namespace app
-

@@ -93,10 +93,9 @@ SDL_AudioDeviceID OpenDevice(void* shared, SDL_AudioCallback mix, std::string& w
 }  // namespace
 
 TSound::TSound(bool muted, std::vector<binding::TCueSound> cues, TReport report)
-    : Report_(report ? std::move(report)
-                     : TReport([](const std::string& line) {
-                           std::fprintf(stderr, "plumwick: %s\n", line.c_str());
-                       })),
+    : Report_(report ? std::move(report) : TReport([](const std::string& line) {
+          std::fprintf(stderr, "plumwick: %s\n", line.c_str());
+      })),
       CueList_(std::move(cues)),
       Muted_(muted),
       Shared_(std::make_shared<TShared>()) {}
@@ -165,8 +164,8 @@ void TSound::Play(TCue cue) {
         }
     }
     if (!Worker_.joinable()) Worker_ = std::thread([shared = Shared_] { Work(shared); });
-    QuietAtMs_ = std::max(QuietAtMs_,
-                          Now() + static_cast<std::uint64_t>(Bank_->DurationMs(cue)) + kQuietMs);
+    QuietAtMs_ =
+        std::max(QuietAtMs_, Now() + static_cast<std::uint64_t>(Bank_->DurationMs(cue)) + kQuietMs);
 }
 
 void TSound::SetMuted(bool muted) {
@@ -339,8 +338,8 @@ std::string TSound::Summary() const {
     }
     const std::uint64_t tenths = (longestUs + 50) / 100;
     return "sound: " + std::to_string(Cues_) + " cues played, device opened " +
-           std::to_string(opens) + " times, longest opening " + std::to_string(tenths / 10) +
-           "." + std::to_string(tenths % 10) + " ms";
+           std::to_string(opens) + " times, longest opening " + std::to_string(tenths / 10) + "." +
+           std::to_string(tenths % 10) + " ms";
 }
 
 }  // namespace app
