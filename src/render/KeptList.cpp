@@ -77,7 +77,12 @@ class TKeptList::TWork {
 public:
     TWork(TKeptList& list, const TForm& form, const TBoxI& frame, const TBoxI& canvas,
           TItemSource& source)
-        : L_(list), Form_(form), Frame_(frame), Canvas_(canvas), Source_(source), Damage_(frame),
+        : L_(list),
+          Form_(form),
+          Frame_(frame),
+          Canvas_(canvas),
+          Source_(source),
+          Damage_(frame),
           Text_([this](const scene::TTextControl& c, const TMatrix& device) -> const TTextLayout& {
               AskedText_ = true;
               return Source_.Text(c, device);
@@ -383,8 +388,8 @@ void TKeptList::TWork::Subtree(const TControl& c) {
             node = nullptr;
         }
     } else {
-        entry->Node = Make(c, *parent, static_cast<std::size_t>(entry - parent->Children.data()),
-                           false);
+        entry->Node =
+            Make(c, *parent, static_cast<std::size_t>(entry - parent->Children.data()), false);
         node = entry->Node.get();
     }
     if (node) Gather(*node, nullptr, &Now_);
