@@ -94,6 +94,15 @@ bool MakeItem(const TControl& c, TDrawKind kind, const TMatrix& device, double o
     return !item.Box.Empty();
 }
 
+bool BuildItem(const TControl& c, const TMatrix& device, double op, const TBoxI& frame,
+               const TBoxI& canvas, const TTextSource& text, TDrawItem& item, TItemState& state) {
+    const auto kind = DrawKindOf(c);
+    if (!kind) return false;
+    const TTextLayout* layout =
+        HasText(*kind) ? &text(static_cast<const scene::TTextControl&>(c), device) : nullptr;
+    return MakeItem(c, *kind, device, op, frame, canvas, layout, item, state);
+}
+
 namespace {
 
 void Collect(const scene::TObject& parent, const TMatrix& m, double opacity, const TBoxI& frame,
@@ -103,16 +112,11 @@ void Collect(const scene::TObject& parent, const TMatrix& m, double opacity, con
         TMatrix device;
         double op = 0;
         if (!c || !Reaches(*c, m, opacity, device, op)) continue;
-        if (const auto kind = DrawKindOf(*c)) {
-            const TTextLayout* layout =
-                HasText(*kind) ? &text(static_cast<const scene::TTextControl&>(*c), device)
-                               : nullptr;
-            TDrawItem item;
-            TItemState state;
-            if (MakeItem(*c, *kind, device, op, frame, canvas, layout, item, state)) {
-                out.push_back(item);
-                if (states) states->push_back(state);
-            }
+        TDrawItem item;
+        TItemState state;
+        if (BuildItem(*c, device, op, frame, canvas, text, item, state)) {
+            out.push_back(item);
+            if (states) states->push_back(state);
         }
         Collect(*c, device, op, frame, canvas, out, states, text);
     }

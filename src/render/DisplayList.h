@@ -70,6 +70,13 @@ bool MakeItem(const scene::TControl& c, TDrawKind kind, const scene::TMatrix& de
               const scene::TBoxI& frame, const scene::TBoxI& canvas, const TTextLayout* text,
               TDrawItem& item, TItemState& state);
 
+// The one step of building a list for each control drawn (see Reaches): the item of what the
+// control paints itself, drawn through `device` at opacity `op`, with its state, its text
+// asked of `text` when it has any. False when it paints nothing itself inside the frame.
+bool BuildItem(const scene::TControl& c, const scene::TMatrix& device, double op,
+               const scene::TBoxI& frame, const scene::TBoxI& canvas, const TTextSource& text,
+               TDrawItem& item, TItemState& state);
+
 // Whether Cairo can draw through a transform: finite and invertible.
 bool Usable(const scene::TMatrix& m);
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 #include "render/Damage.h"
@@ -22,16 +20,35 @@ using scene::TObject;
 
 namespace render {
 
+// A control drawn with its children (or the form, the root), as it stood at the last update.
+struct TKeptList::TNode {
+    // One control among the children, in their order; its node is null while it is not drawn.
+    struct TChild {
+        std::uint64_t Serial = 0;
+        std::unique_ptr<TNode> Node;
+    };
+
+    std::uint64_t Serial = 0;
+    TNode* Parent = nullptr;
+    // Where it stands among its parent's children.
+    std::size_t Slot = 0;
+    TMatrix Device;
+    double Opacity = 1;
+    bool HasItem = false;
+    TDrawItem Item;
+    TItemState State;
+    // The place of the item in the list; good for a node made before the current update.
+    std::size_t At = 0;
+    // The update that made the node.
+    std::uint64_t Made = 0;
+    // Whether its items came or changed in the current update: the walk notes where.
+    bool Moved = false;
+    std::vector<TChild> Children;
+};
+
 namespace {
 
-// The serials of the controls among the object's children, in their order.
-std::vector<std::uint64_t> ChildSerials(const TObject& o) {
-    std::vector<std::uint64_t> out;
-    out.reserve(o.ChildrenCount());
-    for (std::size_t i = 0; i < o.ChildrenCount(); ++i)
-        if (AsControl(o.Children(i))) out.push_back(o.Children(i)->Serial());
-    return out;
-}
+constexpr std::size_t None = std::numeric_limits<std::size_t>::max();
 
 template <class T>
 bool Holds(const std::vector<T>& sorted, const std::type_identity_t<T>& v) {
@@ -43,6 +60,16 @@ constexpr TChange OwnPaint = TChange::Paint | TChange::Text | TChange::Geometry;
 // Every kind of change to the control itself, as against its children.
 constexpr TChange OwnChange = OwnPaint | TChange::Opacity | TChange::Visibility;
 
+// Whether the object's control children have these serials, in this order.
+template <class Child>
+bool SameChildren(const TObject& o, const std::vector<Child>& children) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < o.ChildrenCount(); ++i)
+        if (const TControl* child = AsControl(o.Children(i)))
+            if (k >= children.size() || children[k++].Serial != child->Serial()) return false;
+    return k == children.size();
+}
+
 }  // namespace
 
 // One update: the marks worked off in order, the damage gathered on the way.
@@ -50,13 +77,29 @@ class TKeptList::TWork {
 public:
     TWork(TKeptList& list, const TForm& form, const TBoxI& frame, const TBoxI& canvas,
           TItemSource& source)
-        : L_(list), Form_(form), Frame_(frame), Canvas_(canvas), Source_(source), Damage_(frame) {}
+        : L_(list),
+          Form_(form),
+          Frame_(frame),
+          Canvas_(canvas),
+          Source_(source),
+          Damage_(frame),
+          Text_([this](const scene::TTextControl& c, const TMatrix& device) -> const TTextLayout& {
+              AskedText_ = true;
+              return Source_.Text(c, device);
+          }) {}
 
     // Brings the list up to the form from `marks`; false where they cannot tell where the
     // changed controls stand, and the whole list must be built anew.
     bool Apply(const std::vector<TChangeMark>& marks);
     // Builds the whole list anew.
     void Whole(const TMatrix& base);
+    // Writes the list again from the tree where items came, went or changed places.
+    void Finish() {
+        if (!Relist_) return;
+        L_.Items_.clear();
+        L_.States_.clear();
+        Walk(*L_.Root_);
+    }
 
     TKeptUpdate Result() {
         TKeptUpdate u;
@@ -67,16 +110,27 @@ public:
     }
 
 private:
-    void Build(const TControl& c, const TMatrix& m, double opacity, bool fresh, TDisplayList& items,
-               TItemStates& states);
-    std::optional<std::size_t> Locate(const TObject& o, std::vector<TNode*>& chain);
-    TNode* Find(const TObject& o, std::vector<TNode*>& chain, std::size_t& pos);
-    void Splice(std::size_t pos, std::size_t count, const TDisplayList& items,
-                const TItemStates& states, const std::vector<TNode*>& chain);
+    // An item of the list as it stood before a change: where it stood, or None for an item
+    // that came in the current update.
+    struct TOld {
+        TDrawItem Item;
+        std::size_t At = None;
+    };
+
+    bool Fill(TNode& node, const TControl& c, const TMatrix& m, double opacity, bool fresh);
+    std::unique_ptr<TNode> Make(const TControl& c, TNode& parent, std::size_t slot, bool fresh);
+    void Walk(TNode& node);
+    void Gather(TNode& node, std::vector<TOld>* old, std::vector<TNode*>* now);
+    void Erase(TNode& node);
+    void Leave(TNode& node);
+    TNode* Find(const TObject& o);
     void LeaveChildren(const TObject& parent);
     void EnterChildren(const TObject& parent);
-    void Subtrees(const TObject& parent, std::vector<const TControl*>& controls);
+    void Subtree(const TControl& c);
     void Own(const TControl& c);
+    void Note(std::size_t at) {
+        if (at != None) First_ = std::min(First_, at);
+    }
     // Whether the control was built whole in this update already, or will be with all below a
     // control above it.
     bool Done(const TObject& o) const {
@@ -91,8 +145,11 @@ private:
     const TBoxI Frame_, Canvas_;
     TItemSource& Source_;
     TDamage Damage_;
+    // Asks the source, and notes that it did.
+    const TTextSource Text_;
+    bool AskedText_ = false;
     // The first position at which the list changed.
-    std::size_t First_ = std::numeric_limits<std::size_t>::max();
+    std::size_t First_ = None;
     // Sorted: the controls marked with a change of their own, and those of them whose change
     // reaches everything below them.
     std::vector<const TObject*> Own_, Roots_;
@@ -102,139 +159,145 @@ private:
     std::size_t Built_ = 0;
     // Whether the marks named a control at a place the kept list does not know.
     bool Lost_ = false;
-    std::vector<const TObject*> Up_;
+    // Whether items came, went or changed places.
+    bool Relist_ = false;
+    std::vector<TOld> Old_;
+    std::vector<TNode*> Now_;
 };
 
-// Appends the items of the control and everything below it, as children of a parent drawn
-// through `m` at `opacity`, and brings their nodes up to date. The nodes of a subtree built
-// again are reused, and those of controls no longer drawn there go.
-void TKeptList::TWork::Build(const TControl& c, const TMatrix& m, double opacity, bool fresh,
-                             TDisplayList& items, TItemStates& states) {
+// Brings the node of the control and everything below it up to the control, drawn as a child
+// of a parent drawn through `m` at `opacity`; false when it is not drawn, and the node is to go.
+// `fresh`: the control had no item in the list.
+bool TKeptList::TWork::Fill(TNode& node, const TControl& c, const TMatrix& m, double opacity,
+                            bool fresh) {
     TMatrix device;
     double op = 0;
-    if (!Reaches(c, m, opacity, device, op)) {
-        L_.EraseNodes(c.Serial());
-        return;
-    }
+    if (!Reaches(c, m, opacity, device, op)) return false;
     // Whatever is kept for the control stood for an item that left the list.
     if (fresh) Source_.Dropped(c.Serial());
-    TNode& node = L_.Nodes_[c.Serial()];
     node.Device = device;
     node.Opacity = op;
-    node.HasItem = false;
-    const std::size_t start = items.size();
-    if (const auto kind = DrawKindOf(c)) {
-        const TTextLayout* text =
-            HasText(*kind) ? &Source_.Text(static_cast<const scene::TTextControl&>(c), node.Device)
-                           : nullptr;
-        TDrawItem item;
-        TItemState state;
-        if (MakeItem(c, *kind, node.Device, node.Opacity, Frame_, Canvas_, text, item, state)) {
-            items.push_back(item);
-            ++Built_;
-            states.push_back(state);
-            node.HasItem = true;
-        } else if (text) {
-            Source_.Dropped(c.Serial());
-        }
-    }
-    std::size_t k = 0;
-    bool same = true;
-    for (std::size_t i = 0; same && i < c.ChildrenCount(); ++i)
-        if (const TControl* child = AsControl(c.Children(i)))
-            same = k < node.Children.size() && node.Children[k++] == child->Serial();
-    if (!same || k != node.Children.size()) {
-        std::vector<std::uint64_t> now = ChildSerials(c);
-        for (const std::uint64_t child : node.Children)
-            if (std::find(now.begin(), now.end(), child) == now.end()) L_.EraseNodes(child);
+    AskedText_ = false;
+    node.HasItem = BuildItem(c, device, op, Frame_, Canvas_, Text_, node.Item, node.State);
+    if (node.HasItem)
+        ++Built_;
+    else if (AskedText_)
+        Source_.Dropped(c.Serial());
+
+    if (!SameChildren(c, node.Children)) {
+        std::vector<TNode::TChild> now;
+        now.reserve(c.ChildrenCount());
+        for (std::size_t i = 0; i < c.ChildrenCount(); ++i)
+            if (const TControl* child = AsControl(c.Children(i))) {
+                TNode::TChild entry{child->Serial(), nullptr};
+                for (TNode::TChild& was : node.Children)
+                    if (was.Serial == entry.Serial) entry.Node = std::move(was.Node);
+                now.push_back(std::move(entry));
+            }
+        for (TNode::TChild& was : node.Children)
+            if (was.Node) Erase(*was.Node);
         node.Children = std::move(now);
     }
-    // The node stays where it is while others come and go: the map moves no element.
-    for (std::size_t i = 0; i < c.ChildrenCount(); ++i)
-        if (const TControl* child = AsControl(c.Children(i)))
-            Build(*child, node.Device, node.Opacity, fresh, items, states);
-    node.Count = items.size() - start;
-}
-
-// The position in the list of the control's own item (or where it would stand), and the nodes
-// of the objects above it, the form's first; none when an object above it is not drawn.
-std::optional<std::size_t> TKeptList::TWork::Locate(const TObject& o, std::vector<TNode*>& chain) {
-    chain.clear();
-    if (&o == &Form_) return 0;
-    Up_.clear();
-    for (const TObject* p = o.Parent(); p; p = p->Parent()) Up_.push_back(p);
-    if (Up_.empty() || Up_.back() != &Form_) return std::nullopt;
-    std::size_t at = 0;
-    for (std::size_t i = Up_.size(); i-- > 0;) {
-        const auto it = L_.Nodes_.find(Up_[i]->Serial());
-        if (it == L_.Nodes_.end()) return std::nullopt;
-        TNode& node = it->second;
-        chain.push_back(&node);
-        if (node.HasItem) ++at;
-        const std::uint64_t next = (i > 0 ? Up_[i - 1] : &o)->Serial();
-        const auto child = std::find(node.Children.begin(), node.Children.end(), next);
-        if (child == node.Children.end()) {
-            Lost_ = true;
-            return std::nullopt;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < c.ChildrenCount(); ++i) {
+        const TControl* child = AsControl(c.Children(i));
+        if (!child) continue;
+        TNode::TChild& entry = node.Children[k];
+        if (entry.Node) {
+            entry.Node->Slot = k;
+            if (!Fill(*entry.Node, *child, node.Device, node.Opacity, fresh)) {
+                Erase(*entry.Node);
+                entry.Node.reset();
+            }
+        } else {
+            entry.Node = Make(*child, node, k, fresh);
         }
-        for (auto k = node.Children.begin(); k != child; ++k) at += L_.CountOf(*k);
+        ++k;
     }
-    return at;
+    return true;
 }
 
-// The node of a drawn object, with the nodes above it and its own in `chain`, and the position
-// of its own item in `pos`; null when it is not drawn.
-TKeptList::TNode* TKeptList::TWork::Find(const TObject& o, std::vector<TNode*>& chain,
-                                         std::size_t& pos) {
+// A node for a control that had none, as the child at `slot` of `parent`; null when the
+// control is not drawn.
+std::unique_ptr<TKeptList::TNode> TKeptList::TWork::Make(const TControl& c, TNode& parent,
+                                                         std::size_t slot, bool fresh) {
+    auto node = std::make_unique<TNode>();
+    node->Serial = c.Serial();
+    node->Parent = &parent;
+    node->Slot = slot;
+    node->Made = L_.Updates_;
+    if (!Fill(*node, c, parent.Device, parent.Opacity, fresh)) {
+        Erase(*node);
+        return nullptr;
+    }
+    L_.Nodes_[node->Serial] = node.get();
+    return node;
+}
+
+void TKeptList::TWork::Walk(TNode& node) {
+    if (node.Moved) {
+        Note(L_.Items_.size());
+        node.Moved = false;
+    }
+    if (node.HasItem) {
+        node.At = L_.Items_.size();
+        L_.Items_.push_back(node.Item);
+        L_.States_.push_back(node.State);
+    }
+    for (TNode::TChild& child : node.Children)
+        if (child.Node) Walk(*child.Node);
+}
+
+// The items of the node and all below it, in their order: as they stand in the list to `old`,
+// their nodes to `now`.
+void TKeptList::TWork::Gather(TNode& node, std::vector<TOld>* old, std::vector<TNode*>* now) {
+    if (node.HasItem) {
+        if (old) old->push_back({node.Item, node.Made == L_.Updates_ ? None : node.At});
+        if (now) now->push_back(&node);
+    }
+    for (TNode::TChild& child : node.Children)
+        if (child.Node) Gather(*child.Node, old, now);
+}
+
+// Forgets the nodes of the node's subtree; their items are already out of the tree.
+void TKeptList::TWork::Erase(TNode& node) {
+    const auto it = L_.Nodes_.find(node.Serial);
+    if (it != L_.Nodes_.end() && it->second == &node) L_.Nodes_.erase(it);
+    for (TNode::TChild& child : node.Children)
+        if (child.Node) Erase(*child.Node);
+}
+
+// The node's items leave the list, damaged, and what is kept for them goes.
+void TKeptList::TWork::Leave(TNode& node) {
+    Old_.clear();
+    Gather(node, &Old_, nullptr);
+    for (const TOld& o : Old_) {
+        Damage_.Add(o.Item.Box);
+        Source_.Dropped(o.Item.Serial);
+        Note(o.At);
+    }
+    if (!Old_.empty()) Relist_ = true;
+    Erase(node);
+}
+
+// The node of a drawn object; null when it is not drawn, or when the tree does not know it
+// where it stands (and the marks cannot be followed).
+TKeptList::TNode* TKeptList::TWork::Find(const TObject& o) {
     const auto it = L_.Nodes_.find(o.Serial());
     if (it == L_.Nodes_.end()) return nullptr;
-    const auto at = Locate(o, chain);
-    if (!at) return nullptr;
-    chain.push_back(&it->second);
-    pos = *at;
-    return &it->second;
-}
-
-// Puts `items` in place of the `count` items at `pos`, damaging what differs: where the same
-// controls come in the same order, the items of those marked or drawn otherwise, else all old
-// and new items.
-void TKeptList::TWork::Splice(std::size_t pos, std::size_t count, const TDisplayList& items,
-                              const TItemStates& states, const std::vector<TNode*>& chain) {
-    TDisplayList& list = L_.Items_;
-    bool pairs = count == items.size();
-    for (std::size_t k = 0; pairs && k < count; ++k)
-        pairs = list[pos + k].Serial == items[k].Serial;
-    if (pairs) {
-        for (std::size_t k = 0; k < count; ++k)
-            if (Holds(Own_, items[k].Control) || !items[k].SameAs(list[pos + k])) {
-                Damage_.Add(list[pos + k].Box);
-                Damage_.Add(items[k].Box);
-                First_ = std::min(First_, pos + k);
-            }
-        std::copy(items.begin(), items.end(), list.begin() + static_cast<std::ptrdiff_t>(pos));
-        std::copy(states.begin(), states.end(),
-                  L_.States_.begin() + static_cast<std::ptrdiff_t>(pos));
-        return;
+    const TObject* p = &o;
+    for (const TNode* n = it->second; n->Parent; n = n->Parent) {
+        p = p->Parent();
+        if (!p || p->Serial() != n->Parent->Serial) {
+            Lost_ = true;
+            return nullptr;
+        }
     }
-    std::vector<std::uint64_t> kept;
-    kept.reserve(items.size());
-    for (const TDrawItem& item : items) {
-        kept.push_back(item.Serial);
-        Damage_.Add(item.Box);
+    if (p != &Form_) {
+        Lost_ = true;
+        return nullptr;
     }
-    std::sort(kept.begin(), kept.end());
-    for (std::size_t k = pos; k < pos + count; ++k) {
-        Damage_.Add(list[k].Box);
-        if (!Holds(kept, list[k].Serial)) Source_.Dropped(list[k].Serial);
-    }
-    First_ = std::min(First_, pos);
-    const auto at = static_cast<std::ptrdiff_t>(pos);
-    const auto end = static_cast<std::ptrdiff_t>(pos + count);
-    list.erase(list.begin() + at, list.begin() + end);
-    list.insert(list.begin() + at, items.begin(), items.end());
-    L_.States_.erase(L_.States_.begin() + at, L_.States_.begin() + end);
-    L_.States_.insert(L_.States_.begin() + at, states.begin(), states.end());
-    for (TNode* node : chain) node->Count = node->Count - count + items.size();
+    return it->second;
 }
 
 // The first half of a change of children: the children that left, and those that changed
@@ -243,120 +306,157 @@ void TKeptList::TWork::Splice(std::size_t pos, std::size_t count, const TDisplay
 // order, keeps them all; another change of order may cost more damage than it needs, never
 // wrong pixels.
 void TKeptList::TWork::LeaveChildren(const TObject& parent) {
-    std::vector<TNode*> chain;
-    std::size_t pos = 0;
-    TNode* found = Find(parent, chain, pos);
-    if (!found) return;
-    TNode& node = *found;
-    std::vector<std::uint64_t> now = ChildSerials(parent);
-    if (now == node.Children) return;
-
-    const std::vector<std::uint64_t>& old = node.Children;
-    std::vector<bool> stays(old.size(), false);
+    TNode* node = Find(parent);
+    if (!node || SameChildren(parent, node->Children)) return;
+    std::vector<TNode::TChild>& old = node->Children;
+    std::vector<TNode::TChild> now;
+    now.reserve(parent.ChildrenCount());
     std::size_t last = 0;
     bool any = false;
-    for (const std::uint64_t child : now) {
-        const auto j =
-            static_cast<std::size_t>(std::find(old.begin(), old.end(), child) - old.begin());
-        if (j == old.size() || (any && j < last)) continue;
-        stays[j] = true;
-        last = j;
-        any = true;
-    }
-    std::vector<std::size_t> at(old.size());
-    std::size_t next = pos + (node.HasItem ? 1 : 0);
-    for (std::size_t j = 0; j < old.size(); ++j) {
-        at[j] = next;
-        next += L_.CountOf(old[j]);
-    }
-    for (std::size_t j = old.size(); j-- > 0;) {
-        if (stays[j]) continue;
-        if (const std::size_t count = L_.CountOf(old[j])) Splice(at[j], count, {}, {}, chain);
-        L_.EraseNodes(old[j]);
-    }
-    node.Children = std::move(now);
-}
-
-// The second half: the children without items in the list come in at their places.
-void TKeptList::TWork::EnterChildren(const TObject& parent) {
-    std::vector<TNode*> chain;
-    std::size_t pos = 0;
-    const TNode* node = Find(parent, chain, pos);
-    if (!node) return;
-    std::size_t at = pos + (node->HasItem ? 1 : 0);
-    TDisplayList items;
-    TItemStates states;
     for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
         const TControl* child = AsControl(parent.Children(i));
         if (!child) continue;
-        if (L_.Nodes_.count(child->Serial())) {
-            at += L_.CountOf(child->Serial());
-            continue;
+        TNode::TChild entry{child->Serial(), nullptr};
+        std::size_t j = 0;
+        while (j < old.size() && old[j].Serial != entry.Serial) ++j;
+        if (j < old.size() && !(any && j < last)) {
+            entry.Node = std::move(old[j].Node);
+            last = j;
+            any = true;
         }
-        items.clear();
-        states.clear();
-        Build(*child, node->Device, node->Opacity, true, items, states);
-        Entered_.push_back(child);
-        if (!items.empty()) Splice(at, 0, items, states, chain);
-        at += items.size();
+        now.push_back(std::move(entry));
+    }
+    for (std::size_t j = old.size(); j-- > 0;)
+        if (old[j].Node) Leave(*old[j].Node);
+    old = std::move(now);
+    for (std::size_t k = 0; k < old.size(); ++k)
+        if (old[k].Node) old[k].Node->Slot = k;
+}
+
+// The second half: the children without nodes come in at their places.
+void TKeptList::TWork::EnterChildren(const TObject& parent) {
+    TNode* node = Find(parent);
+    if (!node) return;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < parent.ChildrenCount(); ++i) {
+        const TControl* child = AsControl(parent.Children(i));
+        if (!child) continue;
+        TNode::TChild& entry = node->Children[k];
+        if (!entry.Node && !L_.Nodes_.count(child->Serial())) {
+            entry.Node = Make(*child, *node, k, true);
+            Entered_.push_back(child);
+            if (entry.Node) {
+                Now_.clear();
+                Gather(*entry.Node, nullptr, &Now_);
+                for (const TNode* n : Now_) Damage_.Add(n->Item.Box);
+                if (!Now_.empty()) {
+                    entry.Node->Moved = true;
+                    Relist_ = true;
+                }
+            }
+        }
+        ++k;
     }
 }
 
-// Children of one parent built again with everything below them, in the parent's order. They
-// are placed in one walk over the parent's children, as each splice moves only the items that
-// follow it: many children that all move cost no walk per child.
-void TKeptList::TWork::Subtrees(const TObject& parent, std::vector<const TControl*>& controls) {
-    std::vector<TNode*> chain;
-    std::size_t pos = 0;
-    const TNode* node = Find(parent, chain, pos);
-    if (!node) return;
-    const auto bySerial = [](const TControl* a, const TControl* b) {
-        return a->Serial() < b->Serial();
-    };
-    std::sort(controls.begin(), controls.end(), bySerial);
-    std::size_t at = pos + (node->HasItem ? 1 : 0), placed = 0;
-    TDisplayList items;
-    TItemStates states;
-    for (const std::uint64_t child : node->Children) {
-        const std::size_t count = L_.CountOf(child);
-        const auto it =
-            std::partition_point(controls.begin(), controls.end(),
-                                 [child](const TControl* c) { return c->Serial() < child; });
-        if (it == controls.end() || (*it)->Serial() != child) {
-            at += count;
-            continue;
-        }
-        items.clear();
-        states.clear();
-        Build(**it, node->Device, node->Opacity, false, items, states);
-        Splice(at, count, items, states, chain);
-        at += items.size();
-        ++placed;
+// The control built again with everything below it, in place. Where the same controls have
+// items in the same order, the items of those marked or drawn otherwise are damaged, else all
+// old and new items.
+void TKeptList::TWork::Subtree(const TControl& c) {
+    TNode* parent = Find(*c.Parent());
+    if (!parent) return;
+    TNode* node = nullptr;
+    if (L_.Nodes_.count(c.Serial())) {
+        node = Find(c);
+        if (!node) return;
     }
-    if (placed != controls.size()) Lost_ = true;
+    TNode::TChild* entry = node ? &parent->Children[node->Slot] : nullptr;
+    if (!entry)
+        for (TNode::TChild& e : parent->Children)
+            if (e.Serial == c.Serial()) entry = &e;
+    if (!entry || entry->Serial != c.Serial()) {
+        Lost_ = true;
+        return;
+    }
+    Old_.clear();
+    Now_.clear();
+    if (node) {
+        Gather(*node, &Old_, nullptr);
+        if (!Fill(*node, c, parent->Device, parent->Opacity, false)) {
+            Erase(*node);
+            entry->Node.reset();
+            node = nullptr;
+        }
+    } else {
+        entry->Node =
+            Make(c, *parent, static_cast<std::size_t>(entry - parent->Children.data()), false);
+        node = entry->Node.get();
+    }
+    if (node) Gather(*node, nullptr, &Now_);
+
+    bool pairs = Old_.size() == Now_.size();
+    for (std::size_t k = 0; pairs && k < Old_.size(); ++k)
+        pairs = Old_[k].Item.Serial == Now_[k]->Serial && Old_[k].At != None;
+    if (pairs) {
+        for (std::size_t k = 0; k < Old_.size(); ++k) {
+            const TDrawItem& now = Now_[k]->Item;
+            if (Holds(Own_, now.Control) || !now.SameAs(Old_[k].Item)) {
+                Damage_.Add(Old_[k].Item.Box);
+                Damage_.Add(now.Box);
+                Note(Old_[k].At);
+            }
+            if (!Relist_) {
+                L_.Items_[Old_[k].At] = now;
+                L_.States_[Old_[k].At] = Now_[k]->State;
+            }
+        }
+        return;
+    }
+    std::vector<std::uint64_t> kept;
+    kept.reserve(Now_.size());
+    for (const TNode* n : Now_) {
+        kept.push_back(n->Serial);
+        Damage_.Add(n->Item.Box);
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const TOld& o : Old_) {
+        Damage_.Add(o.Item.Box);
+        if (!Holds(kept, o.Item.Serial)) Source_.Dropped(o.Item.Serial);
+        Note(o.At);
+    }
+    if (node) node->Moved = true;
+    Relist_ = true;
 }
 
 // The control's own item built again; what lies below it stands.
 void TKeptList::TWork::Own(const TControl& c) {
-    const auto kind = DrawKindOf(c);
-    std::vector<TNode*> chain;
-    std::size_t pos = 0;
-    TNode* found = kind ? Find(c, chain, pos) : nullptr;
+    TNode* found = DrawKindOf(c) ? Find(c) : nullptr;
     if (!found) return;
     TNode& node = *found;
-    const TTextLayout* text =
-        HasText(*kind) ? &Source_.Text(static_cast<const scene::TTextControl&>(c), node.Device)
-                       : nullptr;
-    TDisplayList items(1);
-    TItemStates states(1);
-    if (!MakeItem(c, *kind, node.Device, node.Opacity, Frame_, Canvas_, text, items[0],
-                  states[0])) {
-        items.clear();
-        states.clear();
+    const bool had = node.HasItem;
+    const TDrawItem old = node.Item;
+    const std::size_t at = node.Made == L_.Updates_ ? None : node.At;
+    AskedText_ = false;
+    node.HasItem =
+        BuildItem(c, node.Device, node.Opacity, Frame_, Canvas_, Text_, node.Item, node.State);
+    if (node.HasItem) {
+        ++Built_;
+        Damage_.Add(node.Item.Box);
     }
-    Built_ += items.size();
-    Splice(pos, node.HasItem ? 1 : 0, items, states, chain);
-    node.HasItem = !items.empty();
+    if (had) {
+        Damage_.Add(old.Box);
+        Note(at);
+    }
+    if (had && node.HasItem && at != None) {
+        if (!Relist_) {
+            L_.Items_[at] = node.Item;
+            L_.States_[at] = node.State;
+        }
+        return;
+    }
+    if ((had || AskedText_) && !node.HasItem) Source_.Dropped(c.Serial());
+    if (node.HasItem) node.Moved = true;
+    if (had || node.HasItem) Relist_ = true;
 }
 
 bool TKeptList::TWork::Apply(const std::vector<TChangeMark>& marks) {
@@ -372,27 +472,19 @@ bool TKeptList::TWork::Apply(const std::vector<TChangeMark>& marks) {
     }
     std::sort(Own_.begin(), Own_.end());
     std::sort(Roots_.begin(), Roots_.end());
-    // Children first, all that leave before any that come, so that the list holds no two
-    // items of one control, and one that moves to another parent is dropped before it is built
-    // there; this also below controls built again with all below them, as a child may have
-    // gone from there to another parent. Then the controls built again with all below them,
-    // and last the controls whose own item alone changed, each unless it was built whole
-    // already or lies below a control built again.
+    // Children first, all that leave before any that come, so that one that moves to another
+    // parent is dropped before it is built there. Then the controls built again with all
+    // below them, and last those whose own item alone changed, each unless it was built whole
+    // already.
     std::vector<const TObject*> parents;
     for (const TChangeMark& m : marks)
         if (HasAny(m.What, TChange::Children)) parents.push_back(m.Object);
     for (const TObject* p : parents) LeaveChildren(*p);
     for (const TObject* p : parents) EnterChildren(*p);
     std::sort(Entered_.begin(), Entered_.end());
-    std::vector<std::pair<const TObject*, std::vector<const TControl*>>> subtrees;
-    std::unordered_map<const TObject*, std::size_t> byParent;
     for (const TChangeMark& m : marks)
-        if (HasAny(m.What, ReachesDescendants) && !Done(*m.Object) && m.Object->Parent()) {
-            const auto [it, added] = byParent.try_emplace(m.Object->Parent(), subtrees.size());
-            if (added) subtrees.push_back({m.Object->Parent(), {}});
-            subtrees[it->second].second.push_back(static_cast<const TControl*>(m.Object));
-        }
-    for (auto& [parent, controls] : subtrees) Subtrees(*parent, controls);
+        if (HasAny(m.What, ReachesDescendants) && !Done(*m.Object) && m.Object->Parent())
+            Subtree(static_cast<const TControl&>(*m.Object));
     for (const TChangeMark& m : marks)
         if (HasAny(m.What, TChange::Paint | TChange::Text) && !HasAny(m.What, ReachesDescendants) &&
             !Done(*m.Object))
@@ -404,48 +496,44 @@ void TKeptList::TWork::Whole(const TMatrix& base) {
     Source_.DroppedAll();
     Built_ = 0;
     L_.Nodes_.clear();
-    L_.Items_.clear();
-    L_.States_.clear();
-    TNode root;
+    L_.Root_ = std::make_unique<TNode>();
+    TNode& root = *L_.Root_;
+    root.Serial = Form_.Serial();
     root.Device = base;
-    root.Children = ChildSerials(Form_);
-    if (Usable(base))
+    L_.Nodes_[root.Serial] = &root;
+    for (std::size_t i = 0; i < Form_.ChildrenCount(); ++i)
+        if (const TControl* child = AsControl(Form_.Children(i)))
+            root.Children.push_back({child->Serial(), nullptr});
+    if (Usable(base)) {
+        std::size_t k = 0;
         for (std::size_t i = 0; i < Form_.ChildrenCount(); ++i)
-            if (const TControl* child = AsControl(Form_.Children(i)))
-                Build(*child, base, 1.0, false, L_.Items_, L_.States_);
-    root.Count = L_.Items_.size();
-    L_.Nodes_[Form_.Serial()] = std::move(root);
+            if (const TControl* child = AsControl(Form_.Children(i))) {
+                root.Children[k].Node = Make(*child, root, k, false);
+                ++k;
+            }
+    }
+    Relist_ = true;
     Damage_ = TDamage(Frame_);
     Damage_.Add(Frame_);
     First_ = 0;
 }
 
+TKeptList::TKeptList() = default;
+TKeptList::~TKeptList() = default;
+
 TKeptUpdate TKeptList::Update(TForm& form, const TMatrix& base, const TBoxI& frame,
                               const TBoxI& canvas, TItemSource& source) {
-    const bool complete =
-        form.MarksTaken() == MarksTaken_ && Form_ == form.Serial() && !Nodes_.empty();
+    const bool complete = Form_ == form.Serial() && Root_;
     const std::vector<TChangeMark> marks = form.TakeMarks();
-    MarksTaken_ = form.MarksTaken();
     Form_ = form.Serial();
+    ++Updates_;
     TWork work(*this, form, frame, canvas, source);
-    bool whole = !complete || !work.Apply(marks);
+    const bool whole = !complete || !work.Apply(marks);
     if (whole) work.Whole(base);
+    work.Finish();
     TKeptUpdate u = work.Result();
     u.Whole = whole;
     return u;
-}
-
-std::size_t TKeptList::CountOf(std::uint64_t serial) const {
-    const auto it = Nodes_.find(serial);
-    return it == Nodes_.end() ? 0 : it->second.Count;
-}
-
-void TKeptList::EraseNodes(std::uint64_t serial) {
-    const auto it = Nodes_.find(serial);
-    if (it == Nodes_.end()) return;
-    const std::vector<std::uint64_t> children = std::move(it->second.Children);
-    Nodes_.erase(it);
-    for (const std::uint64_t child : children) EraseNodes(child);
 }
 
 void TKeptList::Clear() {
@@ -453,6 +541,7 @@ void TKeptList::Clear() {
     Items_.clear();
     States_.clear();
     Nodes_.clear();
+    Root_.reset();
 }
 
 }  // namespace render

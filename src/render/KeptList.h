@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -46,20 +47,33 @@ struct TKeptUpdate {
     bool Whole = false;
 };
 
+// The list is kept as a tree of nodes, one for each control drawn (and the form's, the root),
+// each owning its control's item and the nodes of its children. A control marked has its node,
+// or its node and all below it, built again in place; the flat list is written again by one
+// walk over the tree only when items came, went or changed places, else the items built again
+// are written over their old selves.
+//
+// The form's marks have one owner: whoever updates a kept list from a form takes its marks,
+// and nobody else does. An owner that lets another reader take them calls Clear before the
+// next update.
 class TKeptList {
 public:
+    TKeptList();
+    ~TKeptList();
+    TKeptList(const TKeptList&) = delete;
+    TKeptList& operator=(const TKeptList&) = delete;
+
     // Whether the form may paint other pixels than at this list's last update: false only when
-    // it is the form of that update, nothing was marked since and nobody else took marks
-    // meanwhile.
+    // it is the form of that update and nothing was marked since.
     bool MayHaveChanged(const scene::TForm& form) const {
-        return form.Serial() != Form_ || form.HasMarks() || form.MarksTaken() != MarksTaken_;
+        return form.Serial() != Form_ || form.HasMarks();
     }
 
     // Takes the form's marks and brings the list up to the form as it stands. `base` maps the
     // form's client coordinates to device pixels, `frame` is the device area drawn and
-    // `canvas` the whole device frame of the form. The first update after Clear, and one after
-    // another reader took marks, builds everything anew; so must one whose base, frame or
-    // canvas differ from the last (call Clear first).
+    // `canvas` the whole device frame of the form. The first update after Clear builds
+    // everything anew; so must one whose base, frame or canvas differ from the last (call Clear
+    // first).
     TKeptUpdate Update(scene::TForm& form, const scene::TMatrix& base, const scene::TBoxI& frame,
                        const scene::TBoxI& canvas, TItemSource& source);
 
@@ -70,33 +84,20 @@ public:
     void Clear();
 
 private:
-    // A control drawn with its children (and the form, the root), as it stood at the last update.
-    struct TNode {
-        scene::TMatrix Device;
-        double Opacity = 1;
-        bool HasItem = false;
-        // Items of the control and everything below it.
-        std::size_t Count = 0;
-        // The serials of the controls among its children, in their order then. Those controls
-        // may no longer exist, and another may stand at one's address.
-        std::vector<std::uint64_t> Children;
-    };
+    struct TNode;
     class TWork;
     friend class TWork;
-
-    std::size_t CountOf(std::uint64_t serial) const;
-    void EraseNodes(std::uint64_t serial);
 
     // The serial of the form at the last update; none is 0.
     std::uint64_t Form_ = 0;
     TDisplayList Items_;
     TItemStates States_;
-    // By the serials of the controls (and the form's).
-    std::unordered_map<std::uint64_t, TNode> Nodes_;
-    // The form's count of takes of its marks after this list's last take. It is needed: where
-    // another reader takes the marks (a second renderer of the same form, as in tests), the
-    // marks this list takes next lack what that reader took.
-    std::uint64_t MarksTaken_ = 0;
+    // The form's node; null after Clear.
+    std::unique_ptr<TNode> Root_;
+    // The nodes of the tree by the serials of their controls (and the form's).
+    std::unordered_map<std::uint64_t, TNode*> Nodes_;
+    // Counts the updates: a node made in the current one has no place in Items_ yet.
+    std::uint64_t Updates_ = 0;
 };
 
 }  // namespace render

@@ -65,8 +65,8 @@ public:
     // that changed; empty when nothing did. A frame in which nothing of the form was marked
     // since the last, and its size and the scale are unchanged, does no work at all. Takes the
     // form's marks: the display list kept from the last frame is brought up to date from them,
-    // and the frame drawn where its items changed. Where another reader took marks since this
-    // renderer's last frame, the marks cannot tell what changed, and the whole frame is drawn.
+    // and the frame drawn where its items changed. The renderer owns the form's marks: where
+    // anything else took some since its last frame, call Invalidate first.
     std::vector<scene::TBoxI> Render(scene::TForm& form);
     // The same, drawing into `target` (an RGB24 or ARGB32 image of DrawnArea's size) as the
     // back buffer: the target must keep its pixels from one frame to the next. A target other

@@ -99,7 +99,6 @@ std::vector<TChangeMark> TForm::TakeMarks() {
         o->Marked_ = TChange::None;
     }
     Marks_.clear();
-    ++MarksTaken_;
     return marks;
 }
 

@@ -110,11 +110,9 @@ public:
     // Hands over the marks of what changed in a way that shows since they were last taken, and
     // starts an empty set. Each object marked comes once, with all that changed about it, in
     // the order of its first change; an object that left the tree is not among them, as its
-    // former parent is marked with its children.
+    // former parent is marked with its children. The marks have one owner, whoever draws the
+    // form: a reader that takes them leaves nothing for another to see.
     std::vector<TChangeMark> TakeMarks();
-    // How many times the marks were taken. A reader that finds another number than after its
-    // own last take knows that somebody else took changes it has not seen.
-    std::uint64_t MarksTaken() const { return MarksTaken_; }
 
     // Calls every bound field's binder; throws ELayoutError naming a missing field.
     void BindFields();
@@ -161,7 +159,6 @@ private:
     TControl* Focused_ = nullptr;
     // The objects whose Marked() is not None.
     std::vector<TObject*> Marks_;
-    std::uint64_t MarksTaken_ = 0;
 };
 
 }  // namespace scene

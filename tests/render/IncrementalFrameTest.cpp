@@ -242,8 +242,8 @@ TEST_P(Render, AFrameBuildsTheItemsOfWhatChangedAndNoOthers) {
 }
 
 // Another renderer drawing the same form takes the marks of the changes first; this one has
-// not seen them, and its frames are still those drawn from scratch.
-TEST_P(Render, ChangesWhoseMarksAnotherRendererTookStillReachTheFrame) {
+// not seen them and is cleared, and its frames are still those drawn from scratch.
+TEST_P(Render, ARendererClearedAfterAnotherTookTheMarksDrawsTheChanges) {
     GameLikeScene g = BuildGameLikeScene(form);
     TRenderer renderer, other;
     renderer.SetScale(S());
@@ -258,8 +258,9 @@ TEST_P(Render, ChangesWhoseMarksAnotherRendererTookStillReachTheFrame) {
         SCOPED_TRACE(what);
         change();
         other.Render(form);
+        renderer.Invalidate();
         EXPECT_FALSE(renderer.Render(form).empty());
-        EXPECT_FALSE(renderer.LastFrame().Full);
+        EXPECT_TRUE(renderer.LastFrame().Full);
         EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), DrawForm(form, S()).get()));
     }
 }
@@ -425,7 +426,7 @@ TEST(RenderForm, AFormMadeAtAFreedFormsAddressIsDrawnWhole) {
     TRenderer renderer;
     renderer.Render(*make(10, Red));
     TForm* form = make(90, Blue);
-    // Another reader took the new form's first marks, and it has taken as many as the old.
+    // Another reader took the new form's first marks.
     TRenderer().Render(*form);
     EXPECT_EQ(renderer.Render(*form), (std::vector<TBoxI>{{0, 0, 160, 120}}));
     EXPECT_TRUE(probe::SamePixels(renderer.BackBuffer(), DrawForm(*form, 1).get()));

@@ -152,7 +152,6 @@ TEST(ChangeMarks, EachPropertySetByNameMarksWhatItChanges) {
 
 TEST(ChangeMarks, ABurstOfChangesIsOneMarkAndTakingEmptiesTheSet) {
     Scene s;
-    const std::uint64_t taken = s.form.MarksTaken();
     s.rect->Position().SetX(5);
     s.pie->SetEndAngle(10);
     s.rect->Position().SetY(6);
@@ -166,7 +165,6 @@ TEST(ChangeMarks, ABurstOfChangesIsOneMarkAndTakingEmptiesTheSet) {
     EXPECT_EQ(first, (std::vector<TChangeMark>{
                          {s.rect, TChange::Geometry | TChange::Paint | TChange::Opacity},
                          {s.pie, TChange::Paint}}));
-    EXPECT_EQ(s.form.MarksTaken(), taken + 1);
     EXPECT_EQ(s.rect->Marked(), TChange::None);
     EXPECT_EQ(s.pie->Marked(), TChange::None);
     EXPECT_TRUE(s.form.TakeMarks().empty());
