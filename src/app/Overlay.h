@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/Layer.h"
@@ -42,6 +43,17 @@ public:
         // Whether the letters stand on a translucent dark box with rounded corners, in place
         // of their dark edge: for a small line, whose edge would fill the gaps of its letters.
         bool Backed = false;
+
+        // The line a replay or the demo tells itself by, small, near the top, on its box.
+        static TText StatusLine(std::string text) {
+            return {.Text = std::move(text),
+                    .X = 0.5,
+                    .Y = 0.14,
+                    .Size = 1.0 / 27,
+                    .MinPixels = 13,
+                    .TopUnits = kTopBandUnits,
+                    .Backed = true};
+        }
     };
     using TId = std::size_t;
 

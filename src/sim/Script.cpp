@@ -136,9 +136,11 @@ std::optional<TClipOptions> ReadClipOptions(const cli::TCommandLine& line, std::
     return clip;
 }
 
-// Plays the script into the clip; the file is written only when the whole script ran.
-int RunClip(TSimulator& simulator, TClipRecorder& clip, std::istream& script, std::ostream& out,
-            std::ostream& err) {
+// Plays the script line by line through `run`, which gives the fault of a line it cannot play;
+// stops at the first fault, with its status, or when the simulator is closed.
+template <typename TRun>
+int PlayLines(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err,
+              TRun&& run) {
     replay::TScriptReader reader(script);
     while (!simulator.Closed()) {
         auto next = reader.Next();
@@ -149,13 +151,7 @@ int RunClip(TSimulator& simulator, TClipRecorder& clip, std::istream& script, st
         }
         if (std::holds_alternative<std::nullopt_t>(next)) break;
         const replay::TScriptLine& line = std::get<replay::TScriptLine>(next);
-        std::optional<std::string> error;
-        try {
-            error = clip.Run(line.Command, out);
-        } catch (const video::EVideoError& e) {
-            error = std::string("video: ") + e.what();
-        }
-        if (error) {
+        if (const std::optional<std::string> error = run(line.Command)) {
             out.flush();
             Report(err, line.Number, *error);
             return simulator.Mismatch() ? kExitMismatch : kExitError;
@@ -166,6 +162,21 @@ int RunClip(TSimulator& simulator, TClipRecorder& clip, std::istream& script, st
         Report(err, reader.Line(), "cannot write the output");
         return kExitError;
     }
+    return kExitOk;
+}
+
+// Plays the script into the clip; the file is written only when the whole script ran.
+int RunClip(TSimulator& simulator, TClipRecorder& clip, std::istream& script, std::ostream& out,
+            std::ostream& err) {
+    const int status = PlayLines(simulator, script, out, err,
+                                 [&](const auto& command) -> std::optional<std::string> {
+                                     try {
+                                         return clip.Run(command, out);
+                                     } catch (const video::EVideoError& e) {
+                                         return std::string("video: ") + e.what();
+                                     }
+                                 });
+    if (status != kExitOk) return status;
     if (const auto error = clip.Finish()) {
         err << "plumwick-sim: video: " << *error << '\n';
         return kExitError;
@@ -176,28 +187,8 @@ int RunClip(TSimulator& simulator, TClipRecorder& clip, std::istream& script, st
 }  // namespace
 
 int RunScript(TSimulator& simulator, std::istream& script, std::ostream& out, std::ostream& err) {
-    replay::TScriptReader reader(script);
-    while (!simulator.Closed()) {
-        auto next = reader.Next();
-        if (const auto* error = std::get_if<replay::TLineError>(&next)) {
-            out.flush();
-            Report(err, error->Line, error->Message);
-            return kExitError;
-        }
-        if (std::holds_alternative<std::nullopt_t>(next)) break;
-        const replay::TScriptLine& line = std::get<replay::TScriptLine>(next);
-        if (auto error = simulator.Run(line.Command, out)) {
-            out.flush();
-            Report(err, line.Number, *error);
-            return simulator.Mismatch() ? kExitMismatch : kExitError;
-        }
-    }
-    out.flush();
-    if (!out) {
-        Report(err, reader.Line(), "cannot write the output");
-        return kExitError;
-    }
-    return kExitOk;
+    return PlayLines(simulator, script, out, err,
+                     [&](const auto& command) { return simulator.Run(command, out); });
 }
 
 int Main(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err,

@@ -17,13 +17,7 @@ void TDemoMode::Start(const TModeContext& context) {
     Context_.emplace(context);
     if (!context.Window) return;
     // Where a replay tells its figures.
-    Sign_ = context.Window->Overlay().Add({.Text = "Demo",
-                                           .X = 0.5,
-                                           .Y = 0.14,
-                                           .Size = 1.0 / 27,
-                                           .MinPixels = 13,
-                                           .TopUnits = kTopBandUnits,
-                                           .Backed = true});
+    Sign_ = context.Window->Overlay().Add(TOverlay::TText::StatusLine("Demo"));
     context.Window->Overlay().Show(Sign_, true);
 }
 

@@ -105,13 +105,7 @@ void TReplayMode::Start(const TModeContext& context) {
     if (context.Window) {
         context.Window->FollowForm();
         TOverlay& overlay = context.Window->Overlay();
-        Corner_ = overlay.Add({.Text = "",
-                               .X = 0.5,
-                               .Y = 0.14,
-                               .Size = 1.0 / 27,
-                               .MinPixels = 13,
-                               .TopUnits = kTopBandUnits,
-                               .Backed = true});
+        Corner_ = overlay.Add(TOverlay::TText::StatusLine(""));
         // Below the result, which the end of a recording often shows.
         Middle_ = overlay.Add(
             {.Text = "", .X = 0.5, .Y = 0.7, .Size = 1.0 / 18, .MinPixels = 12, .Dims = true});
