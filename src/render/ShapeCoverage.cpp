@@ -251,57 +251,114 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
     return true;
 }
 
+namespace {
+
+// Colour c (premultiplied) times coverage k / 255, rounded, two channels at a time.
+inline std::uint32_t Scaled(std::uint32_t c, std::uint32_t k) {
+    const auto pair = [k](std::uint32_t channels) {
+        const std::uint32_t v = channels * k + 0x007F007Fu;
+        return ((v + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    return pair(c & 0x00FF00FFu) | pair((c >> 8) & 0x00FF00FFu) << 8;
+}
+
+// The sum of two premultiplied pixels, each channel held at 255.
+inline std::uint32_t Sum(std::uint32_t a, std::uint32_t b) {
+    const auto pair = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t sum = x + y;
+        const std::uint32_t over = (sum >> 8) & 0x00010001u;
+        return (sum | over * 0xFFu) & 0x00FF00FFu;
+    };
+    return pair(a & 0x00FF00FFu, b & 0x00FF00FFu) |
+           pair((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu) << 8;
+}
+
+}  // namespace
+
+void TCoverPainter::Rasterise(TCoverage& coverage, int width, int height) {
+    coverage.Reset(width, height);
+    const TPointD* p = Points_.data();
+    for (std::size_t n : Counts_) {
+        coverage.AddPolygon(p, n);
+        p += n;
+    }
+}
+
 std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m,
                                                int width, int height, double opacity) {
     std::vector<TCoverLayer> layers;
+    const TShapeGeometry g = GeometryOf(s, kind);
+    if (g.Area.Empty()) return layers;
     const auto colour = [opacity](const TBrush& b) {
         return b.Kind() == TBrushKind::Solid ? PremultipliedPixel(b.Color(), opacity) : 0u;
     };
-    const std::uint32_t fillColour = colour(s.Fill()),
-                        lineColour = HasLine(s) ? colour(s.Stroke()) : 0u;
-    bool fill = false, line = false;
-    if (!Regions(s, kind, m, width, height, HasLine(s), fill, line)) return layers;
-    fill = fill && fillColour != 0;
-    line = line && lineColour != 0;
-    if (!fill && !line) return layers;
-    TBoxI box = fill ? Fill_.Box : Line_.Box;
-    if (fill && line)
-        box = {std::min(Fill_.Box.X0, Line_.Box.X0), std::min(Fill_.Box.Y0, Line_.Box.Y0),
-               std::max(Fill_.Box.X1, Line_.Box.X1), std::max(Fill_.Box.Y1, Line_.Box.Y1)};
+    const bool hasLine = HasLine(s);
+    const std::uint32_t fillColour = colour(s.Fill()), lineColour = hasLine ? colour(s.Stroke()) : 0u;
+    if (fillColour == 0 && lineColour == 0) return layers;
+    // The fill shows only inside the line: the two lie side by side, each pixel once, as the
+    // shape's own picture has them. The line is what its outer edge covers less what the fill
+    // inside it covers, so that the two add up to the outer edge's coverage exactly.
+    const double h = s.Stroke().Thickness() / 2;
+    Points_.clear();
+    Counts_.clear();
+    if (!hasLine)
+        AddFill(Points_, Counts_, g, m);
+    else
+        AddInside(Points_, Counts_, g, m, h);
+    Rasterise(Coverage_, width, height);
+    TBoxI box = Coverage_.Bounds();
+    const bool fill = !box.Empty() && fillColour != 0;
+    bool line = false;
+    if (hasLine) {
+        Points_.clear();
+        Counts_.clear();
+        AddOutside(Points_, g, m, h);
+        Counts_.push_back(Points_.size());
+        Rasterise(Outer_, width, height);
+        const TBoxI outer = Outer_.Bounds();
+        line = !outer.Empty() && lineColour != 0;
+        if (box.Empty())
+            box = outer;
+        else if (!outer.Empty())
+            box = {std::min(box.X0, outer.X0), std::min(box.Y0, outer.Y0),
+                   std::max(box.X1, outer.X1), std::max(box.Y1, outer.Y1)};
+    }
+    if (!fill && !line) {
+        Coverage_.Clear();
+        Outer_.Clear();
+        return layers;
+    }
     TCoverLayer layer{box, TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(),
                                                                   box.Height()))};
     cairo_surface_flush(layer.Image.get());
     unsigned char* data = cairo_image_surface_get_data(layer.Image.get());
     const int stride = cairo_image_surface_get_stride(layer.Image.get());
-    // Each pixel the fill's colour by its coverage and the line's by its own: premultiplied,
-    // the two add up to a pixel no more than opaque.
-    const auto add = [&](const TMask& mask, std::uint32_t c) {
-        for (int y = mask.Box.Y0; y < mask.Box.Y1; ++y) {
-            auto* row =
-                reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
-                box.X0;
-            const unsigned char* cover =
-                mask.Bytes.data() + std::ptrdiff_t{y - mask.Box.Y0} * mask.Stride - mask.Box.X0;
-            for (int x = mask.Box.X0; x < mask.Box.X1; ++x) {
-                const std::uint32_t k = cover[x];
-                if (k == 0) continue;
-                // Two channels at a time, 16 bits each: c k / 255 rounded, added to the
-                // pixel's and held at 255.
-                const std::uint32_t p = row[x];
-                const auto pair = [k](std::uint32_t channels, std::uint32_t pixel) {
-                    std::uint32_t v = channels * k + 0x007F007Fu;
-                    v = ((v + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-                    std::uint32_t sum = pixel + v;
-                    const std::uint32_t over = (sum >> 8) & 0x00010001u;
-                    return (sum | over * 0xFFu) & 0x00FF00FFu;
-                };
-                row[x] = pair(c & 0x00FF00FFu, p & 0x00FF00FFu) |
-                         pair((c >> 8) & 0x00FF00FFu, (p >> 8) & 0x00FF00FFu) << 8;
+    // Each pixel the fill's colour by its coverage and the line's by its own, straight from the
+    // running sums of the cells: premultiplied, the two add up to a pixel no more than opaque.
+    // Every cell left of the box is zero, so the sums start there at nothing.
+    for (int y = box.Y0; y < box.Y1; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
+                    box.X0;
+        const float* inner = Coverage_.Cells(y);
+        float innerSum = 0;
+        if (!hasLine) {
+            for (int x = box.X0; x < box.X1; ++x) {
+                innerSum += inner[x];
+                out[x] = Scaled(fillColour, TCoverage::Level(innerSum));
             }
+            continue;
         }
-    };
-    if (fill) add(Fill_, fillColour);
-    if (line) add(Line_, lineColour);
+        const float* outer = Outer_.Cells(y);
+        float outerSum = 0;
+        for (int x = box.X0; x < box.X1; ++x) {
+            innerSum += inner[x];
+            outerSum += outer[x];
+            const std::uint32_t k = TCoverage::Level(innerSum), o = TCoverage::Level(outerSum);
+            out[x] = Sum(Scaled(fillColour, k), Scaled(lineColour, o > k ? o - k : 0));
+        }
+    }
+    Coverage_.Clear();
+    Outer_.Clear();
     cairo_surface_mark_dirty(layer.Image.get());
     layers.push_back(std::move(layer));
     return layers;
