@@ -67,7 +67,8 @@ void TCoverage::AddPolygon(const TPointD* points, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             const TPointD& a = points[i];
             const TPointD& b = points[i + 1 == count ? 0 : i + 1];
-            AddInside(a.X, a.Y, b.X, b.Y);
+            AddInside(static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(b.X),
+                      static_cast<float>(b.Y));
         }
         return;
     }
@@ -173,8 +174,9 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
     }
 }
 
-// The same for an edge that lies inside the mask, ends and all.
-void TCoverage::AddInside(double x0, double y0, double x1, double y1) {
+// The same for an edge that lies inside the mask, ends and all, in single precision: within a
+// mask of a few thousand pixels across that keeps each cell to a ten-thousandth of a pixel.
+void TCoverage::AddInside(float x0, float y0, float x1, float y1) {
     if (y0 == y1) return;
     float dir = 1;
     if (y0 > y1) {
@@ -182,48 +184,47 @@ void TCoverage::AddInside(double x0, double y0, double x1, double y1) {
         std::swap(y0, y1);
         dir = -1;
     }
-    const double dxdy = (x1 - x0) / (y1 - y0);
+    const float dxdy = (x1 - x0) / (y1 - y0);
     const std::size_t stride = static_cast<std::size_t>(Width_) + 2;
     const int rowBegin = static_cast<int>(y0);
     const int rowEnd = std::min(Height_, static_cast<int>(y1) + (y1 > static_cast<int>(y1)));
     FirstRow_ = std::min(FirstRow_, rowBegin);
     LastRow_ = std::max(LastRow_, rowEnd - 1);
-    double x = x0;
+    float x = x0;
     for (int y = rowBegin; y < rowEnd; ++y) {
         const bool lastRow = y + 1 == rowEnd;
-        const double yb = lastRow ? y1 : static_cast<double>(y) + 1;
-        const double dy = yb - (y == rowBegin ? y0 : static_cast<double>(y));
-        const double next = lastRow ? x1 : x0 + (yb - y0) * dxdy;
-        const float d = static_cast<float>(dy) * dir;
-        const double xa = std::min(x, next), xb = std::max(x, next);
+        const float yb = lastRow ? y1 : static_cast<float>(y + 1);
+        const float d = (yb - (y == rowBegin ? y0 : static_cast<float>(y))) * dir;
+        const float next = lastRow ? x1 : x0 + (yb - y0) * dxdy;
+        const float xa = std::min(x, next), xb = std::max(x, next);
         float* row = &Cells_[static_cast<std::size_t>(y) * stride];
         const int ia = static_cast<int>(xa);
         int last;
-        if (xb <= ia + 1) {
-            const auto mid = static_cast<float>((xa + xb) / 2 - ia);
+        if (xb <= static_cast<float>(ia + 1)) {
+            const float mid = (xa + xb) * 0.5f - static_cast<float>(ia);
             row[ia] += d - d * mid;
             row[ia + 1] += d * mid;
             last = ia + 1;
         } else {
             int ib = static_cast<int>(xb);
-            ib += xb > ib;
-            const double s = 1 / (xb - xa);
-            const double fa = xa - ia;
-            const double a0 = 0.5 * s * (1 - fa) * (1 - fa);
-            const double fb = xb - ib + 1;
-            const double am = 0.5 * s * fb * fb;
-            row[ia] += static_cast<float>(d * a0);
+            ib += xb > static_cast<float>(ib);
+            const float s = 1 / (xb - xa);
+            const float fa = xa - static_cast<float>(ia);
+            const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
+            const float fb = xb - static_cast<float>(ib - 1);
+            const float am = 0.5f * s * fb * fb;
+            row[ia] += d * a0;
             if (ib == ia + 2) {
-                row[ia + 1] += static_cast<float>(d * (1 - a0 - am));
+                row[ia + 1] += d * (1 - a0 - am);
             } else {
-                const double a1 = s * (1.5 - fa);
-                row[ia + 1] += static_cast<float>(d * (a1 - a0));
-                const auto step = static_cast<float>(d * s);
+                const float a1 = s * (1.5f - fa);
+                row[ia + 1] += d * (a1 - a0);
+                const float step = d * s;
                 for (int i = ia + 2; i < ib - 1; ++i) row[i] += step;
-                const double a2 = a1 + (ib - ia - 3) * s;
-                row[ib - 1] += static_cast<float>(d * (1 - a2 - am));
+                const float a2 = a1 + static_cast<float>(ib - ia - 3) * s;
+                row[ib - 1] += d * (1 - a2 - am);
             }
-            row[ib] += static_cast<float>(d * am);
+            row[ib] += d * am;
             last = ib;
         }
         RowFirst_[y] = std::min(RowFirst_[y], ia);

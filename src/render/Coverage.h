@@ -42,6 +42,11 @@ public:
     const float* Cells(int y) const {
         return Cells_.data() + static_cast<std::size_t>(y) * (static_cast<std::size_t>(Width_) + 2);
     }
+    // The cells touched in row y: [first, end), none when first >= end.
+    void Touched(int y, int& first, int& end) const {
+        first = RowFirst_[static_cast<std::size_t>(y)];
+        end = RowLast_[static_cast<std::size_t>(y)] + 1;
+    }
     static unsigned char Level(float sum) {
         return static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
     }
@@ -51,7 +56,7 @@ public:
 private:
     void AddEdge(double x0, double y0, double x1, double y1);
     void AddInRows(double x0, double y0, double x1, double y1);
-    void AddInside(double x0, double y0, double x1, double y1);
+    void AddInside(float x0, float y0, float x1, float y1);
 
     int Width_ = 0;
     int Height_ = 0;

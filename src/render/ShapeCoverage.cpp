@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/Brush.h"
 #include "render/ShapePath.h"
 
@@ -273,6 +277,75 @@ inline std::uint32_t Sum(std::uint32_t a, std::uint32_t b) {
            pair((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu) << 8;
 }
 
+#if defined(__SSE2__)
+// Four coverages (the low four 16-bit lanes, 0 to 255) times colour c, whose channels stand in
+// 16-bit lanes twice over, rounded as Scaled does: four pixels.
+inline __m128i ScaledFour(__m128i c, __m128i k) {
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const auto times = [c](__m128i two) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, two), _mm_set1_epi16(0x7F));
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    return _mm_packus_epi16(times(_mm_unpacklo_epi32(kk, kk)), times(_mm_unpackhi_epi32(kk, kk)));
+}
+
+// The running sums of four cells on from the sum before them (in every lane of `carry`),
+// which becomes the last of them; then their levels as TCoverage::Level makes them, in the low
+// four 16-bit lanes.
+inline __m128i LevelsFour(const float* cells, __m128& carry) {
+    __m128 v = _mm_loadu_ps(cells);
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+    v = _mm_add_ps(v, carry);
+    carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 level = _mm_add_ps(
+        _mm_mul_ps(_mm_min_ps(magnitude, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)),
+        _mm_set1_ps(0.5f));
+    const __m128i k = _mm_cvttps_epi32(level);
+    return _mm_packs_epi32(k, k);
+}
+#endif
+
+// Pixels [first, end) of a row of a covered shape, from the cells of its fill (`inner`) and,
+// where it has a line, of the line's outer edge (`outer`), whose cells left of `first` are
+// zero. Returns the pixel that the sums at `end` give, which holds for the rest of the row.
+std::uint32_t CoverRow(const float* inner, const float* outer, std::uint32_t fillColour,
+                       std::uint32_t lineColour, int first, int end, std::uint32_t* out) {
+    float innerSum = 0, outerSum = 0;
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fill = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fillColour)), zero);
+    const __m128i line = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(lineColour)), zero);
+    __m128 innerCarry = _mm_setzero_ps(), outerCarry = _mm_setzero_ps();
+    for (; x + 4 <= end; x += 4) {
+        const __m128i k = LevelsFour(inner + x, innerCarry);
+        __m128i pixels = ScaledFour(fill, k);
+        if (outer) {
+            const __m128i o = LevelsFour(outer + x, outerCarry);
+            pixels = _mm_adds_epu8(pixels, ScaledFour(line, _mm_subs_epu16(o, k)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+    innerSum = _mm_cvtss_f32(innerCarry);
+    outerSum = _mm_cvtss_f32(outerCarry);
+#endif
+    const auto pixel = [&] {
+        const std::uint32_t k = TCoverage::Level(innerSum);
+        if (!outer) return Scaled(fillColour, k);
+        const std::uint32_t o = TCoverage::Level(outerSum);
+        return Sum(Scaled(fillColour, k), Scaled(lineColour, o > k ? o - k : 0));
+    };
+    for (; x < end; ++x) {
+        innerSum += inner[x];
+        if (outer) outerSum += outer[x];
+        out[x] = pixel();
+    }
+    // Past the cells touched every cell adds nothing.
+    return pixel();
+}
+
 }  // namespace
 
 void TCoverPainter::Rasterise(TCoverage& coverage, int width, int height) {
@@ -335,27 +408,26 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     const int stride = cairo_image_surface_get_stride(layer.Image.get());
     // Each pixel the fill's colour by its coverage and the line's by its own, straight from the
     // running sums of the cells: premultiplied, the two add up to a pixel no more than opaque.
-    // Every cell left of the box is zero, so the sums start there at nothing.
+    // Every cell left of the cells touched in a row is zero, and so is every pixel there in a new
+    // image; right of them the sums hold.
+    const TCoverage* outer = hasLine ? &Outer_ : nullptr;
     for (int y = box.Y0; y < box.Y1; ++y) {
+        int first, end;
+        Coverage_.Touched(y, first, end);
+        if (outer) {
+            int outerFirst, outerEnd;
+            outer->Touched(y, outerFirst, outerEnd);
+            first = std::min(first, outerFirst);
+            end = std::max(end, outerEnd);
+        }
+        first = std::max(first, box.X0);
+        end = std::min(end, box.X1);
+        if (first >= end) continue;
         auto* out = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
                     box.X0;
-        const float* inner = Coverage_.Cells(y);
-        float innerSum = 0;
-        if (!hasLine) {
-            for (int x = box.X0; x < box.X1; ++x) {
-                innerSum += inner[x];
-                out[x] = Scaled(fillColour, TCoverage::Level(innerSum));
-            }
-            continue;
-        }
-        const float* outer = Outer_.Cells(y);
-        float outerSum = 0;
-        for (int x = box.X0; x < box.X1; ++x) {
-            innerSum += inner[x];
-            outerSum += outer[x];
-            const std::uint32_t k = TCoverage::Level(innerSum), o = TCoverage::Level(outerSum);
-            out[x] = Sum(Scaled(fillColour, k), Scaled(lineColour, o > k ? o - k : 0));
-        }
+        const std::uint32_t tail = CoverRow(Coverage_.Cells(y), outer ? outer->Cells(y) : nullptr,
+                                            fillColour, lineColour, first, end, out);
+        if (tail != 0) std::fill(out + end, out + box.X1, tail);
     }
     Coverage_.Clear();
     Outer_.Clear();
