@@ -87,8 +87,8 @@ private:
     };
 
     // Composites one run of source row `s` into frame row `d` (both at the image's column 0):
-    // an opaque run is copied, streamed past the cache when `stream`, any other blended.
-    static void Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run, bool stream);
+    // an opaque run is copied, any other blended.
+    static void Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run);
 
     TSurfacePtr Surface_;
     int Width_ = 0;
