@@ -102,12 +102,29 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
     First_.resize(static_cast<std::size_t>(Height_) + 1);
     Segments_.reserve(static_cast<std::size_t>(Height_));
     Runs_.reserve(static_cast<std::size_t>(Height_) * 3);
+    TileWidth_ = std::max(64, (Width_ + 63) / 64);
+    const int tiles = (Width_ + TileWidth_ - 1) / TileWidth_;
+    const std::uint64_t all = tiles == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << tiles) - 1;
+    Changed_.assign(static_cast<std::size_t>(Height_), 0);
+    BlockChanged_.assign(static_cast<std::size_t>(Height_ + 31) / 32, 0);
     for (int y = 0; y < Height_; ++y) {
         const std::uint32_t* row = Row(data, stride, y);
         if (y > 0 && std::memcmp(row, Row(data, stride, Segments_.back().Source), rowBytes) == 0) {
             Segments_.back().Y1 = y + 1;
             continue;
         }
+        std::uint64_t changed = all;
+        if (y > 0 && tiles > 1) {
+            const std::uint32_t* above = Row(data, stride, y - 1);
+            changed = 0;
+            for (int t = 0; t < tiles; ++t) {
+                const int x = t * TileWidth_, n = std::min(TileWidth_, Width_ - x);
+                if (std::memcmp(row + x, above + x, static_cast<std::size_t>(n) * 4) != 0)
+                    changed |= std::uint64_t{1} << t;
+            }
+        }
+        Changed_[static_cast<std::size_t>(y)] = changed;
+        BlockChanged_[static_cast<std::size_t>(y) / 32] |= changed;
         Segments_.push_back({y, y + 1, y});
         First_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(Runs_.size());
         // A pixel with no alpha but some colour is no premultiplied pixel; it is blended,
@@ -136,6 +153,26 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
         const auto row = static_cast<std::size_t>(seg.Source);
         return First_[row + 1] - First_[row] == 1 && Runs_[First_[row]].Kind == TKind::Opaque;
     });
+}
+
+std::uint64_t TRowImage::TilesOf(int x0, int x1) const {
+    if (x0 >= x1) return 0;
+    const int t0 = x0 / TileWidth_, t1 = (x1 - 1) / TileWidth_;
+    const std::uint64_t upTo = t1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (t1 + 1)) - 1;
+    return upTo & ~((std::uint64_t{1} << t0) - 1);
+}
+
+int TRowImage::NextChange(int row, std::uint64_t tiles) const {
+    int y = row + 1;
+    while (y < Height_) {
+        if (y % 32 == 0 && !(BlockChanged_[static_cast<std::size_t>(y) / 32] & tiles)) {
+            y += 32;
+            continue;
+        }
+        if (Changed_[static_cast<std::size_t>(y)] & tiles) return y;
+        ++y;
+    }
+    return Height_;
 }
 
 namespace {
@@ -203,15 +240,17 @@ struct TRowImage::TCursor {
     int Y = 0;
     int X0 = 0;
     int X1 = 0;
+    std::uint64_t Tiles = 0;  // the image's tiles that hold its columns [X0, X1)
     std::vector<TSegment>::const_iterator Segment;
 
-    // The frame row from which the layer shows other pixels than on frame row y: where it
-    // starts, where its segment ends, or where it ends; INT_MAX once it has ended.
+    // The frame row from which the layer shows other pixels in the area than on frame row y:
+    // where it starts, where its pixels in the area next change, or where it ends; INT_MAX
+    // once it has ended.
     int ChangesAt(int y) const {
         const int r = y - Y;
         if (r < 0) return Y;
         if (r >= Image->Height_) return INT_MAX;
-        return Y + std::min(Segment->Y1, Image->Height_);
+        return Y + Image->NextChange(r, Tiles);
     }
 };
 
@@ -331,6 +370,7 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
             c.Y = layer.Y;
             c.X0 = box.X0 - layer.X;
             c.X1 = box.X1 - layer.X;
+            c.Tiles = im.TilesOf(c.X0, c.X1);
             c.Segment = im.Segments_.begin();
         }
         top = std::min(top, area.Y0);

@@ -79,6 +79,12 @@ private:
         TKind Kind;
     };
 
+    // The tiles (columns of TileWidth_ pixels, at most 64) that [x0, x1) falls in, as bits.
+    std::uint64_t TilesOf(int x0, int x1) const;
+    // The first row after `row` whose pixels differ from the row above in one of `tiles`, or
+    // Height_ when none does.
+    int NextChange(int row, std::uint64_t tiles) const;
+
     // Rows [Y0, Y1) that all hold the pixels of row Source.
     struct TSegment {
         int Y0;
@@ -99,6 +105,13 @@ private:
     // Runs_[First_[r + 1]]; no other entry of First_ is read.
     std::vector<std::uint32_t> First_;
     std::vector<TRun> Runs_;
+    // Per row, the tiles in which it differs from the row above (all of them for row 0), and
+    // per block of 32 rows the tiles in which any of its rows does: a layer seen through a
+    // narrow area changes only where its tiles there do, down an image whose rows differ
+    // elsewhere (a sky with clouds far off, behind a column).
+    int TileWidth_ = 64;
+    std::vector<std::uint64_t> Changed_;
+    std::vector<std::uint64_t> BlockChanged_;
 };
 
 }  // namespace render
