@@ -233,7 +233,7 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
 }
 
 // Where one layer stands in ComposeLayers: the columns [X0, X1) of its image that fall in the
-// area and the segment of rows it has reached.
+// area, and what it shows there on the rows it has reached.
 struct TRowImage::TCursor {
     const TRowImage* Image = nullptr;
     int X = 0;
@@ -242,15 +242,33 @@ struct TRowImage::TCursor {
     int X1 = 0;
     std::uint64_t Tiles = 0;  // the image's tiles that hold its columns [X0, X1)
     std::vector<TSegment>::const_iterator Segment;
+    // From frame row Next on the layer shows other pixels in the area (INT_MAX: never).
+    int Next = 0;
+    // Until then: its row, at frame column 0, and the runs it paints there, in frame columns.
+    const std::uint32_t* Source = nullptr;
+    std::vector<TRun> Runs;
 
-    // The frame row from which the layer shows other pixels in the area than on frame row y:
-    // where it starts, where its pixels in the area next change, or where it ends; INT_MAX
-    // once it has ended.
-    int ChangesAt(int y) const {
+    // Takes the layer's pixels on frame row y.
+    void Enter(int y) {
+        const TRowImage& im = *Image;
         const int r = y - Y;
-        if (r < 0) return Y;
-        if (r >= Image->Height_) return INT_MAX;
-        return Y + Image->NextChange(r, Tiles);
+        Runs.clear();
+        if (r < 0 || r >= im.Height_) {
+            Next = r < 0 ? Y : INT_MAX;
+            return;
+        }
+        Segment = std::upper_bound(Segment, im.Segments_.end(), r,
+                                   [](int row, const TSegment& s) { return row < s.Y1; });
+        const auto source = static_cast<std::size_t>(Segment->Source);
+        Source = Row(cairo_image_surface_get_data(im.Surface_.get()),
+                     cairo_image_surface_get_stride(im.Surface_.get()), Segment->Source) -
+                 X;
+        for (std::uint32_t k = im.First_[source]; k < im.First_[source + 1]; ++k) {
+            const TRun& run = im.Runs_[k];
+            const int a = std::max(run.X0, X0), b = std::min(run.X1, X1);
+            if (a < b && run.Kind != TKind::Clear) Runs.push_back({a + X, b + X, run.Kind});
+        }
+        Next = Y + im.NextChange(r, Tiles);
     }
 };
 
@@ -265,10 +283,11 @@ struct TRowImage::TAreaWork {
     TBoxI Area;
     int Until = 0;  // the first row the steps do not hold for
     std::vector<TCursor> Cursors;
+    // From the top layer down; they are painted in the opposite order.
     std::vector<TStep> Steps;
     std::vector<TRun> Hidden;  // scratch: the columns hidden by the layers above, in order
 
-    // Moves every cursor to row y and makes the steps of that row.
+    // Brings the cursors to row y and makes the steps of that row.
     void Plan(int y);
 
     // Calls emit(a, b) for each part [a, b) of [x0, x1) outside the runs of Hidden.
@@ -307,34 +326,19 @@ void TRowImage::TAreaWork::Plan(int y) {
     Steps.clear();
     Hidden.clear();
     Until = Area.Y1;
-    // From the top layer down: each takes the columns no opaque pixel above it hides.
+    // From the top layer down: each takes the columns no opaque pixel above it hides, and
+    // hides its own opaque runs from the layers below (not from one another).
     for (auto c = Cursors.rbegin(); c != Cursors.rend(); ++c) {
-        const TRowImage& im = *c->Image;
-        const int r = y - c->Y;
-        if (r >= 0 && r < im.Height_) {
-            c->Segment = std::upper_bound(c->Segment, im.Segments_.end(), r,
-                                          [](int row, const TSegment& s) { return row < s.Y1; });
-            const auto source = static_cast<std::size_t>(c->Segment->Source);
-            const std::uint32_t* row = Row(cairo_image_surface_get_data(im.Surface_.get()),
-                                           cairo_image_surface_get_stride(im.Surface_.get()),
-                                           c->Segment->Source) -
-                                       c->X;
-            const std::size_t first = Steps.size();
-            for (std::uint32_t k = im.First_[source]; k < im.First_[source + 1]; ++k) {
-                const TRun& run = im.Runs_[k];
-                const int a = std::max(run.X0, c->X0), b = std::min(run.X1, c->X1);
-                if (a >= b || run.Kind == TKind::Clear) continue;
-                Uncovered(a + c->X, b + c->X,
-                          [&](int x0, int x1) { Steps.push_back({row, {x0, x1, run.Kind}}); });
-            }
-            // Hidden only now, so that the layer's own runs do not hide one another.
-            for (std::size_t k = first; k < Steps.size(); ++k)
-                if (Steps[k].Run.Kind == TKind::Opaque) Hide(Steps[k].Run.X0, Steps[k].Run.X1);
-        }
-        Until = std::min(Until, c->ChangesAt(y));
+        if (y >= c->Next) c->Enter(y);
+        Until = std::min(Until, c->Next);
+        if (c->Runs.empty()) continue;
+        for (const TRun& run : c->Runs)
+            Uncovered(run.X0, run.X1,
+                      [&](int x0, int x1) { Steps.push_back({c->Source, {x0, x1, run.Kind}}); });
+        if (c + 1 != Cursors.rend())
+            for (const TRun& run : c->Runs)
+                if (run.Kind == TKind::Opaque) Hide(run.X0, run.X1);
     }
-    // Painted from the bottom up: blends go over what the layers below them put there.
-    std::reverse(Steps.begin(), Steps.end());
 }
 
 // The areas are composed row by row across all of them: the pages of one row of a large frame
@@ -390,8 +394,8 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
                 __builtin_prefetch(next + std::ptrdiff_t{w.Area.X1} * 4 - 1, 1);
             }
             if (y >= w.Until) w.Plan(y);
-            for (const TRowImage::TAreaWork::TStep& step : w.Steps)
-                TRowImage::Apply(line, step.Source, step.Run);
+            for (auto step = w.Steps.rbegin(); step != w.Steps.rend(); ++step)
+                TRowImage::Apply(line, step->Source, step->Run);
         }
     }
     return true;
