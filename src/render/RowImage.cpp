@@ -333,8 +333,9 @@ void TRowImage::TAreaWork::Plan(int y) {
         Until = std::min(Until, c->Next);
         if (c->Runs.empty()) continue;
         for (const TRun& run : c->Runs)
-            Uncovered(run.X0, run.X1,
-                      [&](int x0, int x1) { Steps.push_back({c->Source, {x0, x1, run.Kind}}); });
+            Uncovered(run.X0, run.X1, [&](int x0, int x1) {
+                Steps.push_back({c->Source, {x0, x1, run.Kind}});
+            });
         if (c + 1 != Cursors.rend())
             for (const TRun& run : c->Runs)
                 if (run.Kind == TKind::Opaque) Hide(run.X0, run.X1);

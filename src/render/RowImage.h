@@ -28,8 +28,8 @@ struct TPlacedImage {
 };
 
 // Whether a frame is larger than the processor's cache is taken to be (16 MiB: a frame of
-// 1920 × 1080 fits, one of 3840 × 2160 does not). Writing to such a frame costs a fetch from
-// memory for every line not written whole, and a page to look up for every row.
+// 1920 × 1080 fits, one of 3840 × 2160 does not). Each row of such a frame is a page of its
+// own, and a line not in the cache costs a fetch from memory.
 bool LargeFrame(cairo_surface_t* target);
 
 // An area of a frame and the images that make it, in painting order.
@@ -41,8 +41,8 @@ struct TLayeredArea {
 // Draws each area of `target` (an RGB24 or ARGB32 image surface, which the caller flushes
 // before and marks dirty after) anew from its layers, composited in their order over one
 // another. The areas must not overlap, and the first layer of each must be opaque over its
-// whole area; otherwise nothing is done and the result is false. Each row of an area is put
-// together in a buffer and written to the frame once.
+// whole area; otherwise nothing is done and the result is false. Each pixel is written once,
+// from the topmost layer opaque there, and blended with the layers above that one.
 bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& areas);
 
 class TRowImage {
