@@ -299,9 +299,9 @@ inline __m128i LevelsFour(const float* cells, __m128& carry) {
     v = _mm_add_ps(v, carry);
     carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
     const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-    const __m128 level = _mm_add_ps(
-        _mm_mul_ps(_mm_min_ps(magnitude, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)),
-        _mm_set1_ps(0.5f));
+    const __m128 level =
+        _mm_add_ps(_mm_mul_ps(_mm_min_ps(magnitude, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)),
+                   _mm_set1_ps(0.5f));
     const __m128i k = _mm_cvttps_epi32(level);
     return _mm_packs_epi32(k, k);
 }
@@ -366,7 +366,8 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
         return b.Kind() == TBrushKind::Solid ? PremultipliedPixel(b.Color(), opacity) : 0u;
     };
     const bool hasLine = HasLine(s);
-    const std::uint32_t fillColour = colour(s.Fill()), lineColour = hasLine ? colour(s.Stroke()) : 0u;
+    const std::uint32_t fillColour = colour(s.Fill()),
+                        lineColour = hasLine ? colour(s.Stroke()) : 0u;
     if (fillColour == 0 && lineColour == 0) return layers;
     // The fill shows only inside the line: the two lie side by side, each pixel once, as the
     // shape's own picture has them. The line is what its outer edge covers less what the fill
@@ -423,8 +424,8 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
         first = std::max(first, box.X0);
         end = std::min(end, box.X1);
         if (first >= end) continue;
-        auto* out = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
-                    box.X0;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) - box.X0;
         const std::uint32_t tail = CoverRow(Coverage_.Cells(y), outer ? outer->Cells(y) : nullptr,
                                             fillColour, lineColour, first, end, out);
         if (tail != 0) std::fill(out + end, out + box.X1, tail);
