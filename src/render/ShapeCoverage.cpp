@@ -107,20 +107,25 @@ void AddOffsetEllipse(std::vector<TPointD>& out, const TMatrix& m, double cx, do
     // phi: each point is moved out along its bend by the mean of its chords times phi / 12. The
     // turns are small, so that phi is the cross product over the chords' lengths, and the
     // move is (2p - q - r) / |2p - q - r| times (l0 + l1) / 2 * cross / (l0 l1) / 12.
+    // Each chord's length serves the point after it too.
     TPointD q = out[first + static_cast<std::size_t>(n - 1)];
     TPointD p = out[first];
+    double ax = p.X - q.X, ay = p.Y - q.Y;
+    double l0 = std::sqrt(ax * ax + ay * ay);
     for (int i = 0; i < n; ++i) {
         const TPointD r = out[first + static_cast<std::size_t>((i + 1) % n)];
-        const double ax = p.X - q.X, ay = p.Y - q.Y, bx = r.X - p.X, by = r.Y - p.Y;
-        const double l0 = std::sqrt(ax * ax + ay * ay), l1 = std::sqrt(bx * bx + by * by);
+        const double bx = r.X - p.X, by = r.Y - p.Y;
+        const double l1 = std::sqrt(bx * bx + by * by);
         const double ox = ax - bx, oy = ay - by;
         const double ol = std::sqrt(ox * ox + oy * oy);
         if (l0 > 0 && l1 > 0 && ol > 0) {
             const double push = (l0 + l1) / 24 * std::fabs(ax * by - ay * bx) / (l0 * l1 * ol);
             out[first + static_cast<std::size_t>(i)] = {p.X + ox * push, p.Y + oy * push};
         }
-        q = p;
         p = r;
+        ax = bx;
+        ay = by;
+        l0 = l1;
     }
 }
 
