@@ -53,8 +53,8 @@ TEST(ShapeCoverage, LayersShowWhatMasksThroughCairoShow) {
          0xC0FF0000, TMatrix::Translate(14.5, 9.25)},
         {"cut by the right side", TDrawKind::Ellipse, 30, 20, 1, 0xFFDEB887, 0xFF000000,
          TMatrix::Translate(25.3, 4.2)},
-        {"cut by the left side and the top", TDrawKind::Ellipse, 30, 20, 1, 0xFFDEB887,
-         0xFF000000, TMatrix::Translate(-12.6, -7.9)},
+        {"cut by the left side and the top", TDrawKind::Ellipse, 30, 20, 1, 0xFFDEB887, 0xFF000000,
+         TMatrix::Translate(-12.6, -7.9)},
         {"reaching past every side", TDrawKind::Circle, 60, 60, 2, 0xFF102030, 0xFFFFFFFF,
          TMatrix::Translate(-10.5, -15.5)},
     };
@@ -87,8 +87,8 @@ TEST(ShapeCoverage, LayersShowWhatMasksThroughCairoShow) {
         int worst = 0, shown = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const bool inside = x >= layer.Box.X0 && x < layer.Box.X1 && y >= layer.Box.Y0 &&
-                                    y < layer.Box.Y1;
+                const bool inside =
+                    x >= layer.Box.X0 && x < layer.Box.X1 && y >= layer.Box.Y0 && y < layer.Box.Y1;
                 const std::uint32_t ours =
                     inside ? PixelAt(layer.Image.get(), x - layer.Box.X0, y - layer.Box.Y0) : 0;
                 const std::uint32_t cairos = PixelAt(painted.get(), x, y);
