@@ -54,8 +54,24 @@ void TCoverage::Reset(int width, int height) {
 
 void TCoverage::AddPolygon(const TPointD* points, std::size_t count) {
     if (count < 3 || Width_ == 0 || Height_ == 0) return;
-    for (std::size_t i = 0; i < count; ++i)
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    for (std::size_t i = 0; i < count; ++i) {
         if (!(std::fabs(points[i].X) <= FarOut && std::fabs(points[i].Y) <= FarOut)) return;
+        left = std::min(left, points[i].X);
+        right = std::max(right, points[i].X);
+        top = std::min(top, points[i].Y);
+        bottom = std::max(bottom, points[i].Y);
+    }
+    if (left >= 0 && right <= Width_ && top >= 0 && bottom <= Height_) {
+        // All of it inside the mask, as a sprite's outline always is: nothing to cut or hold.
+        for (std::size_t i = 0; i < count; ++i) {
+            const TPointD& a = points[i];
+            const TPointD& b = points[i + 1 == count ? 0 : i + 1];
+            AddInside(static_cast<float>(a.X), static_cast<float>(a.Y), static_cast<float>(b.X),
+                      static_cast<float>(b.Y));
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const TPointD& a = points[i];
         const TPointD& b = points[i + 1 == count ? 0 : i + 1];
@@ -158,6 +174,65 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
     }
 }
 
+// The same for an edge that lies inside the mask, ends and all, in single precision: within a
+// mask of a few thousand pixels across that keeps each cell to a ten-thousandth of a pixel.
+void TCoverage::AddInside(float x0, float y0, float x1, float y1) {
+    if (y0 == y1) return;
+    float dir = 1;
+    if (y0 > y1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        dir = -1;
+    }
+    const float dxdy = (x1 - x0) / (y1 - y0);
+    const std::size_t stride = static_cast<std::size_t>(Width_) + 2;
+    const int rowBegin = static_cast<int>(y0);
+    const int rowEnd = std::min(Height_, static_cast<int>(y1) + (y1 > static_cast<int>(y1)));
+    FirstRow_ = std::min(FirstRow_, rowBegin);
+    LastRow_ = std::max(LastRow_, rowEnd - 1);
+    float x = x0;
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        const bool lastRow = y + 1 == rowEnd;
+        const float yb = lastRow ? y1 : static_cast<float>(y + 1);
+        const float d = (yb - (y == rowBegin ? y0 : static_cast<float>(y))) * dir;
+        const float next = lastRow ? x1 : x0 + (yb - y0) * dxdy;
+        const float xa = std::min(x, next), xb = std::max(x, next);
+        float* row = &Cells_[static_cast<std::size_t>(y) * stride];
+        const int ia = static_cast<int>(xa);
+        int last;
+        if (xb <= static_cast<float>(ia + 1)) {
+            const float mid = (xa + xb) * 0.5f - static_cast<float>(ia);
+            row[ia] += d - d * mid;
+            row[ia + 1] += d * mid;
+            last = ia + 1;
+        } else {
+            int ib = static_cast<int>(xb);
+            ib += xb > static_cast<float>(ib);
+            const float s = 1 / (xb - xa);
+            const float fa = xa - static_cast<float>(ia);
+            const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
+            const float fb = xb - static_cast<float>(ib - 1);
+            const float am = 0.5f * s * fb * fb;
+            row[ia] += d * a0;
+            if (ib == ia + 2) {
+                row[ia + 1] += d * (1 - a0 - am);
+            } else {
+                const float a1 = s * (1.5f - fa);
+                row[ia + 1] += d * (a1 - a0);
+                const float step = d * s;
+                for (int i = ia + 2; i < ib - 1; ++i) row[i] += step;
+                const float a2 = a1 + static_cast<float>(ib - ia - 3) * s;
+                row[ib - 1] += d * (1 - a2 - am);
+            }
+            row[ib] += d * am;
+            last = ib;
+        }
+        RowFirst_[y] = std::min(RowFirst_[y], ia);
+        RowLast_[y] = std::max(RowLast_[y], last);
+        x = next;
+    }
+}
+
 // The box of the cells touched. Past the last cell touched in a row the coverage holds: nil
 // after a closed outline, and where an outline reaches beyond the right side (and only there,
 // into the cells past the last pixel) whatever it is there.
@@ -186,11 +261,9 @@ void TCoverage::Write(unsigned char* out, int stride) {
         float sum = 0;
         for (int x = first; x < end; ++x) {
             sum += row[x];
-            out[x - box.X0] =
-                static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+            out[x - box.X0] = Level(sum);
         }
-        const auto tail =
-            static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+        const unsigned char tail = Level(sum);
         std::memset(out + (end - box.X0), tail, static_cast<std::size_t>(box.X1 - end));
     }
     Clear();

@@ -7,6 +7,8 @@
 // brush through it as a mask.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -34,10 +36,27 @@ public:
     // first, rows `stride` bytes apart. Then starts over as Reset would at the same size.
     void Write(unsigned char* out, int stride);
 
+    // The cells of row y of the mask, Width + 2 of them: their running sum from the left is the
+    // signed coverage of each pixel, whose magnitude Level makes 0 to 255. Left of Bounds() they
+    // are zero, and so they are right of the last cell touched in a row, where the sum holds.
+    const float* Cells(int y) const {
+        return Cells_.data() + static_cast<std::size_t>(y) * (static_cast<std::size_t>(Width_) + 2);
+    }
+    // The cells touched in row y: [first, end), none when first >= end.
+    void Touched(int y, int& first, int& end) const {
+        first = RowFirst_[static_cast<std::size_t>(y)];
+        end = RowLast_[static_cast<std::size_t>(y)] + 1;
+    }
+    static unsigned char Level(float sum) {
+        return static_cast<unsigned char>(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+    }
+    // Starts over as Reset would at the same size.
+    void Clear();
+
 private:
     void AddEdge(double x0, double y0, double x1, double y1);
     void AddInRows(double x0, double y0, double x1, double y1);
-    void Clear();
+    void AddInside(float x0, float y0, float x1, float y1);
 
     int Width_ = 0;
     int Height_ = 0;

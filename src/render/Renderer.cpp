@@ -200,7 +200,7 @@ void TRenderer::Draw(const std::vector<TBoxI>& damage) {
 }
 
 // In a frame larger than the processor's cache, the boxes where every item is drawn from an
-// image are made row by row from the images (see ComposeLayers), each row written once; the
+// image are made row by row from the images (see ComposeLayers), each pixel written once; the
 // others, and all boxes of a smaller frame, are returned to be composed item by item, where
 // the background is left out under opaque items.
 std::vector<TBoxI> TRenderer::DrawLayered(const TComposition& c, const std::vector<TBoxI>& damage,

@@ -1,6 +1,7 @@
 #include "render/RowImage.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -101,12 +102,29 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
     First_.resize(static_cast<std::size_t>(Height_) + 1);
     Segments_.reserve(static_cast<std::size_t>(Height_));
     Runs_.reserve(static_cast<std::size_t>(Height_) * 3);
+    TileWidth_ = std::max(64, (Width_ + 63) / 64);
+    const int tiles = (Width_ + TileWidth_ - 1) / TileWidth_;
+    const std::uint64_t all = tiles == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << tiles) - 1;
+    Changed_.assign(static_cast<std::size_t>(Height_), 0);
+    BlockChanged_.assign(static_cast<std::size_t>(Height_ + 31) / 32, 0);
     for (int y = 0; y < Height_; ++y) {
         const std::uint32_t* row = Row(data, stride, y);
         if (y > 0 && std::memcmp(row, Row(data, stride, Segments_.back().Source), rowBytes) == 0) {
             Segments_.back().Y1 = y + 1;
             continue;
         }
+        std::uint64_t changed = all;
+        if (y > 0 && tiles > 1) {
+            const std::uint32_t* above = Row(data, stride, y - 1);
+            changed = 0;
+            for (int t = 0; t < tiles; ++t) {
+                const int x = t * TileWidth_, n = std::min(TileWidth_, Width_ - x);
+                if (std::memcmp(row + x, above + x, static_cast<std::size_t>(n) * 4) != 0)
+                    changed |= std::uint64_t{1} << t;
+            }
+        }
+        Changed_[static_cast<std::size_t>(y)] = changed;
+        BlockChanged_[static_cast<std::size_t>(y) / 32] |= changed;
         Segments_.push_back({y, y + 1, y});
         First_[static_cast<std::size_t>(y)] = static_cast<std::uint32_t>(Runs_.size());
         // A pixel with no alpha but some colour is no premultiplied pixel; it is blended,
@@ -137,6 +155,26 @@ TRowImage::TRowImage(cairo_surface_t* image) : Surface_(cairo_surface_reference(
     });
 }
 
+std::uint64_t TRowImage::TilesOf(int x0, int x1) const {
+    if (x0 >= x1) return 0;
+    const int t0 = x0 / TileWidth_, t1 = (x1 - 1) / TileWidth_;
+    const std::uint64_t upTo = t1 == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (t1 + 1)) - 1;
+    return upTo & ~((std::uint64_t{1} << t0) - 1);
+}
+
+int TRowImage::NextChange(int row, std::uint64_t tiles) const {
+    int y = row + 1;
+    while (y < Height_) {
+        if (y % 32 == 0 && !(BlockChanged_[static_cast<std::size_t>(y) / 32] & tiles)) {
+            y += 32;
+            continue;
+        }
+        if (Changed_[static_cast<std::size_t>(y)] & tiles) return y;
+        ++y;
+    }
+    return Height_;
+}
+
 namespace {
 
 // Copies a few pixels without a call; long runs go to memcpy.
@@ -148,40 +186,12 @@ inline void CopyPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
     std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
 }
 
-// The same, writing the whole cache lines inside the run past the cache: into a frame larger
-// than the cache they would only be fetched to be overwritten, and push out what is still
-// needed. The partial lines at the ends go through the cache.
-inline void StreamPixels(std::uint32_t* d, const std::uint32_t* s, int n) {
-#if defined(__SSE2__)
-    auto* begin = reinterpret_cast<unsigned char*>(d);
-    unsigned char* end = begin + std::ptrdiff_t{n} * 4;
-    auto* a = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(begin) + 63) &
-                                               ~std::uintptr_t{63});
-    auto* z = reinterpret_cast<unsigned char*>(reinterpret_cast<std::uintptr_t>(end) &
-                                               ~std::uintptr_t{63});
-    if (a < z && (a - begin) % 4 == 0) {
-        const int head = static_cast<int>((a - begin) / 4), body = static_cast<int>((z - a) / 4);
-        CopyPixels(d, s, head);
-        const auto* from = reinterpret_cast<const unsigned char*>(s + head);
-        for (unsigned char* p = a; p < z; p += 16, from += 16)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(p),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        CopyPixels(d + head + body, s + head + body, n - head - body);
-        return;
-    }
-#endif
-    CopyPixels(d, s, n);
-}
-
 }  // namespace
 
-inline void TRowImage::Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run,
-                             bool stream) {
+inline void TRowImage::Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run) {
     const int n = run.X1 - run.X0;
     if (run.Kind != TKind::Opaque)
         BlendOver(d + run.X0, s + run.X0, n);
-    else if (stream)
-        StreamPixels(d + run.X0, s + run.X0, n);
     else
         CopyPixels(d + run.X0, s + run.X0, n);
 }
@@ -196,9 +206,6 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
     const unsigned char* src = cairo_image_surface_get_data(Surface_.get());
     const int srcStride = cairo_image_surface_get_stride(Surface_.get());
     const int x0 = box.X0 - x, x1 = box.X1 - x;
-
-    // In a frame larger than the cache, whole lines inside opaque runs are streamed.
-    const bool stream = LargeFrame(target);
 
     // A segment at a time: its row's runs are cut to the area once for all its rows.
     TRun runs[16];
@@ -219,58 +226,126 @@ void TRowImage::CompositeOver(cairo_surface_t* target, int x, int y, const TBoxI
             for (int ty = top; ty < bottom; ++ty) {
                 auto* d =
                     reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{ty} * dstStride) + x;
-                for (int k = 0; k < n; ++k) Apply(d, s, runs[k], stream);
+                for (int k = 0; k < n; ++k) Apply(d, s, runs[k]);
             }
         }
     }
-#if defined(__SSE2__)
-    // Streamed lines are written out before anything else reads the frame.
-    if (stream) _mm_sfence();
-#endif
 }
 
 // Where one layer stands in ComposeLayers: the columns [X0, X1) of its image that fall in the
-// area, the segment of rows it has reached and that segment's runs in those columns.
+// area, and what it shows there on the rows it has reached.
 struct TRowImage::TCursor {
     const TRowImage* Image = nullptr;
     int X = 0;
     int Y = 0;
     int X0 = 0;
     int X1 = 0;
+    std::uint64_t Tiles = 0;  // the image's tiles that hold its columns [X0, X1)
     std::vector<TSegment>::const_iterator Segment;
+    // From frame row Next on the layer shows other pixels in the area (INT_MAX: never).
+    int Next = 0;
+    // Until then: its row, at frame column 0, and the runs it paints there, in frame columns.
     const std::uint32_t* Source = nullptr;
     std::vector<TRun> Runs;
-    // The segment the image showed on the last row composed; null where it showed nothing.
-    const TSegment* Shown = nullptr;
 
-    // Moves on to the segment holding image row `row` and cuts its runs to the columns.
-    void Enter(int row) {
+    // Takes the layer's pixels on frame row y.
+    void Enter(int y) {
         const TRowImage& im = *Image;
-        Segment = std::upper_bound(Segment, im.Segments_.end(), row,
-                                   [](int r, const TSegment& s) { return r < s.Y1; });
-        Source = Row(cairo_image_surface_get_data(im.Surface_.get()),
-                     cairo_image_surface_get_stride(im.Surface_.get()), Segment->Source);
+        const int r = y - Y;
         Runs.clear();
-        const auto first = im.Runs_.begin() + im.First_[static_cast<std::size_t>(Segment->Source)];
-        const auto last =
-            im.Runs_.begin() + im.First_[static_cast<std::size_t>(Segment->Source) + 1];
-        for (auto r = first; r != last && r->X0 < X1; ++r) {
-            const int a = std::max(r->X0, X0), b = std::min(r->X1, X1);
-            if (a < b && r->Kind != TKind::Clear) Runs.push_back({a, b, r->Kind});
+        if (r < 0 || r >= im.Height_) {
+            Next = r < 0 ? Y : INT_MAX;
+            return;
         }
+        Segment = std::upper_bound(Segment, im.Segments_.end(), r,
+                                   [](int row, const TSegment& s) { return row < s.Y1; });
+        const auto source = static_cast<std::size_t>(Segment->Source);
+        Source = Row(cairo_image_surface_get_data(im.Surface_.get()),
+                     cairo_image_surface_get_stride(im.Surface_.get()), Segment->Source) -
+                 X;
+        for (std::uint32_t k = im.First_[source]; k < im.First_[source + 1]; ++k) {
+            const TRun& run = im.Runs_[k];
+            const int a = std::max(run.X0, X0), b = std::min(run.X1, X1);
+            if (a < b && run.Kind != TKind::Clear) Runs.push_back({a + X, b + X, run.Kind});
+        }
+        Next = Y + im.NextChange(r, Tiles);
     }
 };
 
-// One area of ComposeLayers on its way down: the cursors of its layers and its row buffer.
+// One area of ComposeLayers on its way down: the cursors of its layers, and what a row of it
+// takes while no layer changes: a list of copies and blends, each from one layer's row, made
+// so that no pixel is copied from a layer that one above hides.
 struct TRowImage::TAreaWork {
+    struct TStep {
+        const std::uint32_t* Source;  // the layer's row, at frame column 0
+        TRun Run;                     // in frame columns
+    };
     TBoxI Area;
-    bool Filled = false;  // whether Buffer holds the last row composed
+    int Until = 0;  // the first row the steps do not hold for
     std::vector<TCursor> Cursors;
-    std::vector<std::uint32_t> Buffer;
+    // From the top layer down; they are painted in the opposite order.
+    std::vector<TStep> Steps;
+    std::vector<TRun> Hidden;  // scratch: the columns hidden by the layers above, in order
+
+    // Brings the cursors to row y and makes the steps of that row.
+    void Plan(int y);
+
+    // Calls emit(a, b) for each part [a, b) of [x0, x1) outside the runs of Hidden.
+    template <class TEmit>
+    void Uncovered(int x0, int x1, TEmit emit) const;
+    // Adds [x0, x1) to Hidden, merging the runs it touches.
+    void Hide(int x0, int x1);
 };
 
-// One function of about 80 lines: its row loop is the hot path of a large frame, and it walks
-// the cursors its set-up makes.
+template <class TEmit>
+void TRowImage::TAreaWork::Uncovered(int x0, int x1, TEmit emit) const {
+    for (const TRun& h : Hidden) {
+        if (h.X1 <= x0) continue;
+        if (h.X0 >= x1) break;
+        if (h.X0 > x0) emit(x0, h.X0);
+        x0 = std::max(x0, h.X1);
+        if (x0 >= x1) return;
+    }
+    if (x0 < x1) emit(x0, x1);
+}
+
+void TRowImage::TAreaWork::Hide(int x0, int x1) {
+    auto it = std::lower_bound(Hidden.begin(), Hidden.end(), x0,
+                               [](const TRun& r, int x) { return r.X1 < x; });
+    auto last = it;
+    while (last != Hidden.end() && last->X0 <= x1) {
+        x0 = std::min(x0, last->X0);
+        x1 = std::max(x1, last->X1);
+        ++last;
+    }
+    it = Hidden.erase(it, last);
+    Hidden.insert(it, {x0, x1, TKind::Opaque});
+}
+
+void TRowImage::TAreaWork::Plan(int y) {
+    Steps.clear();
+    Hidden.clear();
+    Until = Area.Y1;
+    // From the top layer down: each takes the columns no opaque pixel above it hides, and
+    // hides its own opaque runs from the layers below (not from one another).
+    for (auto c = Cursors.rbegin(); c != Cursors.rend(); ++c) {
+        if (y >= c->Next) c->Enter(y);
+        Until = std::min(Until, c->Next);
+        if (c->Runs.empty()) continue;
+        for (const TRun& run : c->Runs)
+            Uncovered(run.X0, run.X1, [&](int x0, int x1) {
+                Steps.push_back({c->Source, {x0, x1, run.Kind}});
+            });
+        if (c + 1 != Cursors.rend())
+            for (const TRun& run : c->Runs)
+                if (run.Kind == TKind::Opaque) Hide(run.X0, run.X1);
+    }
+}
+
+// The areas are composed row by row across all of them: the pages of one row of a large frame
+// serve every area on it, where area by area every row of every area would be a page of its
+// own to look up. Each pixel of the frame is written once by the topmost opaque pixel over it
+// and then blended with the partly covered ones above that.
 bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& areas) {
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
@@ -288,7 +363,7 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
         if (!(area.Intersect(covered) == area)) return false;
         TRowImage::TAreaWork& w = work.emplace_back();
         w.Area = area;
-        w.Buffer.resize(static_cast<std::size_t>(area.Width()));
+        w.Until = area.Y0;
         for (const TPlacedImage& layer : a.Layers) {
             const TRowImage& im = *layer.Image;
             const TBoxI box =
@@ -300,6 +375,7 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
             c.Y = layer.Y;
             c.X0 = box.X0 - layer.X;
             c.X1 = box.X1 - layer.X;
+            c.Tiles = im.TilesOf(c.X0, c.X1);
             c.Segment = im.Segments_.begin();
         }
         top = std::min(top, area.Y0);
@@ -308,10 +384,7 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
 
     unsigned char* dst = cairo_image_surface_get_data(target);
     const int dstStride = cairo_image_surface_get_stride(target);
-    const bool stream = LargeFrame(target);
     constexpr int ahead = 2;
-    // Row by row across all areas: the pages of one row of a large frame serve every area on
-    // it, where area by area every row of every area would be a page of its own to look up.
     for (int y = top; y < bottom; ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t{y} * dstStride);
         for (TRowImage::TAreaWork& w : work) {
@@ -321,38 +394,11 @@ bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& are
                 __builtin_prefetch(next + std::ptrdiff_t{w.Area.X0} * 4, 1);
                 __builtin_prefetch(next + std::ptrdiff_t{w.Area.X1} * 4 - 1, 1);
             }
-            std::uint32_t* row = w.Buffer.data() - w.Area.X0;  // row[x] for x in the area
-            // Where every layer shows the same segment as on the row above (the rows of a tall
-            // upright fill), the row in the buffer is this row already.
-            bool same = w.Filled;
-            for (TRowImage::TCursor& c : w.Cursors) {
-                const int r = y - c.Y;
-                const bool shown = r >= 0 && r < c.Image->Height_;
-                if (shown && (!c.Source || r >= c.Segment->Y1)) c.Enter(r);
-                const TRowImage::TSegment* segment = shown ? &*c.Segment : nullptr;
-                same = same && segment == c.Shown;
-                c.Shown = segment;
-            }
-            if (!same) {
-                for (const TRowImage::TCursor& c : w.Cursors) {
-                    if (!c.Shown) continue;
-                    std::uint32_t* d = row + c.X;
-                    // Into the buffer, which is in the cache: nothing to stream.
-                    for (const TRowImage::TRun& run : c.Runs)
-                        TRowImage::Apply(d, c.Source, run, false);
-                }
-                w.Filled = true;
-            }
-            const int n = w.Area.Width();
-            if (stream)
-                StreamPixels(line + w.Area.X0, row + w.Area.X0, n);
-            else
-                std::memcpy(line + w.Area.X0, row + w.Area.X0, static_cast<std::size_t>(n) * 4);
+            if (y >= w.Until) w.Plan(y);
+            for (auto step = w.Steps.rbegin(); step != w.Steps.rend(); ++step)
+                TRowImage::Apply(line, step->Source, step->Run);
         }
     }
-#if defined(__SSE2__)
-    if (stream) _mm_sfence();
-#endif
     return true;
 }
 

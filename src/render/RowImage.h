@@ -28,8 +28,8 @@ struct TPlacedImage {
 };
 
 // Whether a frame is larger than the processor's cache is taken to be (16 MiB: a frame of
-// 1920 × 1080 fits, one of 3840 × 2160 does not). Writing to such a frame costs a fetch from
-// memory for every line not written whole, and a page to look up for every row.
+// 1920 × 1080 fits, one of 3840 × 2160 does not). Each row of such a frame is a page of its
+// own, and a line not in the cache costs a fetch from memory.
 bool LargeFrame(cairo_surface_t* target);
 
 // An area of a frame and the images that make it, in painting order.
@@ -41,8 +41,8 @@ struct TLayeredArea {
 // Draws each area of `target` (an RGB24 or ARGB32 image surface, which the caller flushes
 // before and marks dirty after) anew from its layers, composited in their order over one
 // another. The areas must not overlap, and the first layer of each must be opaque over its
-// whole area; otherwise nothing is done and the result is false. Each row of an area is put
-// together in a buffer and written to the frame once.
+// whole area; otherwise nothing is done and the result is false. Each pixel is written once,
+// from the topmost layer opaque there, and blended with the layers above that one.
 bool ComposeLayers(cairo_surface_t* target, const std::vector<TLayeredArea>& areas);
 
 class TRowImage {
@@ -79,6 +79,12 @@ private:
         TKind Kind;
     };
 
+    // The tiles (columns of TileWidth_ pixels, at most 64) that [x0, x1) falls in, as bits.
+    std::uint64_t TilesOf(int x0, int x1) const;
+    // The first row after `row` whose pixels differ from the row above in one of `tiles`, or
+    // Height_ when none does.
+    int NextChange(int row, std::uint64_t tiles) const;
+
     // Rows [Y0, Y1) that all hold the pixels of row Source.
     struct TSegment {
         int Y0;
@@ -87,8 +93,8 @@ private:
     };
 
     // Composites one run of source row `s` into frame row `d` (both at the image's column 0):
-    // an opaque run is copied, streamed past the cache when `stream`, any other blended.
-    static void Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run, bool stream);
+    // an opaque run is copied, any other blended.
+    static void Apply(std::uint32_t* d, const std::uint32_t* s, const TRun& run);
 
     TSurfacePtr Surface_;
     int Width_ = 0;
@@ -99,6 +105,13 @@ private:
     // Runs_[First_[r + 1]]; no other entry of First_ is read.
     std::vector<std::uint32_t> First_;
     std::vector<TRun> Runs_;
+    // Per row, the tiles in which it differs from the row above (all of them for row 0), and
+    // per block of 32 rows the tiles in which any of its rows does: a layer seen through a
+    // narrow area changes only where its tiles there do, down an image whose rows differ
+    // elsewhere (a sky with clouds far off, behind a column).
+    int TileWidth_ = 64;
+    std::vector<std::uint64_t> Changed_;
+    std::vector<std::uint64_t> BlockChanged_;
 };
 
 }  // namespace render

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/Brush.h"
 #include "render/ShapePath.h"
 
@@ -103,20 +107,25 @@ void AddOffsetEllipse(std::vector<TPointD>& out, const TMatrix& m, double cx, do
     // phi: each point is moved out along its bend by the mean of its chords times phi / 12. The
     // turns are small, so that phi is the cross product over the chords' lengths, and the
     // move is (2p - q - r) / |2p - q - r| times (l0 + l1) / 2 * cross / (l0 l1) / 12.
+    // Each chord's length serves the point after it too.
     TPointD q = out[first + static_cast<std::size_t>(n - 1)];
     TPointD p = out[first];
+    double ax = p.X - q.X, ay = p.Y - q.Y;
+    double l0 = std::sqrt(ax * ax + ay * ay);
     for (int i = 0; i < n; ++i) {
         const TPointD r = out[first + static_cast<std::size_t>((i + 1) % n)];
-        const double ax = p.X - q.X, ay = p.Y - q.Y, bx = r.X - p.X, by = r.Y - p.Y;
-        const double l0 = std::sqrt(ax * ax + ay * ay), l1 = std::sqrt(bx * bx + by * by);
+        const double bx = r.X - p.X, by = r.Y - p.Y;
+        const double l1 = std::sqrt(bx * bx + by * by);
         const double ox = ax - bx, oy = ay - by;
         const double ol = std::sqrt(ox * ox + oy * oy);
         if (l0 > 0 && l1 > 0 && ol > 0) {
             const double push = (l0 + l1) / 24 * std::fabs(ax * by - ay * bx) / (l0 * l1 * ol);
             out[first + static_cast<std::size_t>(i)] = {p.X + ox * push, p.Y + oy * push};
         }
-        q = p;
         p = r;
+        ax = bx;
+        ay = by;
+        l0 = l1;
     }
 }
 
@@ -251,57 +260,183 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
     return true;
 }
 
+namespace {
+
+// Colour c (premultiplied) times coverage k / 255, rounded, two channels at a time.
+inline std::uint32_t Scaled(std::uint32_t c, std::uint32_t k) {
+    const auto pair = [k](std::uint32_t channels) {
+        const std::uint32_t v = channels * k + 0x007F007Fu;
+        return ((v + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    };
+    return pair(c & 0x00FF00FFu) | pair((c >> 8) & 0x00FF00FFu) << 8;
+}
+
+// The sum of two premultiplied pixels, each channel held at 255.
+inline std::uint32_t Sum(std::uint32_t a, std::uint32_t b) {
+    const auto pair = [](std::uint32_t x, std::uint32_t y) {
+        const std::uint32_t sum = x + y;
+        const std::uint32_t over = (sum >> 8) & 0x00010001u;
+        return (sum | over * 0xFFu) & 0x00FF00FFu;
+    };
+    return pair(a & 0x00FF00FFu, b & 0x00FF00FFu) |
+           pair((a >> 8) & 0x00FF00FFu, (b >> 8) & 0x00FF00FFu) << 8;
+}
+
+#if defined(__SSE2__)
+// Four coverages (the low four 16-bit lanes, 0 to 255) times colour c, whose channels stand in
+// 16-bit lanes twice over, rounded as Scaled does: four pixels.
+inline __m128i ScaledFour(__m128i c, __m128i k) {
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const auto times = [c](__m128i two) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, two), _mm_set1_epi16(0x7F));
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    return _mm_packus_epi16(times(_mm_unpacklo_epi32(kk, kk)), times(_mm_unpackhi_epi32(kk, kk)));
+}
+
+// The running sums of four cells on from the sum before them (in every lane of `carry`),
+// which becomes the last of them; then their levels as TCoverage::Level makes them, in the low
+// four 16-bit lanes.
+inline __m128i LevelsFour(const float* cells, __m128& carry) {
+    __m128 v = _mm_loadu_ps(cells);
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)));
+    v = _mm_add_ps(v, _mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 8)));
+    v = _mm_add_ps(v, carry);
+    carry = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 level =
+        _mm_add_ps(_mm_mul_ps(_mm_min_ps(magnitude, _mm_set1_ps(1.0f)), _mm_set1_ps(255.0f)),
+                   _mm_set1_ps(0.5f));
+    const __m128i k = _mm_cvttps_epi32(level);
+    return _mm_packs_epi32(k, k);
+}
+#endif
+
+// Pixels [first, end) of a row of a covered shape, from the cells of its fill (`inner`) and,
+// where it has a line, of the line's outer edge (`outer`), whose cells left of `first` are
+// zero. Returns the pixel that the sums at `end` give, which holds for the rest of the row.
+std::uint32_t CoverRow(const float* inner, const float* outer, std::uint32_t fillColour,
+                       std::uint32_t lineColour, int first, int end, std::uint32_t* out) {
+    float innerSum = 0, outerSum = 0;
+    int x = first;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i fill = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(fillColour)), zero);
+    const __m128i line = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(lineColour)), zero);
+    __m128 innerCarry = _mm_setzero_ps(), outerCarry = _mm_setzero_ps();
+    for (; x + 4 <= end; x += 4) {
+        const __m128i k = LevelsFour(inner + x, innerCarry);
+        __m128i pixels = ScaledFour(fill, k);
+        if (outer) {
+            const __m128i o = LevelsFour(outer + x, outerCarry);
+            pixels = _mm_adds_epu8(pixels, ScaledFour(line, _mm_subs_epu16(o, k)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+    innerSum = _mm_cvtss_f32(innerCarry);
+    outerSum = _mm_cvtss_f32(outerCarry);
+#endif
+    const auto pixel = [&] {
+        const std::uint32_t k = TCoverage::Level(innerSum);
+        if (!outer) return Scaled(fillColour, k);
+        const std::uint32_t o = TCoverage::Level(outerSum);
+        return Sum(Scaled(fillColour, k), Scaled(lineColour, o > k ? o - k : 0));
+    };
+    for (; x < end; ++x) {
+        innerSum += inner[x];
+        if (outer) outerSum += outer[x];
+        out[x] = pixel();
+    }
+    // Past the cells touched every cell adds nothing.
+    return pixel();
+}
+
+}  // namespace
+
+void TCoverPainter::Rasterise(TCoverage& coverage, int width, int height) {
+    coverage.Reset(width, height);
+    const TPointD* p = Points_.data();
+    for (std::size_t n : Counts_) {
+        coverage.AddPolygon(p, n);
+        p += n;
+    }
+}
+
 std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m,
                                                int width, int height, double opacity) {
     std::vector<TCoverLayer> layers;
+    const TShapeGeometry g = GeometryOf(s, kind);
+    if (g.Area.Empty()) return layers;
     const auto colour = [opacity](const TBrush& b) {
         return b.Kind() == TBrushKind::Solid ? PremultipliedPixel(b.Color(), opacity) : 0u;
     };
+    const bool hasLine = HasLine(s);
     const std::uint32_t fillColour = colour(s.Fill()),
-                        lineColour = HasLine(s) ? colour(s.Stroke()) : 0u;
-    bool fill = false, line = false;
-    if (!Regions(s, kind, m, width, height, HasLine(s), fill, line)) return layers;
-    fill = fill && fillColour != 0;
-    line = line && lineColour != 0;
-    if (!fill && !line) return layers;
-    TBoxI box = fill ? Fill_.Box : Line_.Box;
-    if (fill && line)
-        box = {std::min(Fill_.Box.X0, Line_.Box.X0), std::min(Fill_.Box.Y0, Line_.Box.Y0),
-               std::max(Fill_.Box.X1, Line_.Box.X1), std::max(Fill_.Box.Y1, Line_.Box.Y1)};
+                        lineColour = hasLine ? colour(s.Stroke()) : 0u;
+    if (fillColour == 0 && lineColour == 0) return layers;
+    // The fill shows only inside the line: the two lie side by side, each pixel once, as the
+    // shape's own picture has them. The line is what its outer edge covers less what the fill
+    // inside it covers, so that the two add up to the outer edge's coverage exactly.
+    const double h = s.Stroke().Thickness() / 2;
+    Points_.clear();
+    Counts_.clear();
+    if (!hasLine)
+        AddFill(Points_, Counts_, g, m);
+    else
+        AddInside(Points_, Counts_, g, m, h);
+    Rasterise(Coverage_, width, height);
+    TBoxI box = Coverage_.Bounds();
+    const bool fill = !box.Empty() && fillColour != 0;
+    bool line = false;
+    if (hasLine) {
+        Points_.clear();
+        Counts_.clear();
+        AddOutside(Points_, g, m, h);
+        Counts_.push_back(Points_.size());
+        Rasterise(Outer_, width, height);
+        const TBoxI outer = Outer_.Bounds();
+        line = !outer.Empty() && lineColour != 0;
+        if (box.Empty())
+            box = outer;
+        else if (!outer.Empty())
+            box = {std::min(box.X0, outer.X0), std::min(box.Y0, outer.Y0),
+                   std::max(box.X1, outer.X1), std::max(box.Y1, outer.Y1)};
+    }
+    if (!fill && !line) {
+        Coverage_.Clear();
+        Outer_.Clear();
+        return layers;
+    }
     TCoverLayer layer{box, TSurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(),
                                                                   box.Height()))};
     cairo_surface_flush(layer.Image.get());
     unsigned char* data = cairo_image_surface_get_data(layer.Image.get());
     const int stride = cairo_image_surface_get_stride(layer.Image.get());
-    // Each pixel the fill's colour by its coverage and the line's by its own: premultiplied,
-    // the two add up to a pixel no more than opaque.
-    const auto add = [&](const TMask& mask, std::uint32_t c) {
-        for (int y = mask.Box.Y0; y < mask.Box.Y1; ++y) {
-            auto* row =
-                reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) -
-                box.X0;
-            const unsigned char* cover =
-                mask.Bytes.data() + std::ptrdiff_t{y - mask.Box.Y0} * mask.Stride - mask.Box.X0;
-            for (int x = mask.Box.X0; x < mask.Box.X1; ++x) {
-                const std::uint32_t k = cover[x];
-                if (k == 0) continue;
-                // Two channels at a time, 16 bits each: c k / 255 rounded, added to the
-                // pixel's and held at 255.
-                const std::uint32_t p = row[x];
-                const auto pair = [k](std::uint32_t channels, std::uint32_t pixel) {
-                    std::uint32_t v = channels * k + 0x007F007Fu;
-                    v = ((v + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-                    std::uint32_t sum = pixel + v;
-                    const std::uint32_t over = (sum >> 8) & 0x00010001u;
-                    return (sum | over * 0xFFu) & 0x00FF00FFu;
-                };
-                row[x] = pair(c & 0x00FF00FFu, p & 0x00FF00FFu) |
-                         pair((c >> 8) & 0x00FF00FFu, (p >> 8) & 0x00FF00FFu) << 8;
-            }
+    // Each pixel the fill's colour by its coverage and the line's by its own, straight from the
+    // running sums of the cells: premultiplied, the two add up to a pixel no more than opaque.
+    // Every cell left of the cells touched in a row is zero, and so is every pixel there in a new
+    // image; right of them the sums hold.
+    const TCoverage* outer = hasLine ? &Outer_ : nullptr;
+    for (int y = box.Y0; y < box.Y1; ++y) {
+        int first, end;
+        Coverage_.Touched(y, first, end);
+        if (outer) {
+            int outerFirst, outerEnd;
+            outer->Touched(y, outerFirst, outerEnd);
+            first = std::min(first, outerFirst);
+            end = std::max(end, outerEnd);
         }
-    };
-    if (fill) add(Fill_, fillColour);
-    if (line) add(Line_, lineColour);
+        first = std::max(first, box.X0);
+        end = std::min(end, box.X1);
+        if (first >= end) continue;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t{y - box.Y0} * stride) - box.X0;
+        const std::uint32_t tail = CoverRow(Coverage_.Cells(y), outer ? outer->Cells(y) : nullptr,
+                                            fillColour, lineColour, first, end, out);
+        if (tail != 0) std::fill(out + end, out + box.X1, tail);
+    }
+    Coverage_.Clear();
+    Outer_.Clear();
     cairo_surface_mark_dirty(layer.Image.get());
     layers.push_back(std::move(layer));
     return layers;

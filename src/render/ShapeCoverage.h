@@ -57,12 +57,14 @@ private:
     // The coverage of the polygons in Points_ (point counts in Counts_) inside the image; false
     // when they cover nothing.
     bool Cover(int width, int height, TMask& mask);
+    // Rasterises the polygons in Points_ into `coverage`, of width x height pixels.
+    void Rasterise(TCoverage& coverage, int width, int height);
     // The coverage of the fill (Fill_) and, with `lineFound`, of the line (Line_), each told
     // whether it covers anything; false when the shape has no outline.
     bool Regions(const scene::TShape& s, TDrawKind kind, const scene::TMatrix& m, int width,
                  int height, bool lineFound, bool& fill, bool& line);
 
-    TCoverage Coverage_;
+    TCoverage Coverage_, Outer_;
     TMask Fill_, Line_;
     std::vector<scene::TPointD> Points_;
     std::vector<std::size_t> Counts_;

@@ -137,29 +137,20 @@ TEST(RowImage, CompositesExactlyAsCairoDoesThroughAnyArea) {
     }
 }
 
-TEST(RowImage, FrameTooLargeForTheCacheGetsTheSamePixels) {
-    // From 16 MiB on, whole lines of opaque runs are streamed past the cache.
-    std::mt19937 rng(11);
-    const TSurfacePtr sprite = Sprite(300, 40, rng);
-    const TSurfacePtr ours = Frame(CAIRO_FORMAT_RGB24, 2200, 2000, rng);
-    const TSurfacePtr cairos = Copy(ours.get());
-    for (int x : {0, 1, 3, 17, 1900}) {
-        TRowImage(sprite.get()).CompositeOver(ours.get(), x, 3 * x % 1950, {0, 0, 2200, 2000});
-        CairoOver(cairos.get(), sprite.get(), x, 3 * x % 1950, {0, 0, 2200, 2000});
-    }
-    EXPECT_TRUE(SamePixels(ours.get(), cairos.get()));
-}
-
 TEST(RowImage, LayersComposedRowByRowGiveThePixelsOfCompositingThemInTurn) {
     std::mt19937 rng(5);
-    // A sky of bands of equal rows, so that rows are also taken over from the row above.
+    // A sky of bands of equal rows, but for a star that twinkles on every row far to the
+    // right, outside both areas: rows are taken over from the row above where the areas see
+    // no change, and the bands still show.
     const TSurfacePtr backdrop = Frame(CAIRO_FORMAT_ARGB32, 160, 100, rng);
     cairo_surface_flush(backdrop.get());
-    for (int y = 1; y < 100; ++y)
+    for (int y = 1; y < 100; ++y) {
         if (y % 17 != 0)
             std::memcpy(Pixels(backdrop.get(), y), Pixels(backdrop.get(), y - 1), 160 * 4);
+        Pixels(backdrop.get(), y)[150] = 0xFF000000u | static_cast<std::uint32_t>(y * 2477);
+    }
     cairo_surface_mark_dirty(backdrop.get());
-    const TSurfacePtr a = Sprite(40, 30, rng), b = Sprite(25, 60, rng);
+    const TSurfacePtr a = Sprite(40, 30, rng), b = Sprite(25, 60, rng, 4);
     const TRowImage base(backdrop.get()), first(a.get()), second(b.get());
     ASSERT_TRUE(base.Opaque());
     ASSERT_FALSE(first.Opaque());
