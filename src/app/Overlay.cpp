@@ -74,7 +74,7 @@ void BackingPath(cairo_t* cr, const TExtent& letters, double size) {
 }  // namespace
 
 TOverlay::TId TOverlay::Add(TText text) {
-    Items_.push_back({std::move(text), false, false, {}});
+    Items_.push_back({std::move(text), false, false, {}, {}});
     return Items_.size() - 1;
 }
 
@@ -143,43 +143,83 @@ std::vector<scene::TBoxI> TOverlay::TakeDamage(const scene::TBoxI& frame) {
     return damage;
 }
 
+const TOverlay::TShape& TOverlay::ShapeOf(TItem& item, cairo_t* cr, int width, int height) const {
+    TShape& shape = item.Shape;
+    const TText& text = item.Text;
+    if (shape.Letters && shape.Text == text.Text && shape.Width == width &&
+        shape.Height == height && shape.Scale == Scale_)
+        return shape;
+    const double size = LetterSize(text, width, height);
+    PangoLayout* layout = LayOut(cr, text, size);
+    double x = 0, y = 0;
+    Origin(text, layout, width, height, Scale_, size, x, y);
+    shape.Backing.reset();
+    if (text.Backed) {
+        BackingPath(cr, ExtentOf(layout, x, y), size);
+        shape.Backing.reset(cairo_copy_path(cr));
+        cairo_new_path(cr);
+    }
+    cairo_move_to(cr, x, y);
+    pango_cairo_layout_path(cr, layout);
+    shape.Letters.reset(cairo_copy_path(cr));
+    cairo_new_path(cr);
+    g_object_unref(layout);
+    shape.Text = text.Text;
+    shape.Width = width;
+    shape.Height = height;
+    shape.Scale = Scale_;
+    shape.Size = size;
+    return shape;
+}
+
 void TOverlay::Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& boxes) {
-    const auto shown = [](const TItem& i) { return i.Shown; };
-    const auto dims = [](const TItem& i) { return i.Shown && i.Text.Dims; };
-    if (boxes.empty() || std::none_of(Items_.begin(), Items_.end(), shown)) return;
+    // A text is drawn again where the boxes meet its own pixels, and not at all where they
+    // miss them: a frame where only the field moved draws only the texts it moved under.
+    const auto reached = [&boxes](const TItem& i) {
+        return i.Shown && std::any_of(boxes.begin(), boxes.end(), [&i](const scene::TBoxI& b) {
+                   return !b.Intersect(i.Drawn).Empty();
+               });
+    };
+    if (std::none_of(Items_.begin(), Items_.end(), reached)) return;
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
     cairo_t* cr = cairo_create(target);
-    for (const scene::TBoxI& box : boxes)
-        cairo_rectangle(cr, box.X0, box.Y0, box.Width(), box.Height());
-    cairo_clip(cr);
-    if (std::any_of(Items_.begin(), Items_.end(), dims)) {
+    // Laid out before any clip, which would leave letters out of the outlines kept.
+    for (TItem& item : Items_)
+        if (reached(item)) ShapeOf(item, cr, width, height);
+    const auto clipTo = [&](const scene::TBoxI& within) {
+        cairo_reset_clip(cr);
+        for (const scene::TBoxI& box : boxes) {
+            const scene::TBoxI part = box.Intersect(within);
+            if (!part.Empty()) cairo_rectangle(cr, part.X0, part.Y0, part.Width(), part.Height());
+        }
+        cairo_clip(cr);
+    };
+    if (std::any_of(Items_.begin(), Items_.end(),
+                    [](const TItem& i) { return i.Shown && i.Text.Dims; })) {
+        clipTo({0, 0, width, height});
         cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
         cairo_paint(cr);
     }
     for (const TItem& item : Items_) {
-        if (!item.Shown) continue;
-        const double size = LetterSize(item.Text, width, height);
-        PangoLayout* layout = LayOut(cr, item.Text, size);
-        double x = 0, y = 0;
-        Origin(item.Text, layout, width, height, Scale_, size, x, y);
+        if (!reached(item)) continue;
+        const TShape& shape = item.Shape;
+        clipTo(item.Drawn);
         // White on a dark box, or with a dark edge: legible over whatever the frame shows.
-        if (item.Text.Backed) {
-            BackingPath(cr, ExtentOf(layout, x, y), size);
+        if (shape.Backing) {
+            cairo_append_path(cr, shape.Backing.get());
             cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 0.62);
             cairo_fill(cr);
         }
-        cairo_move_to(cr, x, y);
-        pango_cairo_layout_path(cr, layout);
-        if (!item.Text.Backed) {
+        cairo_append_path(cr, shape.Letters.get());
+        if (!shape.Backing) {
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-            cairo_set_line_width(cr, size / 8);
+            cairo_set_line_width(cr, shape.Size / 8);
             cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
             cairo_stroke_preserve(cr);
         }
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);
-        g_object_unref(layout);
     }
     cairo_destroy(cr);
     cairo_surface_flush(target);

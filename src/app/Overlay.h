@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,15 +73,37 @@ public:
     void Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& boxes) override;
 
 private:
+    struct TPathDeleter {
+        void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
+    };
+    using TPathPtr = std::unique_ptr<cairo_path_t, TPathDeleter>;
+    // A text's outlines in a frame of a size at a scale, in the frame's pixels: its letters,
+    // and their box where it is backed. Laying the text out is most of its cost; a frame that
+    // draws it again only because something moved under it fills these again.
+    struct TShape {
+        std::string Text;
+        int Width = 0;
+        int Height = 0;
+        double Scale = 0;
+        double Size = 0;
+        TPathPtr Letters;
+        TPathPtr Backing;
+    };
     struct TItem {
         TText Text;
         bool Shown = false;
         bool Changed = false;
         // The pixels it covers in the frame as last drawn; empty when it was not drawn.
         scene::TBoxI Drawn;
+        TShape Shape;
     };
     // The pixels a shown text covers in `frame`.
     scene::TBoxI BoxOf(const TText& text, const scene::TBoxI& frame) const;
+    // The item's outlines laid out in `cr`, a context of the target with no clip and no
+    // transformation, made again only when the text, the target's size or the scale changed.
+    // The target's own context: the outlines leave out the letters that fall outside its
+    // pixels, so an outline made for another size would fill other pixels at its edges.
+    const TShape& ShapeOf(TItem& item, cairo_t* cr, int width, int height) const;
 
     std::vector<TItem> Items_;
     // The frame the texts were last drawn in.

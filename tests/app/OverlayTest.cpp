@@ -55,7 +55,8 @@ struct TScene {
 };
 
 // The scene drawn at 1.5 pixels a unit with the overlay over it, frame after frame; and a twin
-// of both, each of whose frames a new renderer draws whole, to hold the kept frames against.
+// of both, each of whose frames a new renderer and overlay draw whole, to hold the kept frames
+// against.
 class OverlayLayer : public ::testing::Test {
 protected:
     OverlayLayer() {
@@ -65,25 +66,30 @@ protected:
     }
     std::vector<TBoxI> Frame() { return renderer.Render(kept.form); }
     std::vector<std::uint32_t> Kept() { return Pixels(renderer.BackBuffer()); }
-    // The twin's frame drawn whole, with its texts or without.
-    std::vector<std::uint32_t> Whole(bool texts = true) {
+    // The twin's frame drawn whole, with its texts or without, by a new renderer and a new
+    // overlay, which have drawn nothing before.
+    std::vector<std::uint32_t> Whole(bool withTexts = true, double scale = 1.5) {
+        app::TOverlay texts;
+        for (std::size_t i = 0; i < twinTexts.size(); ++i)
+            texts.Show(texts.Add(twinTexts[i]), twinShown[i]);
         render::TRenderer fresh;
-        fresh.SetScale(1.5);
-        if (texts) fresh.SetLayer(&twinOverlay);
+        fresh.SetScale(scale);
+        if (withTexts) fresh.SetLayer(&texts);
         fresh.Render(twin.form);
         return Pixels(fresh.BackBuffer());
     }
     app::TOverlay::TId Add(const app::TOverlay::TText& text) {
-        twinOverlay.Add(text);
+        twinTexts.push_back(text);
+        twinShown.push_back(false);
         return overlay.Add(text);
     }
     void Show(app::TOverlay::TId id, bool shown) {
         overlay.Show(id, shown);
-        twinOverlay.Show(id, shown);
+        twinShown[id] = shown;
     }
     void SetText(app::TOverlay::TId id, const std::string& text) {
         overlay.SetText(id, text);
-        twinOverlay.SetText(id, text);
+        twinTexts[id].Text = text;
     }
     void MoveSquare(float x, float y) {
         kept.square->Position().SetPoint({x, y});
@@ -91,7 +97,9 @@ protected:
     }
 
     TScene kept, twin;
-    app::TOverlay overlay, twinOverlay;
+    app::TOverlay overlay;
+    std::vector<app::TOverlay::TText> twinTexts;
+    std::vector<bool> twinShown;
     render::TRenderer renderer;
 };
 
@@ -171,6 +179,35 @@ TEST_F(OverlayLayer, ATextDrawsOnlyWhereItStandsAndAChangedOneWhereBothStood) {
         EXPECT_FALSE(Frame().empty());
         EXPECT_EQ(Kept(), plain) << "the hidden text left pixels behind";
     }
+}
+
+// The scene moving under a text draws it again over the moved pixels only, and the same as a
+// frame drawn whole: across its box, over its corner, away from it, and in a frame of another
+// size, where it is laid out again. Another text the moves never reach stays as it was.
+TEST_F(OverlayLayer, AMoveUnderATextDrawsItAgainAsAWholeFrameDoes) {
+    const app::TOverlay::TId line = Add(app::TOverlay::TText::StatusLine("Replay 0:12 / 1:30"));
+    const app::TOverlay::TId corner = Add({.Text = "3", .X = 0.9, .Y = 0.85, .Size = 1.0 / 10});
+    Show(line, true);
+    Show(corner, true);
+    Frame();
+    ASSERT_EQ(Kept(), Whole());
+    const struct {
+        float x, y;
+        const char* where;
+    } moves[] = {{140, 40, "across the line"},
+                 {110, 10, "over the line's left corner"},
+                 {60, 150, "away from both"},
+                 {190, 30, "over the line's right end"}};
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.where);
+        MoveSquare(move.x, move.y);
+        EXPECT_FALSE(Frame().empty());
+        EXPECT_EQ(Kept(), Whole());
+    }
+    renderer.SetScale(2);
+    MoveSquare(140, 40);
+    Frame();
+    EXPECT_EQ(Kept(), Whole(true, 2));
 }
 
 // Over a short field a text near the top keeps below the band it is given, at the frame's
