@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -88,6 +89,12 @@ private:
         double Size = 0;
         TPathPtr Letters;
         TPathPtr Backing;
+        // The pixels the outlines reach, and each outline's coverage of them (a byte a pixel,
+        // row by row): the backing box's fill, or the letters' stroked edge; the letters' fill.
+        scene::TBoxI Box;
+        std::vector<std::uint8_t> BackingCover;
+        std::vector<std::uint8_t> EdgeCover;
+        std::vector<std::uint8_t> LetterCover;
     };
     struct TItem {
         TText Text;
