@@ -84,7 +84,8 @@ std::vector<scene::TBoxI> TFrameDrawer::RenderFrame(scene::TForm& form, const TF
 bool TFrameDrawer::PresentFrame(IPresenter& surface, const TFrameArea& frame,
                                 const std::vector<scene::TBoxI>& damage, bool presentAll) {
     const scene::TBoxI& area = frame.Area;
-    std::vector<SDL_Rect> rects;
+    std::vector<SDL_Rect>& rects = Rects_;
+    rects.clear();
     if (presentAll) {
         rects.push_back(frame.Whole ? SDL_Rect{0, 0, surface.Width(), surface.Height()}
                                     : SDL_Rect{area.X0, area.Y0, area.Width(), area.Height()});

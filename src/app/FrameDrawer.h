@@ -86,6 +86,8 @@ private:
     render::TSurfacePtr Part_;
     scene::TBoxI PartArea_;
     unsigned char* PartOf_ = nullptr;
+    // The rectangles of the frame presented last, kept so that a frame allocates none.
+    std::vector<SDL_Rect> Rects_;
 };
 
 }  // namespace app

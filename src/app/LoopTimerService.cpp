@@ -70,7 +70,9 @@ int TLoopTimerService::WaitMs() const {
 int TLoopTimerService::RunDue() {
     if (Pauses_ > 0) return 0;
     const std::uint64_t now = Now();
-    std::vector<anim::TTimerHandle> due;
+    // The last pass's list, held here while the callbacks run.
+    std::vector<anim::TTimerHandle> due = std::move(Due_);
+    due.clear();
     for (const auto& [handle, timer] : Timers_)
         if (timer.NextDeadline <= now) due.push_back(handle);
 
@@ -87,6 +89,7 @@ int TLoopTimerService::RunDue() {
         (*callback)();
         ++run;
     }
+    Due_ = std::move(due);
     return run;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "anim/TimerService.h"
 
@@ -89,6 +90,8 @@ private:
     std::uint64_t LatchedAt_ = 0;
     std::map<anim::TTimerHandle, TTimer> Timers_;
     anim::TTimerHandle NextHandle_ = 1;
+    // RunDue's list of the timers due, kept between passes so that a step allocates nothing.
+    std::vector<anim::TTimerHandle> Due_;
 };
 
 }  // namespace app

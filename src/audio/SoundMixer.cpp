@@ -38,8 +38,13 @@ void TSoundMixer::Start(TCue cue) {
 void TSoundMixer::Mix(std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
     const float volume = Gain();
+    bool sounded = false;
     for (TCue cue = 0; cue < Voices_.size(); ++cue) {
         TVoice& voice = Voices_[cue];
+        // A voice that is silent adds nothing: the device's thread mixes a buffer for every
+        // cue the game has, and most of them are silent at any time.
+        if (voice.Position < 0 && voice.FadeLeft <= 0) continue;
+        sounded = true;
         const std::vector<float>& samples = Bank_->Samples(cue);
         const auto length = static_cast<long>(samples.size());
         for (float& frame : out) {
@@ -59,7 +64,8 @@ void TSoundMixer::Mix(std::span<float> out) {
             frame += volume * value;
         }
     }
-    for (float& frame : out) frame = std::clamp(frame, -1.0f, 1.0f);
+    if (sounded)
+        for (float& frame : out) frame = std::clamp(frame, -1.0f, 1.0f);
 }
 
 bool TSoundMixer::Sounding() const {
