@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
+
+#include "app/TextPixels.h"
 
 namespace app {
 
@@ -71,6 +74,23 @@ void BackingPath(cairo_t* cr, const TExtent& letters, double size) {
     cairo_close_path(cr);
 }
 
+// The pixels of `frame` a text covers whose letters stand at `letters`, at `size` pixels a
+// letter. The letters' edge is stroked half its width outside them, a backing box stands its
+// pad outside them; either is smoothed a pixel further.
+scene::TBoxI TextBox(const TOverlay::TText& text, const TExtent& letters, double size,
+                     const scene::TBoxI& frame) {
+    const double edgeX = text.Backed ? PadX(size) + 2 : size / 16 + 2;
+    const double edgeY = text.Backed ? PadY(size) + 2 : size / 16 + 2;
+    const double x0 = letters.X0 - edgeX, y0 = letters.Y0 - edgeY;
+    const double x1 = letters.X1 + edgeX, y1 = letters.Y1 + edgeY;
+    const auto clampTo = [](double v, int lo, int hi) {
+        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+    };
+    return scene::TBoxI{
+        clampTo(std::floor(x0), frame.X0, frame.X1), clampTo(std::floor(y0), frame.Y0, frame.Y1),
+        clampTo(std::ceil(x1), frame.X0, frame.X1), clampTo(std::ceil(y1), frame.Y0, frame.Y1)};
+}
+
 }  // namespace
 
 TOverlay::TId TOverlay::Add(TText text) {
@@ -111,22 +131,11 @@ scene::TBoxI TOverlay::BoxOf(const TText& text, const scene::TBoxI& frame) const
     PangoLayout* layout = LayOut(cr, text, size);
     double x = 0, y = 0;
     Origin(text, layout, frame.Width(), frame.Height(), Scale_, size, x, y);
-    const TExtent letters = ExtentOf(layout, x, y);
+    const scene::TBoxI box = TextBox(text, ExtentOf(layout, x, y), size, frame);
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
-    // The letters' edge is stroked half its width outside them, a backing box stands its pad
-    // outside them; either is smoothed a pixel further.
-    const double edgeX = text.Backed ? PadX(size) + 2 : size / 16 + 2;
-    const double edgeY = text.Backed ? PadY(size) + 2 : size / 16 + 2;
-    const double x0 = letters.X0 - edgeX, y0 = letters.Y0 - edgeY;
-    const double x1 = letters.X1 + edgeX, y1 = letters.Y1 + edgeY;
-    const auto clampTo = [](double v, int lo, int hi) {
-        return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
-    };
-    return scene::TBoxI{
-        clampTo(std::floor(x0), frame.X0, frame.X1), clampTo(std::floor(y0), frame.Y0, frame.Y1),
-        clampTo(std::ceil(x1), frame.X0, frame.X1), clampTo(std::ceil(y1), frame.Y0, frame.Y1)};
+    return box;
 }
 
 std::vector<scene::TBoxI> TOverlay::TakeDamage(const scene::TBoxI& frame) {
@@ -163,7 +172,13 @@ const TOverlay::TShape& TOverlay::ShapeOf(TItem& item, cairo_t* cr, int width, i
     pango_cairo_layout_path(cr, layout);
     shape.Letters.reset(cairo_copy_path(cr));
     cairo_new_path(cr);
+    shape.Box = TextBox(text, ExtentOf(layout, x, y), size, {0, 0, width, height});
     g_object_unref(layout);
+    shape.BackingCover =
+        shape.Backing ? CoverageOf(*shape.Backing, shape.Box) : std::vector<std::uint8_t>{};
+    shape.EdgeCover = shape.Backing ? std::vector<std::uint8_t>{}
+                                    : CoverageOf(*shape.Letters, shape.Box, size / 8);
+    shape.LetterCover = CoverageOf(*shape.Letters, shape.Box);
     shape.Text = text.Text;
     shape.Width = width;
     shape.Height = height;
@@ -187,42 +202,53 @@ void TOverlay::Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& b
     // Laid out before any clip, which would leave letters out of the outlines kept.
     for (TItem& item : Items_)
         if (reached(item)) ShapeOf(item, cr, width, height);
-    const auto clipTo = [&](const scene::TBoxI& within) {
-        cairo_reset_clip(cr);
-        for (const scene::TBoxI& box : boxes) {
-            const scene::TBoxI part = box.Intersect(within);
-            if (!part.Empty()) cairo_rectangle(cr, part.X0, part.Y0, part.Width(), part.Height());
-        }
-        cairo_clip(cr);
-    };
     if (std::any_of(Items_.begin(), Items_.end(),
                     [](const TItem& i) { return i.Shown && i.Text.Dims; })) {
-        clipTo({0, 0, width, height});
+        for (const scene::TBoxI& box : boxes)
+            cairo_rectangle(cr, box.X0, box.Y0, box.Width(), box.Height());
+        cairo_clip(cr);
         cairo_set_source_rgba(cr, 0, 0, 0, 0.4);
         cairo_paint(cr);
     }
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+
+    // White on a dark box, or with a dark edge: legible over whatever the frame shows.
+    static const std::uint32_t kBacking = SolidPixel(0.05, 0.05, 0.08, 0.62);
+    static const std::uint32_t kEdge = SolidPixel(0.1, 0.1, 0.1);
+    static const std::uint32_t kLetters = SolidPixel(1, 1, 1);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
     for (const TItem& item : Items_) {
         if (!reached(item)) continue;
         const TShape& shape = item.Shape;
-        clipTo(item.Drawn);
-        // White on a dark box, or with a dark edge: legible over whatever the frame shows.
-        if (shape.Backing) {
-            cairo_append_path(cr, shape.Backing.get());
-            cairo_set_source_rgba(cr, 0.05, 0.05, 0.08, 0.62);
-            cairo_fill(cr);
+        for (const scene::TBoxI& box : boxes) {
+            const scene::TBoxI part = box.Intersect(item.Drawn).Intersect(shape.Box);
+            if (part.Empty()) continue;
+            for (int y = part.Y0; y < part.Y1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) *
+                                                                        stride);
+                // The coverage of the row's pixel x is at `at` + x.
+                const std::ptrdiff_t at =
+                    static_cast<std::ptrdiff_t>(y - shape.Box.Y0) * shape.Box.Width() -
+                    shape.Box.X0;
+                for (int x = part.X0; x < part.X1; ++x) {
+                    std::uint32_t pixel = row[x];
+                    if (shape.Backing) {
+                        if (const std::uint32_t a = shape.BackingCover[at + x])
+                            pixel = BlendOver(kBacking, a, pixel);
+                    } else if (const std::uint32_t a = shape.EdgeCover[at + x]) {
+                        pixel = BlendOpaque(kEdge, a, pixel);
+                    }
+                    if (const std::uint32_t a = shape.LetterCover[at + x])
+                        pixel = BlendOpaque(kLetters, a, pixel);
+                    row[x] = pixel;
+                }
+            }
+            cairo_surface_mark_dirty_rectangle(target, part.X0, part.Y0, part.Width(),
+                                               part.Height());
         }
-        cairo_append_path(cr, shape.Letters.get());
-        if (!shape.Backing) {
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-            cairo_set_line_width(cr, shape.Size / 8);
-            cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-            cairo_stroke_preserve(cr);
-        }
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_fill(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
 }
 
 }  // namespace app

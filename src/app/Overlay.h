@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,9 +78,10 @@ private:
         void operator()(cairo_path_t* path) const { cairo_path_destroy(path); }
     };
     using TPathPtr = std::unique_ptr<cairo_path_t, TPathDeleter>;
-    // A text's outlines in a frame of a size at a scale, in the frame's pixels: its letters,
-    // and their box where it is backed. Laying the text out is most of its cost; a frame that
-    // draws it again only because something moved under it fills these again.
+    // A text laid out in a frame of a size at a scale, in the frame's pixels: the outlines of
+    // its letters and of their box where it is backed, and their coverage (TextPixels).
+    // Laying the text out and filling its outlines are most of its cost; a frame that draws
+    // it again only because something moved under it takes the kept coverage.
     struct TShape {
         std::string Text;
         int Width = 0;
@@ -88,6 +90,12 @@ private:
         double Size = 0;
         TPathPtr Letters;
         TPathPtr Backing;
+        // The pixels the outlines reach, and each outline's coverage of them (a byte a pixel,
+        // row by row): the backing box's fill, or the letters' stroked edge; the letters' fill.
+        scene::TBoxI Box;
+        std::vector<std::uint8_t> BackingCover;
+        std::vector<std::uint8_t> EdgeCover;
+        std::vector<std::uint8_t> LetterCover;
     };
     struct TItem {
         TText Text;
@@ -99,8 +107,8 @@ private:
     };
     // The pixels a shown text covers in `frame`.
     scene::TBoxI BoxOf(const TText& text, const scene::TBoxI& frame) const;
-    // The item's outlines laid out in `cr`, a context of the target with no clip and no
-    // transformation, made again only when the text, the target's size or the scale changed.
+    // The item's text laid out in `cr`, a context of the target with no clip and no
+    // transformation, again only when the text, the target's size or the scale changed.
     // The target's own context: the outlines leave out the letters that fall outside its
     // pixels, so an outline made for another size would fill other pixels at its edges.
     const TShape& ShapeOf(TItem& item, cairo_t* cr, int width, int height) const;

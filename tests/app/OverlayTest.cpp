@@ -182,13 +182,14 @@ TEST_F(OverlayLayer, ATextDrawsOnlyWhereItStandsAndAChangedOneWhereBothStood) {
 }
 
 // The scene moving under a text draws it again over the moved pixels only, and the same as a
-// frame drawn whole: across its box, over its corner, away from it, and in a frame of another
-// size, where it is laid out again. Another text the moves never reach stays as it was.
+// frame drawn whole, wherever the moved pixels cut through it: across a backed line and over
+// its corner, across and over the edge of an edged text, away from both, and in a frame of
+// another size, where both are laid out again.
 TEST_F(OverlayLayer, AMoveUnderATextDrawsItAgainAsAWholeFrameDoes) {
     const app::TOverlay::TId line = Add(app::TOverlay::TText::StatusLine("Replay 0:12 / 1:30"));
-    const app::TOverlay::TId corner = Add({.Text = "3", .X = 0.9, .Y = 0.85, .Size = 1.0 / 10});
+    const app::TOverlay::TId edged = Add({.Text = "Demo", .X = 0.3, .Y = 0.7, .Size = 1.0 / 10});
     Show(line, true);
-    Show(corner, true);
+    Show(edged, true);
     Frame();
     ASSERT_EQ(Kept(), Whole());
     const struct {
@@ -196,7 +197,9 @@ TEST_F(OverlayLayer, AMoveUnderATextDrawsItAgainAsAWholeFrameDoes) {
         const char* where;
     } moves[] = {{140, 40, "across the line"},
                  {110, 10, "over the line's left corner"},
-                 {60, 150, "away from both"},
+                 {60, 150, "over the edged text's edge"},
+                 {250, 170, "away from both"},
+                 {80, 140, "across the edged text"},
                  {190, 30, "over the line's right end"}};
     for (const auto& move : moves) {
         SCOPED_TRACE(move.where);
