@@ -44,13 +44,16 @@ void TDamage::Add(TBoxI b) {
             break;
         }
     }
-    std::vector<TBoxI> pieces{b}, next;
+    // Cut around every box it overlaps; the pieces all lie inside it, so one that misses it
+    // cuts nothing.
+    Pieces_.assign(1, b);
     for (const TBoxI& e : Boxes_) {
-        next.clear();
-        for (const TBoxI& p : pieces) CutAway(p, e, next);
-        pieces.swap(next);
+        if (b.Intersect(e).Empty()) continue;
+        Next_.clear();
+        for (const TBoxI& p : Pieces_) CutAway(p, e, Next_);
+        Pieces_.swap(Next_);
     }
-    Boxes_.insert(Boxes_.end(), pieces.begin(), pieces.end());
+    Boxes_.insert(Boxes_.end(), Pieces_.begin(), Pieces_.end());
 }
 
 void Uncovered(const TBoxI& box, const std::vector<TBoxI>& covers, std::vector<TBoxI>& out,

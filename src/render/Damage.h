@@ -31,6 +31,8 @@ public:
 private:
     scene::TBoxI Frame_;
     std::vector<scene::TBoxI> Boxes_;
+    // Working space of Add, kept for its memory.
+    std::vector<scene::TBoxI> Pieces_, Next_;
 };
 
 // The part of a box not under any of `covers`, as boxes that do not overlap, appended to

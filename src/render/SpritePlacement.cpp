@@ -131,6 +131,10 @@ void PlaceItem(const TControl& c, TDrawKind kind, const TMatrix& device, double 
     } else {
         if (ink) extent = extent.Union(*ink);
     }
+    // A control wholly beyond the frame, as most of a scrolling row of them is, has nothing
+    // to place: every box below lies within two pixels of its extent, and one more for the
+    // rounding of a sprite's offset from the pixel grid.
+    if (TouchedPixels(device, extent, 4).Intersect(frame).Empty()) return;
     state.Sprite =
         kind == TDrawKind::Button || (shape && !(kind == TDrawKind::Rectangle && Upright(device) &&
                                                  shape->Fill().Kind() != TBrushKind::Gradient &&
