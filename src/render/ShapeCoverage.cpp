@@ -281,11 +281,7 @@ namespace {
 
 // Colour c (premultiplied) times coverage k / 255, rounded, two channels at a time.
 inline std::uint32_t Scaled(std::uint32_t c, std::uint32_t k) {
-    const auto pair = [k](std::uint32_t channels) {
-        const std::uint32_t v = channels * k + 0x007F007Fu;
-        return ((v + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    };
-    return pair(c & 0x00FF00FFu) | pair((c >> 8) & 0x00FF00FFu) << 8;
+    return ScalePair(c, k) | ScalePair(c >> 8, k) << 8;
 }
 
 // The sum of two premultiplied pixels, each channel held at 255.
