@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/TextPixels.h"
+#include "render/Brush.h"
 
 namespace app {
 
@@ -214,9 +215,9 @@ void TOverlay::Paint(cairo_surface_t* target, const std::vector<scene::TBoxI>& b
     cairo_surface_flush(target);
 
     // White on a dark box, or with a dark edge: legible over whatever the frame shows.
-    static const std::uint32_t kBacking = SolidPixel(0.05, 0.05, 0.08, 0.62);
-    static const std::uint32_t kEdge = SolidPixel(0.1, 0.1, 0.1);
-    static const std::uint32_t kLetters = SolidPixel(1, 1, 1);
+    static const std::uint32_t kBacking = render::PremultipliedPixel(0.05, 0.05, 0.08, 0.62);
+    static const std::uint32_t kEdge = render::PremultipliedPixel(0.1, 0.1, 0.1, 1);
+    static const std::uint32_t kLetters = render::PremultipliedPixel(1, 1, 1, 1);
     unsigned char* data = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
     for (const TItem& item : Items_) {

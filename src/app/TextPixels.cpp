@@ -33,10 +33,4 @@ std::vector<std::uint8_t> CoverageOf(const cairo_path_t& path, const scene::TBox
     return coverage;
 }
 
-std::uint32_t SolidPixel(double r, double g, double b, double alpha) {
-    const auto channel = [](double v) { return static_cast<std::uint32_t>(v * 0xFFFF + 0.5) >> 8; };
-    return channel(alpha) << 24 | channel(r * alpha) << 16 | channel(g * alpha) << 8 |
-           channel(b * alpha);
-}
-
 }  // namespace app

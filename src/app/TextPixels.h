@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/Pixels.h"
 #include "scene/Geometry.h"
 
 namespace app {
@@ -20,17 +21,7 @@ namespace app {
 std::vector<std::uint8_t> CoverageOf(const cairo_path_t& path, const scene::TBoxI& box,
                                      double strokeWidth = 0);
 
-// A colour as Cairo makes a solid source's pixel of it: premultiplied, each channel rounded to
-// 16 bits and cut to 8, alpha in the top byte.
-std::uint32_t SolidPixel(double r, double g, double b, double alpha = 1);
-
 namespace detail {
-// Two channels at once (bits 0-7 and 16-23) times `a` / 255, rounded as Cairo rounds its
-// interpolations.
-inline std::uint32_t MulPair(std::uint32_t pair, std::uint32_t a) {
-    const std::uint32_t t = (pair & 0x00FF00FF) * a + 0x007F007F;
-    return ((t + ((t >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
-}
 // A channel times `a` / 255, rounded as pixman rounds.
 inline std::uint32_t MulChannel(std::uint32_t x, std::uint32_t a) {
     const std::uint32_t t = x * a + 0x80;
@@ -41,8 +32,8 @@ inline std::uint32_t MulChannel(std::uint32_t x, std::uint32_t a) {
 // `pixel` with the opaque `colour` put in at coverage `a` (0 to 255): Cairo's interpolation.
 inline std::uint32_t BlendOpaque(std::uint32_t colour, std::uint32_t a, std::uint32_t pixel) {
     const std::uint32_t rest = 255 - a;
-    return (detail::MulPair(colour, a) + detail::MulPair(pixel, rest)) |
-           ((detail::MulPair(colour >> 8, a) + detail::MulPair(pixel >> 8, rest)) << 8);
+    return (render::ScalePair(colour, a) + render::ScalePair(pixel, rest)) |
+           ((render::ScalePair(colour >> 8, a) + render::ScalePair(pixel >> 8, rest)) << 8);
 }
 
 // `pixel` with the translucent `colour` laid over it at coverage `a`: pixman's over.

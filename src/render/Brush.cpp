@@ -80,12 +80,16 @@ void SetMatrix(cairo_t* cr, const scene::TMatrix& m) {
 std::uint32_t PremultipliedPixel(TAlphaColor c, double opacity) {
     // Cairo keeps a colour's channels, premultiplied, in 16 bits each, rounded to the nearest;
     // pixman keeps the top 8 bits of each.
-    const double a = std::clamp(((c >> 24) & 0xFF) / 255.0 * opacity, 0.0, 1.0);
+    return PremultipliedPixel(((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                              (c & 0xFF) / 255.0, ((c >> 24) & 0xFF) / 255.0 * opacity);
+}
+
+std::uint32_t PremultipliedPixel(double r, double g, double b, double alpha) {
+    const double a = std::clamp(alpha, 0.0, 1.0);
     auto channel = [](double v) {
         return static_cast<std::uint32_t>(static_cast<std::uint16_t>(v * 65535.0 + 0.5)) >> 8;
     };
-    return channel(a) << 24 | channel(((c >> 16) & 0xFF) / 255.0 * a) << 16 |
-           channel(((c >> 8) & 0xFF) / 255.0 * a) << 8 | channel((c & 0xFF) / 255.0 * a);
+    return channel(a) << 24 | channel(r * a) << 16 | channel(g * a) << 8 | channel(b * a);
 }
 
 }  // namespace render

@@ -26,5 +26,7 @@ void SetMatrix(cairo_t* cr, const scene::TMatrix& m);
 
 // The premultiplied ARGB pixel that Cairo paints for a colour at an opacity (0 to 1).
 std::uint32_t PremultipliedPixel(scene::TAlphaColor c, double opacity);
+// The same for a colour of channels 0 to 1 at an alpha of 0 to 1.
+std::uint32_t PremultipliedPixel(double r, double g, double b, double alpha);
 
 }  // namespace render

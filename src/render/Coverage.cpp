@@ -19,6 +19,44 @@ constexpr double FarOut = 1e15;
 // Cells kept between uses at most; a larger mask gives its memory back when the next starts.
 constexpr std::size_t KeptCells = std::size_t{1} << 22;
 
+// Where an edge runs through a row from xa to xb (xa <= xb, both at least 0) over a signed
+// height d: the pixels right of it gain d, and the cell it runs through gains the part of d
+// right of the edge within that cell. Adds that to the row's cells and returns the last cell
+// changed. In T's precision, double or float.
+template <class T>
+int AddSpan(float* row, T xa, T xb, float d) {
+    const int ia = static_cast<int>(xa);
+    if (xb <= static_cast<T>(ia + 1)) {
+        // Within one cell: the part right of the edge is one less its mean offset.
+        const auto mid = static_cast<float>((xa + xb) / 2 - static_cast<T>(ia));
+        row[ia] += d - d * mid;
+        row[ia + 1] += d * mid;
+        return ia + 1;
+    }
+    // Across several cells, the height right of the edge grows linearly from xa to xb: each
+    // cell gains the integral of that over its width.
+    int ib = static_cast<int>(xb);
+    ib += xb > static_cast<T>(ib);
+    const T s = 1 / (xb - xa);
+    const T fa = xa - static_cast<T>(ia);
+    const T a0 = T(0.5) * s * (1 - fa) * (1 - fa);
+    const T fb = xb - static_cast<T>(ib - 1);
+    const T am = T(0.5) * s * fb * fb;
+    row[ia] += static_cast<float>(d * a0);
+    if (ib == ia + 2) {
+        row[ia + 1] += static_cast<float>(d * (1 - a0 - am));
+    } else {
+        const T a1 = s * (T(1.5) - fa);
+        row[ia + 1] += static_cast<float>(d * (a1 - a0));
+        const auto step = static_cast<float>(d * s);
+        for (int i = ia + 2; i < ib - 1; ++i) row[i] += step;
+        const T a2 = a1 + static_cast<T>(ib - ia - 3) * s;
+        row[ib - 1] += static_cast<float>(d * (1 - a2 - am));
+    }
+    row[ib] += static_cast<float>(d * am);
+    return ib;
+}
+
 }  // namespace
 
 void TCoverage::Clear() {
@@ -107,10 +145,8 @@ void TCoverage::AddEdge(double x0, double y0, double x1, double y1) {
     }
 }
 
-// An edge with both ends inside [0, Width_] across: its share of each row's cells. Within a
-// row the edge runs from xa to xb over a height dy; the pixels right of it gain dy, and the
-// cell it runs through gains the part of dy right of the edge within that cell. Every value
-// here is at least 0, so truncation is the floor.
+// An edge with both ends inside [0, Width_] across: its share of each row's cells (AddSpan).
+// Every value here is at least 0, so truncation is the floor.
 void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
     float dir = 1;
     if (y0 > y1) {
@@ -135,39 +171,8 @@ void TCoverage::AddInRows(double x0, double y0, double x1, double y1) {
         const double next = std::clamp(x0 + (yb - y0) * dxdy, 0.0, w);
         const float d = static_cast<float>(dy) * dir;
         const double xa = std::min(x, next), xb = std::max(x, next);
-        float* row = &Cells_[static_cast<std::size_t>(y) * stride];
         const int ia = static_cast<int>(xa);
-        int last;
-        if (xb <= ia + 1) {
-            // Within one cell: the part right of the edge is one less its mean offset.
-            const auto mid = static_cast<float>((xa + xb) / 2 - ia);
-            row[ia] += d - d * mid;
-            row[ia + 1] += d * mid;
-            last = ia + 1;
-        } else {
-            // Across several cells, the height right of the edge grows linearly from xa to xb:
-            // each cell gains the integral of that over its width.
-            int ib = static_cast<int>(xb);
-            ib += xb > ib;
-            const double s = 1 / (xb - xa);
-            const double fa = xa - ia;
-            const double a0 = 0.5 * s * (1 - fa) * (1 - fa);
-            const double fb = xb - ib + 1;
-            const double am = 0.5 * s * fb * fb;
-            row[ia] += static_cast<float>(d * a0);
-            if (ib == ia + 2) {
-                row[ia + 1] += static_cast<float>(d * (1 - a0 - am));
-            } else {
-                const double a1 = s * (1.5 - fa);
-                row[ia + 1] += static_cast<float>(d * (a1 - a0));
-                const auto step = static_cast<float>(d * s);
-                for (int i = ia + 2; i < ib - 1; ++i) row[i] += step;
-                const double a2 = a1 + (ib - ia - 3) * s;
-                row[ib - 1] += static_cast<float>(d * (1 - a2 - am));
-            }
-            row[ib] += static_cast<float>(d * am);
-            last = ib;
-        }
+        const int last = AddSpan(&Cells_[static_cast<std::size_t>(y) * stride], xa, xb, d);
         RowFirst_[y] = std::min(RowFirst_[y], ia);
         RowLast_[y] = std::max(RowLast_[y], last);
         x = next;
@@ -197,36 +202,8 @@ void TCoverage::AddInside(float x0, float y0, float x1, float y1) {
         const float d = (yb - (y == rowBegin ? y0 : static_cast<float>(y))) * dir;
         const float next = lastRow ? x1 : x0 + (yb - y0) * dxdy;
         const float xa = std::min(x, next), xb = std::max(x, next);
-        float* row = &Cells_[static_cast<std::size_t>(y) * stride];
         const int ia = static_cast<int>(xa);
-        int last;
-        if (xb <= static_cast<float>(ia + 1)) {
-            const float mid = (xa + xb) * 0.5f - static_cast<float>(ia);
-            row[ia] += d - d * mid;
-            row[ia + 1] += d * mid;
-            last = ia + 1;
-        } else {
-            int ib = static_cast<int>(xb);
-            ib += xb > static_cast<float>(ib);
-            const float s = 1 / (xb - xa);
-            const float fa = xa - static_cast<float>(ia);
-            const float a0 = 0.5f * s * (1 - fa) * (1 - fa);
-            const float fb = xb - static_cast<float>(ib - 1);
-            const float am = 0.5f * s * fb * fb;
-            row[ia] += d * a0;
-            if (ib == ia + 2) {
-                row[ia + 1] += d * (1 - a0 - am);
-            } else {
-                const float a1 = s * (1.5f - fa);
-                row[ia + 1] += d * (a1 - a0);
-                const float step = d * s;
-                for (int i = ia + 2; i < ib - 1; ++i) row[i] += step;
-                const float a2 = a1 + static_cast<float>(ib - ia - 3) * s;
-                row[ib - 1] += d * (1 - a2 - am);
-            }
-            row[ib] += d * am;
-            last = ib;
-        }
+        const int last = AddSpan(&Cells_[static_cast<std::size_t>(y) * stride], xa, xb, d);
         RowFirst_[y] = std::min(RowFirst_[y], ia);
         RowLast_[y] = std::max(RowLast_[y], last);
         x = next;

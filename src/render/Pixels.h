@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace render {
@@ -21,6 +22,13 @@ inline TSurfacePtr NewSprite(cairo_format_t format, int x0, int y0, int width, i
     TSurfacePtr s(cairo_image_surface_create(format, width, height));
     cairo_surface_set_device_offset(s.get(), -x0, -y0);
     return s;
+}
+
+// Two channels of a pixel at once (bits 0-7 and 16-23) times `a` / 255, each rounded to the
+// nearest as Cairo rounds when it puts a colour in through a coverage.
+inline std::uint32_t ScalePair(std::uint32_t pair, std::uint32_t a) {
+    const std::uint32_t t = (pair & 0x00FF00FFu) * a + 0x007F007Fu;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
 }  // namespace render

@@ -194,6 +194,27 @@ void AddOutside(std::vector<TPointD>& out, const TShapeGeometry& g, const TMatri
     }
 }
 
+// The polygons of the shape's fill, through m, in place of those in `points`: its outline,
+// or where its line is found here, the outline shrunk by half the line (h).
+void FillPolygons(std::vector<TPointD>& points, std::vector<std::size_t>& counts,
+                  const TShapeGeometry& g, const TMatrix& m, bool lineFound, double h) {
+    points.clear();
+    counts.clear();
+    if (!lineFound)
+        AddFill(points, counts, g, m);
+    else
+        AddInside(points, counts, g, m, h);
+}
+
+// The outer edge of the shape's line, through m, as the one polygon in `points`.
+void OuterPolygon(std::vector<TPointD>& points, std::vector<std::size_t>& counts,
+                  const TShapeGeometry& g, const TMatrix& m, double h) {
+    points.clear();
+    counts.clear();
+    AddOutside(points, g, m, h);
+    counts.push_back(points.size());
+}
+
 }  // namespace
 
 bool SolidFillsOnly(const TShape& s, TDrawKind kind) {
@@ -202,13 +223,17 @@ bool SolidFillsOnly(const TShape& s, TDrawKind kind) {
     return s.Stroke().Kind() == TBrushKind::Solid && LineFound(s, kind);
 }
 
-bool TCoverPainter::Cover(int width, int height, TMask& mask) {
-    Coverage_.Reset(width, height);
+void TCoverPainter::Rasterise(TCoverage& coverage, int width, int height) {
+    coverage.Reset(width, height);
     const TPointD* p = Points_.data();
     for (std::size_t n : Counts_) {
-        Coverage_.AddPolygon(p, n);
+        coverage.AddPolygon(p, n);
         p += n;
     }
+}
+
+bool TCoverPainter::Cover(int width, int height, TMask& mask) {
+    Rasterise(Coverage_, width, height);
     mask.Box = Coverage_.Bounds();
     if (mask.Box.Empty()) {
         Coverage_.Reset(width, height);
@@ -229,20 +254,12 @@ bool TCoverPainter::Regions(const TShape& s, TDrawKind kind, const TMatrix& m, i
     line = lineFound;
     // Where the line is found, the fill shows only inside it: the two are painted side by side,
     // each pixel once, as the shape's own picture has them.
-    Points_.clear();
-    Counts_.clear();
-    if (!lineFound)
-        AddFill(Points_, Counts_, g, m);
-    else
-        AddInside(Points_, Counts_, g, m, h);
+    FillPolygons(Points_, Counts_, g, m, lineFound, h);
     fill = !Counts_.empty() && Cover(width, height, Fill_);
     if (line) {
         // The line is what its outer edge covers less what the fill inside it covers: one
         // outline less to rasterise, and the two add up to the outer edge's coverage exactly.
-        Points_.clear();
-        Counts_.clear();
-        AddOutside(Points_, g, m, h);
-        Counts_.push_back(Points_.size());
+        OuterPolygon(Points_, Counts_, g, m, h);
         line = Cover(width, height, Line_);
         if (line && fill) {
             const TBoxI b = Fill_.Box.Intersect(Line_.Box);
@@ -264,11 +281,7 @@ namespace {
 
 // Colour c (premultiplied) times coverage k / 255, rounded, two channels at a time.
 inline std::uint32_t Scaled(std::uint32_t c, std::uint32_t k) {
-    const auto pair = [k](std::uint32_t channels) {
-        const std::uint32_t v = channels * k + 0x007F007Fu;
-        return ((v + ((v >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-    };
-    return pair(c & 0x00FF00FFu) | pair((c >> 8) & 0x00FF00FFu) << 8;
+    return ScalePair(c, k) | ScalePair(c >> 8, k) << 8;
 }
 
 // The sum of two premultiplied pixels, each channel held at 255.
@@ -353,15 +366,6 @@ std::uint32_t CoverRow(const float* inner, const float* outer, std::uint32_t fil
 
 }  // namespace
 
-void TCoverPainter::Rasterise(TCoverage& coverage, int width, int height) {
-    coverage.Reset(width, height);
-    const TPointD* p = Points_.data();
-    for (std::size_t n : Counts_) {
-        coverage.AddPolygon(p, n);
-        p += n;
-    }
-}
-
 std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, const TMatrix& m,
                                                int width, int height, double opacity) {
     std::vector<TCoverLayer> layers;
@@ -378,21 +382,13 @@ std::vector<TCoverLayer> TCoverPainter::Layers(const TShape& s, TDrawKind kind, 
     // shape's own picture has them. The line is what its outer edge covers less what the fill
     // inside it covers, so that the two add up to the outer edge's coverage exactly.
     const double h = s.Stroke().Thickness() / 2;
-    Points_.clear();
-    Counts_.clear();
-    if (!hasLine)
-        AddFill(Points_, Counts_, g, m);
-    else
-        AddInside(Points_, Counts_, g, m, h);
+    FillPolygons(Points_, Counts_, g, m, hasLine, h);
     Rasterise(Coverage_, width, height);
     TBoxI box = Coverage_.Bounds();
     const bool fill = !box.Empty() && fillColour != 0;
     bool line = false;
     if (hasLine) {
-        Points_.clear();
-        Counts_.clear();
-        AddOutside(Points_, g, m, h);
-        Counts_.push_back(Points_.size());
+        OuterPolygon(Points_, Counts_, g, m, h);
         Rasterise(Outer_, width, height);
         const TBoxI outer = Outer_.Bounds();
         line = !outer.Empty() && lineColour != 0;

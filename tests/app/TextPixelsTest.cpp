@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/TextPixels.h"
+#include "render/Brush.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(TextPixels, KeptCoverageGivesCairosOwnPixels) {
             cairo_surface_t* kept = Noise(seed++);
             const std::vector<std::uint8_t> coverage = app::CoverageOf(*path, box, c.strokeWidth);
             ASSERT_EQ(coverage.size(), static_cast<std::size_t>(box.Width()) * box.Height());
-            const std::uint32_t colour = app::SolidPixel(c.r, c.g, c.b, c.alpha);
+            const std::uint32_t colour = render::PremultipliedPixel(c.r, c.g, c.b, c.alpha);
             cairo_surface_flush(kept);
             unsigned char* data = cairo_image_surface_get_data(kept);
             std::size_t covered = 0;
