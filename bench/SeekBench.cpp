@@ -5,6 +5,7 @@
 // another length.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "replay/Reader.h"
 #include "replay/Recorder.h"
 #include "replay/Timeline.h"
+#include "support/AutopilotRecording.h"
 
 namespace {
 
@@ -26,45 +28,8 @@ const int kSteps = std::getenv("SEEK_STEPS") ? std::atoi(std::getenv("SEEK_STEPS
 constexpr int kStepsAGame = 18000;
 
 std::string Record() {
-    anim::TScriptedTimerService timers;
-    anim::SetTimerService(&timers);
-    binding::TGameBinding game = PlumwickUnit1::Binding();
-    std::unique_ptr<scene::TForm> form = game.MakeForm({});
-    std::string text;
-    replay::TRecorder recorder(
-        [&text](std::string_view written) -> std::optional<std::string> {
-            text += written;
-            return std::nullopt;
-        },
-        game.State);
-    recorder.Start(*form, timers.Counter());
-    auto press = [&](scene::TPointF at) {
-        using TKind = scene::TInput::TKind;
-        form->Deliver({TKind::Move, at});
-        for (const scene::TInput& input :
-             {scene::TInput{TKind::Press, at, scene::TMouseButton::mbLeft, scene::TShift::ssLeft},
-              scene::TInput{TKind::Release, at}}) {
-            recorder.Input(*form, input, timers.Counter());
-            form->Deliver(input);
-        }
-        recorder.Sync(*form, timers.Counter());
-    };
-    for (int steps = 0; steps < kSteps;) {
-        timers.Advance(300);
-        press(game.AutopilotTap(*form));
-        for (int i = 0; !game.State(*form).Over && steps < kSteps; ++i, ++steps) {
-            if (i < kStepsAGame)
-                if (const auto at = game.Autopilot(*form)) press(*at);
-            if (timers.Step(10)) recorder.Step(*form, timers.Counter());
-            recorder.Sync(*form, timers.Counter());
-        }
-        timers.Advance(700);
-        if (const auto at = game.Autopilot(*form)) press(*at);
-    }
-    recorder.Finish(*form, timers.Counter());
-    form.reset();
-    anim::SetTimerService(nullptr);
-    return text;
+    return support::RecordAutopilotGames(
+        INT_MAX, kStepsAGame, [](int) { return 10; }, kSteps);
 }
 
 struct TLongReplay {

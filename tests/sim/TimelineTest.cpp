@@ -22,53 +22,14 @@
 #include "replay/SceneDump.h"
 #include "replay/Timeline.h"
 #include "sim/Simulator.h"
+#include "support/AutopilotRecording.h"
 
 namespace timelinetest {
 namespace {
 
-// `games` games recorded as the window records them: the autopilot keeps the bird up for
-// `playSteps` steps of uneven length, then lets it fall, and the result is dismissed.
+// `games` games recorded as the window records them, steps of uneven length.
 std::string Record(int games, int playSteps) {
-    anim::TScriptedTimerService timers;
-    anim::SetTimerService(&timers);
-    binding::TGameBinding game = PlumwickUnit1::Binding();
-    std::unique_ptr<scene::TForm> form = game.MakeForm({});
-    std::string text;
-    replay::TRecorder recorder(
-        [&text](std::string_view written) -> std::optional<std::string> {
-            text += written;
-            return std::nullopt;
-        },
-        game.State);
-    recorder.Start(*form, timers.Counter());
-    auto press = [&](scene::TPointF at) {
-        using TKind = scene::TInput::TKind;
-        form->Deliver({TKind::Move, at});
-        for (const scene::TInput& input :
-             {scene::TInput{TKind::Press, at, scene::TMouseButton::mbLeft, scene::TShift::ssLeft},
-              scene::TInput{TKind::Release, at}}) {
-            recorder.Input(*form, input, timers.Counter());
-            form->Deliver(input);
-        }
-        recorder.Sync(*form, timers.Counter());
-    };
-    for (int g = 0; g < games; ++g) {
-        timers.Advance(300);
-        press(game.AutopilotTap(*form));
-        for (int i = 0; !game.State(*form).Over && i < 100000; ++i) {
-            if (i < playSteps)
-                if (const auto at = game.Autopilot(*form)) press(*at);
-            if (timers.Step(9 + i % 3)) recorder.Step(*form, timers.Counter());
-            recorder.Sync(*form, timers.Counter());
-        }
-        timers.Advance(700);
-        press(*game.Autopilot(*form));
-    }
-    timers.Advance(200);
-    recorder.Finish(*form, timers.Counter());
-    form.reset();
-    anim::SetTimerService(nullptr);
-    return text;
+    return support::RecordAutopilotGames(games, playSteps, [](int i) { return 9 + i % 3; });
 }
 
 std::vector<replay::TScriptLine> Lines(const std::string& text) {
