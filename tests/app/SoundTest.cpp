@@ -51,6 +51,16 @@ std::vector<float> MixFrames(TSoundMixer& mixer, std::size_t frames, std::size_t
     return out;
 }
 
+// A key's event as SDL gives it.
+SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, Uint16 mod, Uint8 repeat) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    event.key.keysym.mod = mod;
+    event.key.repeat = repeat;
+    return event;
+}
+
 std::shared_ptr<const audio::TSoundBank> Bank() {
     static const auto bank =
         std::make_shared<const audio::TSoundBank>(PlumwickUnit1::CueSounds(), kRate);
@@ -241,12 +251,7 @@ TEST(MuteKey, IsMAloneAndNotHeld) {
         {SDLK_n, KMOD_NONE, 0, SDL_KEYDOWN, false},
     };
     for (const TCase& c : cases) {
-        SDL_Event event{};
-        event.type = c.Type;
-        event.key.keysym.sym = c.Key;
-        event.key.keysym.mod = c.Mod;
-        event.key.repeat = c.Repeat;
-        EXPECT_EQ(app::IsMuteKey(event), c.Mute)
+        EXPECT_EQ(app::IsMuteKey(KeyEvent(c.Type, c.Key, c.Mod, c.Repeat)), c.Mute)
             << SDL_GetKeyName(c.Key) << " mod " << c.Mod << " repeat " << int{c.Repeat} << " type "
             << c.Type;
     }
@@ -270,12 +275,7 @@ TEST(VolumeKeys, MinusStepsDownPlusAndEqualsUp) {
         {SDLK_KP_PLUS, KMOD_RGUI, 0, SDL_KEYDOWN, 0}, {SDLK_m, KMOD_NONE, 0, SDL_KEYDOWN, 0},
     };
     for (const TCase& c : cases) {
-        SDL_Event event{};
-        event.type = c.Type;
-        event.key.keysym.sym = c.Key;
-        event.key.keysym.mod = c.Mod;
-        event.key.repeat = c.Repeat;
-        EXPECT_EQ(app::VolumeKeySteps(event), c.Steps)
+        EXPECT_EQ(app::VolumeKeySteps(KeyEvent(c.Type, c.Key, c.Mod, c.Repeat)), c.Steps)
             << SDL_GetKeyName(c.Key) << " mod " << c.Mod << " repeat " << int{c.Repeat};
     }
 }

@@ -18,7 +18,8 @@ namespace support {
 // `games` games (or as many as `maxSteps` steps in all make), each kept up by the autopilot for
 // `playSteps` steps, step i of a game lasting stepMs(i) ms.
 template <class TStepMs>
-std::string RecordAutopilotGames(int games, int playSteps, TStepMs stepMs, long maxSteps = LONG_MAX) {
+std::string RecordAutopilotGames(int games, int playSteps, TStepMs stepMs,
+                                 long maxSteps = LONG_MAX) {
     anim::TScriptedTimerService timers;
     anim::SetTimerService(&timers);
     binding::TGameBinding game = PlumwickUnit1::Binding();
